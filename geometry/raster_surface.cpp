@@ -1,0 +1,33 @@
+#include "raster_surface.h"
+
+#include "line_raster.h"
+
+RasterSurface::RasterSurface(int width, int height, Colour fill)
+    : width_(width > 0 ? width : 0),
+      height_(height > 0 ? height : 0),
+      pixels_(static_cast<std::size_t>(width_) * height_, fill) {}
+
+void RasterSurface::MoveTo(int x, int y) {
+  penX_ = x;
+  penY_ = y;
+}
+
+void RasterSurface::LineTo(int x, int y) {
+  ForEachLinePixel(penX_, penY_, x, y, [this](long long px, long long py) {
+    if (Contains(px, py)) pixels_[py * width_ + px] = pen_;
+  });
+  MoveTo(x, y);
+}
+
+Colour RasterSurface::Pixel(int x, int y) const {
+  return Contains(x, y) ? pixels_[static_cast<std::size_t>(y) * width_ + x] : 0;
+}
+
+void RasterSurface::SetPixel(int x, int y, Colour colour) {
+  if (Contains(x, y)) pixels_[static_cast<std::size_t>(y) * width_ + x] = colour & 0x00FFFFFF;
+}
+
+Raster RasterSurface::DirectPixels() {
+  if (pixels_.empty()) return {};
+  return Raster{pixels_.data(), width_, height_, width_, 0};
+}
