@@ -1,0 +1,67 @@
+#include "canvas.h"
+
+#include "geometry/line_raster.h"
+
+namespace {
+constexpr std::uint32_t kFixedBits = 0xFF000000u;
+}
+
+bool TCanvas::Ready() const {
+  if (image_ == nullptr || image_->isNull()) return false;
+  if (image_->format() != kCanvasFormat) {
+    *image_ = image_->convertToFormat(kCanvasFormat);
+  }
+  return true;
+}
+
+int TCanvas::Width() const { return image_ ? image_->width() : 0; }
+int TCanvas::Height() const { return image_ ? image_->height() : 0; }
+
+bool TCanvas::MayDraw(long long x, long long y) const {
+  if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return false;
+  return clip_.isEmpty() || clip_.contains(QPoint(static_cast<int>(x), static_cast<int>(y)));
+}
+
+void TCanvas::MoveTo(int x, int y) {
+  penX_ = x;
+  penY_ = y;
+}
+
+void TCanvas::LineTo(int x, int y) {
+  if (Ready()) {
+    QRect touched;
+    ForEachLinePixel(penX_, penY_, x, y, [&](long long px, long long py) {
+      if (!MayDraw(px, py)) return;
+      auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(static_cast<int>(py)));
+      row[px] = kFixedBits;  // the default pen: solid black
+      touched |= QRect(static_cast<int>(px), static_cast<int>(py), 1, 1);
+    });
+    if (!touched.isEmpty() && OnChange) OnChange(touched);
+  }
+  MoveTo(x, y);
+}
+
+Colour TCanvas::Pixel(int x, int y) const {
+  if (!Ready() || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) {
+    return 0xFFFFFFFFu;
+  }
+  const auto* row = reinterpret_cast<const std::uint32_t*>(image_->constScanLine(y));
+  return row[x] & 0x00FFFFFFu;
+}
+
+void TCanvas::SetPixel(int x, int y, Colour colour) {
+  if (!Ready() || !MayDraw(x, y)) return;
+  auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(y));
+  row[x] = (colour & 0x00FFFFFFu) | kFixedBits;
+  if (OnChange) OnChange(QRect(x, y, 1, 1));
+}
+
+Raster TCanvas::DirectPixels() {
+  if (!Ready() || !clip_.isEmpty()) return {};
+  return Raster{reinterpret_cast<std::uint32_t*>(image_->bits()), image_->width(),
+                image_->height(), image_->bytesPerLine() / 4, kFixedBits};
+}
+
+void TCanvas::Changed(int x, int y, int w, int h) {
+  if (OnChange) OnChange(QRect(x, y, w, h));
+}
