@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include <algorithm>
+
 #include "geometry/line_raster.h"
 
 namespace {
@@ -19,7 +21,10 @@ int TCanvas::Height() const { return image_ ? image_->height() : 0; }
 
 bool TCanvas::MayDraw(long long x, long long y) const {
   if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return false;
-  return clip_.isEmpty() || clip_.contains(QPoint(static_cast<int>(x), static_cast<int>(y)));
+  for (const QRect& r : excluded_) {
+    if (x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom()) return false;
+  }
+  return true;
 }
 
 void TCanvas::MoveTo(int x, int y) {
@@ -57,11 +62,33 @@ void TCanvas::SetPixel(int x, int y, Colour colour) {
 }
 
 Raster TCanvas::DirectPixels() {
-  if (!Ready() || !clip_.isEmpty()) return {};
+  if (!Ready()) return {};
+  savedExcluded_.clear();
+  CopyExcluded(false);
+  rasterOut_ = true;
   return Raster{reinterpret_cast<std::uint32_t*>(image_->bits()), image_->width(),
                 image_->height(), image_->bytesPerLine() / 4, kFixedBits};
 }
 
+void TCanvas::CopyExcluded(bool restore) {
+  std::size_t at = 0;
+  for (const QRect& fence : excluded_) {
+    const QRect r = fence & image_->rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(y)) + r.left();
+      if (restore) {
+        std::copy_n(savedExcluded_.begin() + static_cast<std::ptrdiff_t>(at), r.width(), row);
+      } else {
+        savedExcluded_.insert(savedExcluded_.end(), row, row + r.width());
+      }
+      at += static_cast<std::size_t>(r.width());
+    }
+  }
+}
+
 void TCanvas::Changed(int x, int y, int w, int h) {
+  if (!Ready()) return;
+  if (rasterOut_) CopyExcluded(true);
+  rasterOut_ = false;
   if (OnChange) OnChange(QRect(x, y, w, h));
 }

@@ -1,13 +1,14 @@
 // TCanvas: a drawing surface over a QImage held as 0xFFBBGGRR words
 // (QImage::Format_RGBX8888 read as little-endian 32-bit words), so a pixel is the
 // program's 0x00BBGGRR colour with the top byte fixed. Serves bitmaps and the
-// form alike; the owner hears of every change through OnChange, and may fence
-// drawing off with a clip region (the form keeps its buttons clear).
+// form alike. Coordinates are the image's own pixels, whatever device pixel
+// ratio the image carries. The owner hears of every change through OnChange,
+// and may fence rectangles off (the form keeps its buttons clear).
 #pragma once
 #include <QImage>
 #include <QRect>
-#include <QRegion>
 #include <functional>
+#include <vector>
 
 #include "geometry/surface.h"
 
@@ -22,9 +23,12 @@ class TCanvas final : public Surface {
   void SetImage(QImage* image) { image_ = image; }
   QImage* Image() const { return image_; }
 
-  // Where drawing may land, in canvas coordinates; empty means the whole image.
-  void SetClipRegion(const QRegion& clip) { clip_ = clip; }
+  // Rectangles that drawing never lands in, in canvas coordinates.
+  void SetExcluded(std::vector<QRect> excluded) { excluded_ = std::move(excluded); }
+  const std::vector<QRect>& Excluded() const { return excluded_; }
 
+  // Called once per drawing call with the rectangle it changed (once per pixel
+  // for SetPixel), so keep it cheap: accumulate, repaint later.
   std::function<void(const QRect&)> OnChange;
 
   int Width() const override;
@@ -34,7 +38,9 @@ class TCanvas final : public Surface {
   // 0x00BBGGRR; 0xFFFFFFFF off the image, as a device context answers there.
   Colour Pixel(int x, int y) const override;
   void SetPixel(int x, int y, Colour colour) override;
-  // Only when nothing is fenced off: the direct painter cannot clip.
+  // The whole image. With rectangles fenced off, their pixels are saved here
+  // and put back by Changed(), so a writer through the raster never leaves a
+  // mark in them.
   Raster DirectPixels() override;
   void Changed(int x, int y, int w, int h) override;
 
@@ -43,9 +49,15 @@ class TCanvas final : public Surface {
  private:
   bool Ready() const;
   bool MayDraw(long long x, long long y) const;
+  // Copies each fenced-off rectangle (within the image) out of or back into
+  // savedExcluded_.
+  void CopyExcluded(bool restore);
 
   QImage* image_ = nullptr;
-  QRegion clip_;
+  std::vector<QRect> excluded_;
+  // The fenced-off pixels, rectangle after rectangle, while a raster is out.
+  std::vector<std::uint32_t> savedExcluded_;
+  bool rasterOut_ = false;
   int penX_ = 0;
   int penY_ = 0;
 };

@@ -1,0 +1,21 @@
+// The program entry: initialise the application, create the main form into its
+// global, run until the main window is closed. An error that escapes is shown
+// in the error box and the program ends with status 1, since the window never
+// ran; closing the window ends it with 0.
+#pragma once
+#include <exception>
+
+#include "platform/application.h"
+
+template <class Form>
+int ProgramEntry(TApplication& application, Form*& mainForm) {
+  try {
+    application.Initialize();
+    application.CreateForm(mainForm);
+    application.Run();
+    return 0;
+  } catch (...) {
+    application.HandleException(std::current_exception());
+    return 1;
+  }
+}

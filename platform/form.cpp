@@ -1,0 +1,340 @@
+#include "form.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "application.h"
+#include "graphic.h"
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+std::optional<TMouseButton> ButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return TMouseButton::mbLeft;
+    case Qt::RightButton: return TMouseButton::mbRight;
+    case Qt::MiddleButton: return TMouseButton::mbMiddle;
+    default: return std::nullopt;
+  }
+}
+
+TShiftState ShiftOf(const QMouseEvent& event, bool doubleClick) {
+  TShiftState shift = doubleClick ? ssDouble : 0u;
+  const auto keys = event.modifiers();
+  if (keys & Qt::ShiftModifier) shift |= ssShift;
+  if (keys & Qt::AltModifier) shift |= ssAlt;
+  if (keys & Qt::ControlModifier) shift |= ssCtrl;
+  const auto held = event.buttons();
+  if (held & Qt::LeftButton) shift |= ssLeft;
+  if (held & Qt::RightButton) shift |= ssRight;
+  if (held & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
+}
+
+void FillRows(QImage& image, const QRect& area, std::uint32_t word) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    std::fill(row + area.left(), row + area.left() + area.width(), word);
+  }
+}
+
+}  // namespace
+
+TForm::TForm() {
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::NoFocus);
+  viewport()->setFocusPolicy(Qt::NoFocus);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAttribute(Qt::WA_StaticContents);
+  horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  QFont font = this->font();
+  font.setPixelSize(11);  // characters 11 pixels high, as the layout was made for
+  setFont(font);
+  Canvas.SetImage(&client_);
+  Canvas.OnChange = [this](const QRect& changed) { NoteChange(changed); };
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  outerSize_ = QSize(width, height);
+  move(left, top);
+  resize(outerSize_);
+}
+
+void TForm::SetCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(caption));
+}
+
+Colour TForm::Color() const {
+  const QColor face = palette().color(QPalette::Button);
+  return static_cast<Colour>(face.red()) | static_cast<Colour>(face.green()) << 8 |
+         static_cast<Colour>(face.blue()) << 16;
+}
+
+TImage* TForm::NewImage() {
+  images_.push_back({std::make_unique<TImage>(), {}});
+  TImage* image = images_.back().image.get();
+  // A new picture shows at once, over whatever was drawn where it lies.
+  image->OnRepaint = [this, image] {
+    Refill(ImageRect(*image));
+    viewport()->update();
+  };
+  image->OnInvalidate = image->OnRepaint;
+  return image;
+}
+
+void TForm::SetOnMouseDown(const TImage* image, TMouseEvent handler) {
+  for (ImageControl& control : images_) {
+    if (control.image.get() == image) control.onMouseDown = std::move(handler);
+  }
+}
+
+TButton* TForm::NewButton() {
+  auto* button = new TButton();
+  button->setParent(viewport());
+  buttons_.push_back(button);
+  connect(button, &QPushButton::clicked, this, [this, button] {
+    Application->Guard([button] {
+      if (button->OnClick) button->OnClick(button);
+    });
+    FlushDrawing();
+  });
+  return button;
+}
+
+void TForm::Loaded() {
+  std::vector<TButton*> chain = buttons_;
+  std::stable_sort(chain.begin(), chain.end(),
+                   [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
+  for (std::size_t k = 1; k < chain.size(); ++k) setTabOrder(chain[k - 1], chain[k]);
+  // Before the window is first activated, the focus is due to the first
+  // control in the tab chain.
+  if (!chain.empty()) chain.front()->setFocus();
+  PlaceControls();
+}
+
+void TForm::AfterConstruction() {
+  Application->Guard([this] {
+    if (OnCreate) OnCreate(this);
+  });
+}
+
+void TForm::Show() { show(); }
+
+int TForm::ToDevice(int layout) const {
+  return static_cast<int>(std::floor(layout * Ratio()));
+}
+
+QPoint TForm::ScrollOffset() const {
+  return {ToDevice(horizontalScrollBar()->value()), ToDevice(verticalScrollBar()->value())};
+}
+
+QRect TForm::ImageRect(const TImage& image) const {
+  const QRect bounds = image.BoundsRect();
+  return QRect(ToDevice(bounds.left()), ToDevice(bounds.top()), image.Width(), image.Height())
+      .translated(-scrolled_);
+}
+
+void TForm::PlaceControls() {
+  const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  std::vector<QRect> fenced;
+  for (TButton* button : buttons_) {
+    button->setGeometry(button->Left - offset.x(), button->Top - offset.y(), button->Width,
+                        button->Height);
+    const QRectF device(QPointF(button->geometry().topLeft()) * Ratio(),
+                        QSizeF(button->size()) * Ratio());
+    fenced.push_back(device.toAlignedRect());
+  }
+  Canvas.SetExcluded(std::move(fenced));
+}
+
+void TForm::UpdateScrollRanges() {
+  QSize extent;
+  for (const ImageControl& control : images_) {
+    const QRect bounds = control.image->BoundsRect();
+    const QSize shown(static_cast<int>(std::ceil(control.image->Width() / Ratio())),
+                      static_cast<int>(std::ceil(control.image->Height() / Ratio())));
+    extent = extent.expandedTo(QSize(bounds.left() + shown.width(), bounds.top() + shown.height()));
+  }
+  for (const TButton* button : buttons_) {
+    extent = extent.expandedTo(QSize(button->Left + button->Width, button->Top + button->Height));
+  }
+  const QSize view = viewport()->size();
+  horizontalScrollBar()->setRange(0, std::max(0, extent.width() - view.width()));
+  horizontalScrollBar()->setPageStep(view.width());
+  verticalScrollBar()->setRange(0, std::max(0, extent.height() - view.height()));
+  verticalScrollBar()->setPageStep(view.height());
+}
+
+bool TForm::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    UpdateScrollRanges();
+    ResizeClient();
+    PlaceControls();
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+// The client image takes the viewport's new size; what stays inside keeps its
+// pixels, the rest is filled anew.
+void TForm::ResizeClient() {
+  const double ratio = Ratio();
+  const QSize size(static_cast<int>(std::ceil(viewport()->width() * ratio)),
+                   static_cast<int>(std::ceil(viewport()->height() * ratio)));
+  if (size == client_.size() && client_.devicePixelRatio() == ratio) return;
+  QImage previous = client_;
+  const bool keep = !previous.isNull() && previous.devicePixelRatio() == ratio;
+  client_ = QImage(size, kCanvasFormat);
+  client_.setDevicePixelRatio(ratio);
+  QRegion fresh(client_.rect());
+  if (keep) {
+    const QRect kept = client_.rect() & previous.rect();
+    for (int y = kept.top(); y <= kept.bottom(); ++y) {
+      std::copy_n(reinterpret_cast<const std::uint32_t*>(previous.constScanLine(y)),
+                  kept.width(), reinterpret_cast<std::uint32_t*>(client_.scanLine(y)));
+    }
+    fresh -= kept;
+  }
+  for (const QRect& area : fresh) Refill(area);
+}
+
+void TForm::scrollContentsBy(int, int) {
+  const QPoint now = ScrollOffset();
+  const QRegion exposed = ShiftClient(scrolled_ - now);
+  scrolled_ = now;
+  for (const QRect& area : exposed) Refill(area);
+  PlaceControls();
+  viewport()->update();
+}
+
+// What was shown moves with the controls; returns the part scrolled into view.
+QRegion TForm::ShiftClient(QPoint delta) {
+  if (delta.isNull() || client_.isNull()) return {};
+  const QImage before = client_.copy();
+  const QRect all = client_.rect();
+  const QRect kept = all & all.translated(delta);
+  for (int y = kept.top(); y <= kept.bottom(); ++y) {
+    const auto* from =
+        reinterpret_cast<const std::uint32_t*>(before.constScanLine(y - delta.y()));
+    std::copy_n(from + kept.left() - delta.x(), kept.width(),
+                reinterpret_cast<std::uint32_t*>(client_.scanLine(y)) + kept.left());
+  }
+  return QRegion(all) - QRegion(kept);
+}
+
+// The form colour, then the pictures of the images that lie in the area.
+void TForm::Refill(const QRect& wanted) {
+  const QRect area = wanted & client_.rect();
+  if (area.isEmpty()) return;
+  FillRows(client_, area, Color() | kOpaque);
+  DrawImages(area);
+}
+
+void TForm::DrawImages(const QRect& area) {
+  for (const ImageControl& control : images_) {
+    const QRect at = ImageRect(*control.image);
+    const QRect part = at & area;
+    if (part.isEmpty()) continue;
+    // The graphic draws whole; a scratch image of the part clips it.
+    QImage scratch(part.size(), kCanvasFormat);
+    FillRows(scratch, scratch.rect(), Color() | kOpaque);
+    TCanvas onScratch(&scratch);
+    Application->Guard([&] {
+      DrawGraphic(onScratch, at.x() - part.x(), at.y() - part.y(),
+                  control.image->Picture.Graphic());
+    });
+    for (int y = 0; y < part.height(); ++y) {
+      std::copy_n(reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y)),
+                  part.width(),
+                  reinterpret_cast<std::uint32_t*>(client_.scanLine(part.top() + y)) +
+                      part.left());
+    }
+  }
+}
+
+void TForm::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  painter.setClipRegion(event->region());
+  painter.drawImage(QPoint(0, 0), client_);
+}
+
+void TForm::NoteChange(const QRect& changed) {
+  dirty_ |= changed;
+  if (flushQueued_) return;
+  // Drawing outside any handler of ours (or inside a modal box's loop) still
+  // reaches the screen once the loop runs.
+  flushQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] { FlushDrawing(); }, Qt::QueuedConnection);
+}
+
+void TForm::FlushDrawing() {
+  flushQueued_ = false;
+  if (dirty_.isEmpty()) return;
+  const QRectF device(dirty_);
+  dirty_ = QRect();
+  const QRect shown = QRectF(device.topLeft() / Ratio(), device.size() / Ratio()).toAlignedRect();
+  viewport()->repaint(shown);
+}
+
+TForm::ImageControl* TForm::ImageAt(QPoint devicePoint) {
+  for (auto it = images_.rbegin(); it != images_.rend(); ++it) {
+    if (ImageRect(*it->image).contains(devicePoint)) return &*it;
+  }
+  return nullptr;
+}
+
+// A left press on an image captures the mouse for it until the left button
+// is released: right and middle presses meanwhile go to that image wherever
+// they land, with coordinates that may lie outside it.
+void TForm::Press(QMouseEvent* event, bool doubleClick) {
+  const auto button = ButtonOf(event->button());
+  if (!button) return;
+  if (captured_ != nullptr && !(event->buttons() & Qt::LeftButton)) captured_ = nullptr;
+  const QPointF at = event->position() * Ratio();
+  const QPoint device(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+  ImageControl* target = captured_ != nullptr ? captured_ : ImageAt(device);
+  if (target == nullptr) return;
+  if (*button == TMouseButton::mbLeft) captured_ = target;
+  const QPoint origin = ImageRect(*target->image).topLeft();
+  const TShiftState shift = ShiftOf(*event, doubleClick);
+  Application->Guard([&] {
+    if (target->onMouseDown) {
+      target->onMouseDown(target->image.get(), *button, shift, device.x() - origin.x(),
+                          device.y() - origin.y());
+    }
+  });
+  FlushDrawing();
+}
+
+void TForm::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+void TForm::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
+
+void TForm::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) captured_ = nullptr;
+}
+
+// Where the window manager frames the window, the outer size is made the
+// layout's once the frame is known; without a frame the client area is it.
+void TForm::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  if (outerSizeMet_ || !outerSize_.isValid()) return;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (frame.width() > 0 || frame.height() > 0) {
+    resize(outerSize_ - frame);
+    outerSizeMet_ = true;
+  }
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  emit Closed();
+}

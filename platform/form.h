@@ -1,0 +1,105 @@
+// TForm: a top-level window whose client area is an image of its own, as in
+// Qt's Scribble example: the commands draw into that image through Canvas and
+// painting copies it to the screen. The form paints its images (picture
+// controls without a window) into it itself, so drawing covers them; buttons
+// are child windows that the canvas never draws over. Where the window grows
+// or scrolls, the part newly shown is filled again with the form colour and
+// the pictures; what stayed visible keeps its drawing. Scroll bars appear when
+// the client area is smaller than the controls' extent.
+//
+// Device pixels: the client image, Canvas coordinates, the images' positions
+// and the positions of presses all count device pixels, so a picture is shown
+// at one device pixel per picture pixel at any scale factor and a press names
+// the picture pixel under it. Layout values (controls' Left and Top, the
+// window's bounds, the scroll offsets) are 96-dpi units that Qt scales; a
+// control's device position is its layout position times the device pixel
+// ratio, rounded down. At ratio 1 the two coincide.
+#pragma once
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "button.h"
+#include "canvas.h"
+#include "events.h"
+#include "image.h"
+
+class TForm : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  TForm();
+  ~TForm() override;
+
+  // The client area in device pixels, origin at its visible top-left corner.
+  TCanvas Canvas;
+  TNotifyEvent OnCreate;
+
+  // Outer bounds, frame and caption included, in screen coordinates.
+  void SetBounds(int left, int top, int width, int height);
+  void SetCaption(const std::string& caption);
+  // The form colour, 0x00BBGGRR: the style's button face.
+  Colour Color() const;
+
+  // Components owned by the form, created in the order the layout lists them.
+  TImage* NewImage();
+  TButton* NewButton();
+  // An image has no event fields of its own; the form keeps its press event.
+  void SetOnMouseDown(const TImage* image, TMouseEvent handler);
+  // Places the components and orders the tab chain once the layout is set.
+  void Loaded();
+
+  // The creation event, run once construction is over.
+  void AfterConstruction();
+  void Show();
+
+  // Repaints now whatever the canvas changed since the last repaint.
+  void FlushDrawing();
+
+  // Where an image is shown in the client area now, in device pixels.
+  QRect ImageRect(const TImage& image) const;
+  double Ratio() const { return devicePixelRatioF(); }
+
+ signals:
+  void Closed();
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct ImageControl {
+    std::unique_ptr<TImage> image;
+    TMouseEvent onMouseDown;
+  };
+
+  int ToDevice(int layout) const;
+  QPoint ScrollOffset() const;  // device pixels
+  void ResizeClient();
+  QRegion ShiftClient(QPoint delta);
+  void Refill(const QRect& area);
+  void DrawImages(const QRect& area);
+  void PlaceControls();
+  void UpdateScrollRanges();
+  void Press(QMouseEvent* event, bool doubleClick);
+  ImageControl* ImageAt(QPoint devicePoint);
+  void NoteChange(const QRect& changed);
+
+  QImage client_;
+  std::vector<ImageControl> images_;
+  std::vector<TButton*> buttons_;  // children of the viewport, deleted with it
+  ImageControl* captured_ = nullptr;
+  QPoint scrolled_;  // the device scroll offset the client image shows
+  QRect dirty_;
+  bool flushQueued_ = false;
+  QSize outerSize_;
+  bool outerSizeMet_ = false;
+};
