@@ -1,0 +1,123 @@
+// The form's canvas: a solid black one-pixel pen without antialiasing that
+// leaves the end point, exact colours, no drawing on the buttons, and a client
+// area that keeps the drawing where it stays visible and shows the form colour
+// and the picture where the window grows.
+#include <set>
+
+#include "form_fixture.h"
+#include "geometry/rotated_block.h"
+#include "geometry/rotation.h"
+
+namespace {
+
+using FormCanvas = ShownForm;
+
+// Every client pixel that differs between two snapshots.
+std::vector<QPoint> Differences(const QImage& a, const QImage& b) {
+  std::vector<QPoint> changed;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) changed.emplace_back(x, y);
+  return changed;
+}
+
+TEST_F(FormCanvas, LineIsSolidBlackOnePixelWithoutItsEndPoint) {
+  const QImage before = form->Canvas.Image()->copy();
+  form->Canvas.MoveTo(10, 10);
+  form->Canvas.LineTo(40, 20);  // shallow: antialiasing would touch neighbours
+  const auto changed = Differences(before, *form->Canvas.Image());
+  ASSERT_EQ(changed.size(), 30u);  // one pixel per column, the end column left out
+  std::set<int> columns;
+  for (const QPoint p : changed) {
+    EXPECT_EQ(ClientPixel(p.x(), p.y()), 0u);
+    columns.insert(p.x());
+  }
+  EXPECT_EQ(columns.size(), 30u);
+  EXPECT_EQ(*columns.begin(), 10);
+  EXPECT_EQ(*columns.rbegin(), 39);
+  EXPECT_EQ(form->Canvas.PenPos(), QPoint(40, 20));
+}
+
+TEST_F(FormCanvas, SetPixelKeepsTheExactColour) {
+  for (const Colour c : {0x00123456u, 0x000000FFu, 0x00FFFFFFu, 0x00010203u}) {
+    form->Canvas.SetPixel(5, 5, c);
+    EXPECT_EQ(ClientPixel(5, 5), c);
+  }
+}
+
+TEST_F(FormCanvas, WhatIsDrawnReachesTheScreen) {
+  form->Canvas.SetPixel(7, 9, 0x00336699u);
+  form->FlushDrawing();
+  EXPECT_EQ(ShownColour(form->viewport()->grab().toImage(), 7, 9), 0x00336699u);
+}
+
+// The diagonal block reaches past both buttons and the client area.
+TEST_F(FormCanvas, BlockNeverCoversTheButtons) {
+  const Colour face = form->Color();
+  FirstPoint = {0, 278};
+  SecondPoint = {198, 1};
+  form->btnRotate->click();
+  for (const TButton* b : {form->Button1, form->btnRotate}) {
+    const QRect r = b->geometry();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) ASSERT_EQ(ClientPixel(x, y), face);
+    EXPECT_NE(ClientPixel(r.left() - 1, r.top()), face);  // painted right beside it
+  }
+}
+
+TEST_F(FormCanvas, PixelsAndLinesNeverCoverTheButtons) {
+  const Colour face = form->Color();
+  form->Canvas.SetPixel(100, 300, 255);
+  form->Canvas.MoveTo(0, 308);
+  form->Canvas.LineTo(303, 308);  // across both buttons
+  EXPECT_EQ(ClientPixel(100, 300), face);
+  EXPECT_EQ(ClientPixel(100, 308), face);
+  EXPECT_EQ(ClientPixel(180, 308), face);
+  EXPECT_EQ(ClientPixel(71, 308), 0u);
+  EXPECT_EQ(ClientPixel(150, 308), 0u);
+}
+
+// "rotate" paints rows straight into the client image; one write per pixel
+// through the canvas must give the same pixels, the buttons kept clear alike.
+TEST_F(FormCanvas, BlockPaintsTheSamePixelsAsOneWritePerPixel) {
+  const QImage start = form->Canvas.Image()->copy();
+  for (const auto& [first, second] : {std::pair<FloatPoint, FloatPoint>{{0, 278}, {198, 1}},
+                                      {{10, 110}, {40, 140}},
+                                      {{50, 178}, {150, 178}}}) {
+    *form->Canvas.Image() = start.copy();
+    FirstPoint = first;
+    SecondPoint = second;
+    form->btnRotate->click();
+    const QImage fast = form->Canvas.Image()->copy();
+    *form->Canvas.Image() = start.copy();
+    const Rotation r = RotationFromEdge(first, second, RadToDegFactor);
+    DrawRotatedBlockReference(form->Canvas, *form->Image1, r.centre.x, r.centre.y, r.N, r.angle,
+                              DegToRadFactor);
+    EXPECT_TRUE(Differences(fast, *form->Canvas.Image()).empty()) << first.x << "," << first.y;
+  }
+}
+
+// Shrinking cuts the block off; growing back shows the form colour and the
+// picture there, while the part that stayed visible keeps the block.
+TEST_F(FormCanvas, GrownPartShowsFormColourAndPictureAgain) {
+  FirstPoint = {0, 278};
+  SecondPoint = {198, 1};
+  form->btnRotate->click();
+  const Colour kept = ClientPixel(10, 10);
+  const Colour face = form->Color();
+  const Colour picture = form->Image1->Picture.Bitmap().Canvas().Pixel(161, 249);
+  ASSERT_NE(ClientPixel(250, 250), picture);
+  ASSERT_NE(ClientPixel(295, 360), face);
+  form->resize(200, 150);
+  QCoreApplication::processEvents();
+  form->resize(304, 369);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ClientPixel(10, 10), kept);
+  EXPECT_EQ(ClientPixel(250, 250), picture);
+  EXPECT_EQ(ClientPixel(295, 360), face);
+  const QImage shown = form->viewport()->grab().toImage();
+  EXPECT_EQ(ShownColour(shown, 10, 10), kept);
+  EXPECT_EQ(ShownColour(shown, 250, 250), picture);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// At QT_SCALE_FACTOR=2 (set for this suite by CTest): the picture is shown at
+// one device pixel per picture pixel, presses name the picture pixel under
+// them, and the block is painted one device pixel per sample.
+#include "form_fixture.h"
+
+namespace {
+
+using Scale = ShownForm;
+
+Colour PicturePixel(TForm1& form, int c, int r) {
+  return form.Image1->Picture.Bitmap().Canvas().Pixel(c, r);
+}
+
+TEST_F(Scale, PictureIsOneDevicePixelPerPicturePixel) {
+  ASSERT_EQ(form->Ratio(), 2.0);
+  EXPECT_EQ(form->ImageRect(*form->Image1), QRect(178, 2, 199, 278));
+  EXPECT_EQ(form->Canvas.Image()->size(), QSize(608, 738));
+  const QImage shown = form->viewport()->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(608, 738));
+  for (const QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(198, 277), QPoint(57, 130)}) {
+    EXPECT_EQ(ClientPixel(178 + p.x(), 2 + p.y()), PicturePixel(*form, p.x(), p.y()));
+    EXPECT_EQ(ShownColour(shown, 178 + p.x(), 2 + p.y()), PicturePixel(*form, p.x(), p.y()));
+  }
+}
+
+TEST_F(Scale, PressesNamePicturePixels) {
+  Click(Qt::LeftButton, At(178 + 7, 2 + 9));  // odd: between two layout units
+  EXPECT_EQ(FirstPoint.x, 7.0f);
+  EXPECT_EQ(FirstPoint.y, 269.0f);
+  Click(Qt::RightButton, At(178 + 198, 2 + 277));
+  EXPECT_EQ(SecondPoint.x, 198.0f);
+  EXPECT_EQ(SecondPoint.y, 1.0f);
+  Click(Qt::LeftButton, At(177, 50));  // one device pixel left of the picture
+  EXPECT_EQ(ClickPhase, 0);
+}
+
+TEST_F(Scale, BlockIsOneDevicePixelPerSample) {
+  form->btnRotate->click();  // the initial points: a 57 x 57 block
+  EXPECT_EQ(ClientPixel(28, 28), 255u);
+  EXPECT_EQ(ClientPixel(29, 28), PicturePixel(*form, 0, 277));
+  EXPECT_EQ(ClientPixel(56, 0), PicturePixel(*form, 0, 238));
+}
+
+}  // namespace
