@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -299,7 +300,10 @@ void TForm::Press(QMouseEvent* event, bool doubleClick) {
   const auto button = ButtonOf(event->button());
   if (!button) return;
   if (captured_ != nullptr && !(event->buttons() & Qt::LeftButton)) captured_ = nullptr;
-  const QPointF at = event->position() * Ratio();
+  QPointF layout = event->position();
+  if (precisePress_) layout = *precisePress_ - QPointF(viewport()->mapTo(this, QPoint(0, 0)));
+  precisePress_.reset();
+  const QPointF at = layout * Ratio();
   const QPoint device(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
   ImageControl* target = captured_ != nullptr ? captured_ : ImageAt(device);
   if (target == nullptr) return;
@@ -322,10 +326,25 @@ void TForm::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) captured_ = nullptr;
 }
 
+// Qt hands widgets press positions rounded to whole layout units; at a scale
+// factor above 1 that loses device pixels, so the window's own, unrounded
+// position of each press is kept for the press that follows it.
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && (event->type() == QEvent::MouseButtonPress ||
+                                    event->type() == QEvent::MouseButtonDblClick)) {
+    precisePress_ = static_cast<QMouseEvent*>(event)->position();
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 // Where the window manager frames the window, the outer size is made the
 // layout's once the frame is known; without a frame the client area is it.
 void TForm::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
+  if (windowHandle() != nullptr) {
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
+  }
   if (outerSizeMet_ || !outerSize_.isValid()) return;
   const QSize frame = frameGeometry().size() - geometry().size();
   if (frame.width() > 0 || frame.height() > 0) {

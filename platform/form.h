@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,15 @@ class TForm : public QAbstractScrollArea {
   void Press(QMouseEvent* event, bool doubleClick);
   ImageControl* ImageAt(QPoint devicePoint);
   void NoteChange(const QRect& changed);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QImage client_;
   std::vector<ImageControl> images_;
   std::vector<TButton*> buttons_;  // children of the viewport, deleted with it
   ImageControl* captured_ = nullptr;
+  // The last press as the window system gave it, in layout units of the
+  // window, before Qt rounds it for the widgets.
+  std::optional<QPointF> precisePress_;
   QPoint scrolled_;  // the device scroll offset the client image shows
   QRect dirty_;
   bool flushQueued_ = false;

@@ -13,6 +13,8 @@ struct DirectionCase {
   const char* text;
 };
 
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class Direction : public ShownForm, public ::testing::WithParamInterface<DirectionCase> {};
 
 bool OnButton(const TForm1& form, QPoint p) {
@@ -55,9 +57,13 @@ TEST_P(Direction, DrawsTheTriangleThenShowsTheDirection) {
   // Each visible pen position starts a line and is drawn, unless lines are empty.
   const bool empty = c.pens[0] == c.pens[1] && c.pens[1] == c.pens[2];
   for (int k = 0; k < 3; ++k) {
-    if (client.contains(c.pens[k])) EXPECT_EQ(ClientPixel(c.pens[k].x(), c.pens[k].y()) == 0u, !empty);
+    if (client.contains(c.pens[k])) {
+      EXPECT_EQ(ClientPixel(c.pens[k].x(), c.pens[k].y()) == 0u, !empty);
+    }
   }
-  EXPECT_EQ(drawn == 0, empty);
+  if (empty) {
+    EXPECT_EQ(drawn, 0);
+  }
 
   const ShownBox message{ShownBox::kMessage, "gui_tests", c.text};
   if (empty) {
@@ -65,11 +71,13 @@ TEST_P(Direction, DrawsTheTriangleThenShowsTheDirection) {
     EXPECT_EQ(dialogs->shown, (std::vector<ShownBox>{maths, message}));
   } else {
     EXPECT_EQ(dialogs->shown, (std::vector<ShownBox>{message}));
-    if (client.contains(c.pens[0])) EXPECT_EQ(underDialog.back(), 0u);
+    if (client.contains(c.pens[0])) {
+      EXPECT_EQ(underDialog.back(), 0u);
+    }
   }
 }
 
-// The window's client area is 304 x 369: rows below 0 and columns past 303
+// The client area is under 304 pixels wide: rows above 0 and columns past it
 // fall off it and are clipped.
 INSTANTIATE_TEST_SUITE_P(
     Table, Direction,

@@ -13,6 +13,8 @@ struct TextCase {
   const char* shown;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
+
 class ErrorText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ErrorText, FullStopAddedAfterCharactersThatSortAfterIt) {
@@ -34,6 +36,8 @@ struct TitleCase {
   const char* title;
   const char* fileName;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 
 class Title : public ::testing::TestWithParam<TitleCase> {};
 

@@ -32,6 +32,8 @@ struct KeyCase {
   bool onRotate;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class FocusKeys : public ShownForm, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(FocusKeys, ClickTheFocusedButtonOnly) {

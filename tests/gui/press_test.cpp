@@ -14,6 +14,8 @@ struct PressCase {
   FloatPoint point;  // FirstPoint after the press, when it picks
 };
 
+void PrintTo(const PressCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class Presses : public ShownForm, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(Presses, PickOnThePictureOnly) {

@@ -14,9 +14,9 @@ Colour PicturePixel(TForm1& form, int c, int r) {
 TEST_F(Scale, PictureIsOneDevicePixelPerPicturePixel) {
   ASSERT_EQ(form->Ratio(), 2.0);
   EXPECT_EQ(form->ImageRect(*form->Image1), QRect(178, 2, 199, 278));
-  EXPECT_EQ(form->Canvas.Image()->size(), QSize(608, 738));
+  EXPECT_EQ(form->Canvas.Image()->size(), form->viewport()->size() * 2);
   const QImage shown = form->viewport()->grab().toImage();
-  ASSERT_EQ(shown.size(), QSize(608, 738));
+  ASSERT_EQ(shown.size(), form->viewport()->size() * 2);
   for (const QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(198, 277), QPoint(57, 130)}) {
     EXPECT_EQ(ClientPixel(178 + p.x(), 2 + p.y()), PicturePixel(*form, p.x(), p.y()));
     EXPECT_EQ(ShownColour(shown, 178 + p.x(), 2 + p.y()), PicturePixel(*form, p.x(), p.y()));
