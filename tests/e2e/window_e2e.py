@@ -1,0 +1,266 @@
+#!/usr/bin/python3
+"""End-to-end checks of the real window: starts Xvfb, runs build/swivlet,
+presses and clicks with xdotool, takes screenshots and compares the window's
+pixels with what build/swivlet-rotate writes for the same presses.
+
+usage: window_e2e.py BUILD_DIR CASE     (CASE: one of the functions in CASES)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay, protocol
+
+IMAGE = (89, 1, 199, 278)          # the picture's rectangle in the client area
+TEST_BUTTON = (72, 296, 65, 25)
+ROTATE_BUTTON = (160, 296, 65, 25)
+CAPTION = "Rotate the selected  part"
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def read_ppm(data):
+    """(width, height, rows of (r, g, b) tuples) from binary PPM bytes."""
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    at += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        fail("unexpected PPM header %r" % fields)
+    w, h = int(fields[1]), int(fields[2])
+    px = data[at:at + w * h * 3]
+    return w, h, [[tuple(px[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)]
+                  for y in range(h)]
+
+
+class Session:
+    """One Xvfb display with one running swivlet."""
+
+    def __init__(self, build):
+        self.build = build
+        self.tmp = tempfile.mkdtemp(prefix="swivlet-e2e-")
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                      "1024x768x24", "-nolisten", "tcp", "-noreset"],
+                                     pass_fds=(write,),
+                                     stderr=subprocess.DEVNULL)
+        os.close(write)
+        # Xvfb writes the number once it listens; the pipe stays open as long
+        # as the server runs, lest a later write kill it.
+        self.display_pipe = read
+        number = os.read(read, 16).decode().strip()
+        self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_SCALE_FACTOR", None)
+        self.log = open(os.path.join(self.tmp, "swivlet.log"), "w")
+        self.app = subprocess.Popen([os.path.join(build, "swivlet")], env=self.env,
+                                    stderr=self.log)
+        self.window = self.wait_for_window("^" + CAPTION + "$")
+        self.origin = self.geometry(self.window)[:2]
+
+    def close(self):
+        for p in (self.app, self.xvfb):
+            if p.poll() is None:
+                p.terminate()
+                p.wait(10)
+        os.close(self.display_pipe)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
+                              capture_output=True, text=True).stdout
+
+    def wait_for_window(self, name_regex, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_regex],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found:
+                time.sleep(0.3)  # let it paint
+                return found[0]
+            if self.app.poll() is not None:
+                with open(self.log.name) as log:
+                    fail("swivlet ended early with status %d:\n%s"
+                         % (self.app.returncode, log.read()))
+            time.sleep(0.1)
+        fail("no window named %r" % name_regex)
+
+    def windows_named(self, name_regex):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_regex],
+                              env=self.env, capture_output=True, text=True).stdout.split()
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=") for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def client_click(self, x, y, button=1):
+        self.xdotool("mousemove", self.origin[0] + x, self.origin[1] + y)
+        self.xdotool("click", button)
+        time.sleep(0.15)
+
+    def press_picture(self, column, row):
+        self.client_click(IMAGE[0] + column, IMAGE[1] + row)
+        time.sleep(0.4)  # past the double-click interval
+
+    def click_button(self, rect):
+        self.client_click(rect[0] + rect[2] // 2, rect[1] + rect[3] // 2)
+        time.sleep(0.4)
+
+    def screenshot(self):
+        """The client area as rows of (r, g, b), at its current size."""
+        x, y, w, h = self.geometry(self.window)
+        data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                               "-depth", "8", "ppm:-"], env=self.env, check=True, capture_output=True).stdout
+        return read_ppm(data)
+
+    def rotate_tool(self, first, second):
+        out = os.path.join(self.tmp, "block.ppm")
+        subprocess.run([os.path.join(self.build, "swivlet-rotate"), *map(str, first + second),
+                        "-o", out], check=True, capture_output=True)
+        with open(out, "rb") as f:
+            return read_ppm(f.read())
+
+    def send_close(self):
+        """What a window manager sends when the user closes the window."""
+        d = xdisplay.Display(self.env["DISPLAY"])
+        window = d.create_resource_object("window", int(self.window))
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [d.intern_atom("WM_DELETE_WINDOW"),
+                                                        X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        d.flush()
+        d.close()
+
+
+def inside(rect, x, y):
+    return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
+
+
+def compare_block(shot, block, what):
+    """The block at the client's origin, pixel for pixel, buttons aside."""
+    sw, sh, screen = shot
+    bw, bh, pixels = block
+    checked = 0
+    for y in range(min(bh, sh)):
+        for x in range(min(bw, sw)):
+            if inside(TEST_BUTTON, x, y) or inside(ROTATE_BUTTON, x, y):
+                continue
+            if screen[y][x] != pixels[y][x]:
+                fail("%s: client pixel (%d, %d) is %s, swivlet-rotate gives %s"
+                     % (what, x, y, screen[y][x], pixels[y][x]))
+            checked += 1
+    print("%s: %d pixels equal" % (what, checked))
+
+
+def rotate_and_compare(s, first, second, what):
+    s.press_picture(*first)
+    s.press_picture(*second)
+    s.click_button(ROTATE_BUTTON)
+    compare_block(s.screenshot(), s.rotate_tool(first, second), what)
+
+
+def case_rotate(s):
+    """Two presses and "rotate": a middle-sized block, then the diagonal."""
+    rotate_and_compare(s, (150, 60), (40, 180), "block N=162")
+    rotate_and_compare(s, (0, 0), (198, 277), "diagonal block N=340")
+
+
+def case_press_on_block(s):
+    """Presses on a painted block still name the picture pixels under them."""
+    rotate_and_compare(s, (0, 0), (198, 277), "diagonal block")
+    rotate_and_compare(s, (20, 100), (60, 40), "block picked on the painted block")
+
+
+def case_grow(s):
+    """Shrunk and grown again: the part that stayed keeps the block, the part
+    grown into shows the form colour and the picture as at start."""
+    before = s.screenshot()
+    rotate_and_compare(s, (0, 0), (198, 277), "diagonal block")
+    block = s.screenshot()
+    s.xdotool("windowsize", "--sync", s.window, 150, 120)
+    time.sleep(0.4)
+    small = s.screenshot()
+    s.xdotool("windowsize", "--sync", s.window, 304, 369)
+    time.sleep(0.6)
+    after = s.screenshot()
+    kept_w, kept_h = small[0], small[1]
+    for y in range(after[1]):
+        for x in range(after[0]):
+            if inside(TEST_BUTTON, x, y) or inside(ROTATE_BUTTON, x, y):
+                continue  # drawn by the buttons, which show focus and hover
+            kept = x < kept_w - 20 and y < kept_h - 20  # scroll bars aside
+            want = block[2][y][x] if kept else before[2][y][x]
+            if x >= kept_w or y >= kept_h or kept:
+                if after[2][y][x] != want:
+                    fail("grown window: pixel (%d, %d) is %s, want %s (%s)"
+                         % (x, y, after[2][y][x], want, "kept" if kept else "refilled"))
+    print("grown window: block kept in %dx%d, picture and form colour elsewhere" % (kept_w, kept_h))
+
+
+def case_test(s):
+    """Two presses, "test": the direction dialog comes up over the triangle,
+    Enter closes it, and the triangle's pixels stay on the window."""
+    s.press_picture(60, 100)   # FirstPoint (60, 178)
+    s.press_picture(10, 100)   # SecondPoint (10, 178): apex (35, 128)
+    s.click_button(TEST_BUTTON)
+    dialog = s.wait_for_window("^swivlet$")
+    s.xdotool("windowfocus", "--sync", dialog)
+    s.xdotool("key", "Return")
+    deadline = time.time() + 5
+    while s.windows_named("^swivlet$"):
+        if time.time() > deadline:
+            fail("the dialog did not close on Enter")
+        time.sleep(0.1)
+    time.sleep(0.3)
+    w, h, screen = s.screenshot()
+    black = (0, 0, 0)
+    # Pen at (260, 22); lines to (210, 22), (235, 72) and back, end points left out.
+    for x in range(211, 261):
+        if screen[22][x] != black:
+            fail("triangle base: pixel (%d, 22) is %s" % (x, screen[22][x]))
+    for x, y in ((210, 22), (235, 72), (222, 46), (248, 46)):
+        if screen[y][x] != black:
+            fail("triangle side: pixel (%d, %d) is %s" % (x, y, screen[y][x]))
+    for x, y in ((235, 21), (235, 23), (235, 73), (209, 22), (261, 22)):
+        if screen[y][x] == black:
+            fail("pixel (%d, %d) beside the triangle is black" % (x, y))
+    print("triangle on the window after the dialog closed")
+
+
+def case_exit(s):
+    """Closing the window ends the program with status 0."""
+    s.send_close()
+    try:
+        status = s.app.wait(10)
+    except subprocess.TimeoutExpired:
+        fail("swivlet still runs after its window was closed")
+    if status != 0:
+        fail("exit status %d" % status)
+    print("exit status 0")
+
+
+CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(__doc__ + "cases: " + ", ".join(CASES))
+        sys.exit(2)
+    session = Session(sys.argv[1])
+    try:
+        CASES[sys.argv[2]](session)
+    finally:
+        session.close()
