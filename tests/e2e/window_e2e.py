@@ -13,9 +13,15 @@ import time
 
 from Xlib import X, display as xdisplay, protocol
 
-IMAGE = (89, 1, 199, 278)          # the picture's rectangle in the client area
+# Rectangles in the client area, in device pixels, at scale factor 1. At a
+# larger factor the controls' layout scales and the picture does not.
+IMAGE = (89, 1, 199, 278)
 TEST_BUTTON = (72, 296, 65, 25)
 ROTATE_BUTTON = (160, 296, 65, 25)
+
+
+def scaled(rect, factor):
+    return tuple(v * factor for v in rect)
 CAPTION = "Rotate the selected  part"
 
 
@@ -50,12 +56,15 @@ def read_ppm(data):
 class Session:
     """One Xvfb display with one running swivlet."""
 
-    def __init__(self, build):
+    def __init__(self, build, scale=1):
         self.build = build
+        self.scale = scale
+        self.image = scaled(IMAGE[:2], scale) + IMAGE[2:]
+        self.buttons = (scaled(TEST_BUTTON, scale), scaled(ROTATE_BUTTON, scale))
         self.tmp = tempfile.mkdtemp(prefix="swivlet-e2e-")
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                      "1024x768x24", "-nolisten", "tcp", "-noreset"],
+                                      "%dx%dx24" % (1024 * scale, 768 * scale), "-nolisten", "tcp", "-noreset"],
                                      pass_fds=(write,),
                                      stderr=subprocess.DEVNULL)
         os.close(write)
@@ -64,7 +73,7 @@ class Session:
         self.display_pipe = read
         number = os.read(read, 16).decode().strip()
         self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
+        self.env["QT_SCALE_FACTOR"] = str(scale)
         self.log = open(os.path.join(self.tmp, "swivlet.log"), "w")
         self.app = subprocess.Popen([os.path.join(build, "swivlet")], env=self.env,
                                     stderr=self.log)
@@ -112,7 +121,7 @@ class Session:
         time.sleep(0.15)
 
     def press_picture(self, column, row):
-        self.client_click(IMAGE[0] + column, IMAGE[1] + row)
+        self.client_click(self.image[0] + column, self.image[1] + row)
         time.sleep(0.4)  # past the double-click interval
 
     def click_button(self, rect):
@@ -150,14 +159,14 @@ def inside(rect, x, y):
     return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
 
 
-def compare_block(shot, block, what):
+def compare_block(s, shot, block, what):
     """The block at the client's origin, pixel for pixel, buttons aside."""
     sw, sh, screen = shot
     bw, bh, pixels = block
     checked = 0
     for y in range(min(bh, sh)):
         for x in range(min(bw, sw)):
-            if inside(TEST_BUTTON, x, y) or inside(ROTATE_BUTTON, x, y):
+            if inside(s.buttons[0], x, y) or inside(s.buttons[1], x, y):
                 continue
             if screen[y][x] != pixels[y][x]:
                 fail("%s: client pixel (%d, %d) is %s, swivlet-rotate gives %s"
@@ -169,14 +178,20 @@ def compare_block(shot, block, what):
 def rotate_and_compare(s, first, second, what):
     s.press_picture(*first)
     s.press_picture(*second)
-    s.click_button(ROTATE_BUTTON)
-    compare_block(s.screenshot(), s.rotate_tool(first, second), what)
+    s.click_button(s.buttons[1])
+    compare_block(s, s.screenshot(), s.rotate_tool(first, second), what)
 
 
 def case_rotate(s):
     """Two presses and "rotate": a middle-sized block, then the diagonal."""
     rotate_and_compare(s, (150, 60), (40, 180), "block N=162")
     rotate_and_compare(s, (0, 0), (198, 277), "diagonal block N=340")
+
+
+def case_rotate_scale2(s):
+    """At scale factor 2 the block is still one device pixel per sample, and
+    presses on odd device pixels still name the picture pixels under them."""
+    rotate_and_compare(s, (151, 117), (75, 61), "block at scale 2")
 
 
 def case_press_on_block(s):
@@ -200,7 +215,7 @@ def case_grow(s):
     kept_w, kept_h = small[0], small[1]
     for y in range(after[1]):
         for x in range(after[0]):
-            if inside(TEST_BUTTON, x, y) or inside(ROTATE_BUTTON, x, y):
+            if inside(s.buttons[0], x, y) or inside(s.buttons[1], x, y):
                 continue  # drawn by the buttons, which show focus and hover
             kept = x < kept_w - 20 and y < kept_h - 20  # scroll bars aside
             want = block[2][y][x] if kept else before[2][y][x]
@@ -216,7 +231,7 @@ def case_test(s):
     Enter closes it, and the triangle's pixels stay on the window."""
     s.press_picture(60, 100)   # FirstPoint (60, 178)
     s.press_picture(10, 100)   # SecondPoint (10, 178): apex (35, 128)
-    s.click_button(TEST_BUTTON)
+    s.click_button(s.buttons[0])
     dialog = s.wait_for_window("^swivlet$")
     s.xdotool("windowfocus", "--sync", dialog)
     s.xdotool("key", "Return")
@@ -259,7 +274,7 @@ if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(__doc__ + "cases: " + ", ".join(CASES))
         sys.exit(2)
-    session = Session(sys.argv[1])
+    session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1)
     try:
         CASES[sys.argv[2]](session)
     finally:
