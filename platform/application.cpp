@@ -12,7 +12,6 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv) : qt_(argc, argv) {
   const std::string programFile = QCoreApplication::applicationFilePath().toStdString();
   title_ = TitleFromProgramFile(programFile);
-  qt_.setApplicationDisplayName(QString());
   qt_.setQuitOnLastWindowClosed(false);  // the main form's close ends the loop
   const QIcon icon(QStringLiteral(":/MAINICON"));
   if (!icon.isNull()) qt_.setWindowIcon(icon);

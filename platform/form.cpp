@@ -337,19 +337,30 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
   return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-// Where the window manager frames the window, the outer size is made the
-// layout's once the frame is known; without a frame the client area is it.
 void TForm::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
   if (windowHandle() != nullptr) {
     windowHandle()->removeEventFilter(this);
     windowHandle()->installEventFilter(this);
   }
-  if (outerSizeMet_ || !outerSize_.isValid()) return;
+  MeetOuterSize();
+}
+
+bool TForm::event(QEvent* event) {
+  const bool handled = QAbstractScrollArea::event(event);
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) MeetOuterSize();
+  return handled;
+}
+
+// The layout gives the outer size, frame included. Once a window manager has
+// framed the window (at once, or a little after it is shown) the client area
+// is made what the frame leaves; without a frame the client area is it all.
+void TForm::MeetOuterSize() {
+  if (outerSizeMet_ || !outerSize_.isValid() || !isVisible()) return;
   const QSize frame = frameGeometry().size() - geometry().size();
   if (frame.width() > 0 || frame.height() > 0) {
-    resize(outerSize_ - frame);
     outerSizeMet_ = true;
+    resize(outerSize_ - frame);
   }
 }
 

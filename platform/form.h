@@ -74,6 +74,7 @@ class TForm : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -93,6 +94,7 @@ class TForm : public QAbstractScrollArea {
   void Press(QMouseEvent* event, bool doubleClick);
   ImageControl* ImageAt(QPoint devicePoint);
   void NoteChange(const QRect& changed);
+  void MeetOuterSize();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   QImage client_;

@@ -7,7 +7,7 @@ BUILD_PACKAGES=(
   qt6-base-dev libjpeg62-turbo-dev libpng-dev
 )
 TEST_PACKAGES=(
-  xvfb xauth xdotool x11-apps imagemagick libjpeg-turbo-progs python3 python3-xlib
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs python3 python3-xlib
   clang libclang-rt-14-dev libopencv-dev
 )
 

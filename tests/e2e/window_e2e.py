@@ -257,7 +257,12 @@ def case_test(s):
 
 
 def case_exit(s):
-    """Closing the window ends the program with status 0."""
+    """The window carries the program's 32 x 32 icon and its caption; closing
+    it ends the program with status 0."""
+    props = subprocess.run(["xprop", "-id", s.window, "_NET_WM_ICON", "WM_NAME"], env=s.env,
+                           check=True, capture_output=True, text=True).stdout
+    if "Icon (32 x 32)" not in props or 'WM_NAME(STRING) = "%s"' % CAPTION not in props:
+        fail("window properties:\n" + props)
     s.send_close()
     try:
         status = s.app.wait(10)

@@ -40,17 +40,26 @@ TEST_F(Layout, PictureIsABitmapOnceCreated) {
   EXPECT_NE(dynamic_cast<TBitmap*>(form->Image1->Picture.Graphic()), nullptr);
 }
 
+// Scrolling moves what was drawn along with the controls; the part scrolled
+// into view shows the form colour and the picture.
 TEST_F(Layout, ScrollBarsAppearWhenTheClientIsTooSmallAndTheControlsScroll) {
   EXPECT_FALSE(form->verticalScrollBar()->isVisible());
   form->resize(304, 200);
   QCoreApplication::processEvents();
   ASSERT_TRUE(form->verticalScrollBar()->isVisible());
+  const int bottom = form->viewport()->height() - 1;
+  form->Canvas.SetPixel(100, 150, 0x00123456u);
+  form->Canvas.SetPixel(50, bottom, 0x00123456u);
   form->verticalScrollBar()->setValue(100);
   QCoreApplication::processEvents();
   EXPECT_EQ(form->Button1->geometry().topLeft(), QPoint(72, 196));
   EXPECT_EQ(form->ImageRect(*form->Image1).topLeft(), QPoint(89, -99));
+  TCanvas& bitmap = form->Image1->Picture.Bitmap().Canvas();
+  EXPECT_EQ(ClientPixel(100, 50), 0x00123456u);
+  EXPECT_EQ(ClientPixel(100, 150), bitmap.Pixel(11, 249));
+  EXPECT_EQ(ClientPixel(50, bottom - 100), 0x00123456u);
+  EXPECT_EQ(ClientPixel(50, bottom), form->Color());
   // The canvas keeps its origin at the visible client area's corner.
   form->Canvas.SetPixel(0, 0, 255);
   EXPECT_EQ(ClientPixel(0, 0), 255u);
-  EXPECT_EQ(ClientPixel(89, 0), form->Image1->Picture.Bitmap().Canvas().Pixel(0, 99));
 }
