@@ -300,10 +300,7 @@ void TForm::Press(QMouseEvent* event, bool doubleClick) {
   const auto button = ButtonOf(event->button());
   if (!button) return;
   if (captured_ != nullptr && !(event->buttons() & Qt::LeftButton)) captured_ = nullptr;
-  QPointF layout = event->position();
-  if (precisePress_) layout = *precisePress_ - QPointF(viewport()->mapTo(this, QPoint(0, 0)));
-  precisePress_.reset();
-  const QPointF at = layout * Ratio();
+  const QPointF at = PressPosition(*event) * Ratio();
   const QPoint device(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
   ImageControl* target = captured_ != nullptr ? captured_ : ImageAt(device);
   if (target == nullptr) return;
@@ -317,6 +314,18 @@ void TForm::Press(QMouseEvent* event, bool doubleClick) {
     }
   });
   FlushDrawing();
+}
+
+// The unrounded position of the press, when the window saw this very press.
+QPointF TForm::PressPosition(const QMouseEvent& event) {
+  QPointF layout = event.position();
+  if (precisePress_) {
+    const QPointF precise = *precisePress_ - QPointF(viewport()->mapTo(this, QPoint(0, 0)));
+    const QPointF rounding = precise - layout;
+    if (std::abs(rounding.x()) <= 0.5 && std::abs(rounding.y()) <= 0.5) layout = precise;
+  }
+  precisePress_.reset();
+  return layout;
 }
 
 void TForm::mousePressEvent(QMouseEvent* event) { Press(event, false); }

@@ -92,6 +92,7 @@ class TForm : public QAbstractScrollArea {
   void PlaceControls();
   void UpdateScrollRanges();
   void Press(QMouseEvent* event, bool doubleClick);
+  QPointF PressPosition(const QMouseEvent& event);
   ImageControl* ImageAt(QPoint devicePoint);
   void NoteChange(const QRect& changed);
   void MeetOuterSize();
