@@ -19,6 +19,7 @@ struct Fixture {
   const char* cjpegOptions;  // null: the carried picture
   bool severalScans;
 };
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
 
 class JpegDecodingTest : public testing::TestWithParam<Fixture> {
  protected:

@@ -24,6 +24,7 @@ struct PayloadCase {
   bool empty = false;                           // no graphic at all
   std::optional<std::string> error;             // the message of the error raised
 };
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes Cut(Bytes bytes, std::size_t count) {
   bytes.resize(bytes.size() - count);

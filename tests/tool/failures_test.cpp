@@ -54,8 +54,9 @@ struct FailureCase {
   std::function<void(const fs::path&)> prepare;  // makes the inputs in the folder
   const char* args;
   int status;
-  const char* message;  // the whole stderr line after "swivlet-rotate: "
+  const char* message;  // how the stderr line starts after "swivlet-rotate: "
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 void Put(const fs::path& dir, const char* name, const Bytes& bytes) { WriteBytes(dir / name, bytes); }
 

@@ -74,6 +74,7 @@ struct EdgeCase {
   const char* angleBits;  // null: not stated
   std::optional<long> inside;
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 // The foundation's edge cases, as presses on the 278-row picture.
 const EdgeCase kCases[] = {
