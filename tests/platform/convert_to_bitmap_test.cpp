@@ -99,6 +99,17 @@ TEST(ConvertToBitmap, AskingForTheBitmapBeforeTheDrawLeavesAnEmptyPicture) {
   EXPECT_EQ(f.image.Picture.Height(), 0);
 }
 
+TEST(ConvertToBitmap, ATruncatedScanStillDecodesItsWarningsDropped) {
+  const Bytes jpeg = CarriedJpeg();
+  FormImage f;
+  f.image.Picture.LoadFromPayload(Payload("TJPEGImage", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)));
+  ConvertToBitmap(f.image);
+  ASSERT_NE(dynamic_cast<TBitmap*>(f.image.Picture.Graphic()), nullptr);
+  EXPECT_EQ(f.image.Picture.Width(), 199);
+  EXPECT_EQ(f.image.Picture.Height(), 278);
+  EXPECT_EQ(f.repaints, 1);
+}
+
 TEST(ConvertToBitmap, AStreamTheLibraryRejectsAtDecodeLeavesTheJpegInPlace) {
   // Without its quantisation tables the header still reads, but decoding fails.
   FormImage f;
