@@ -72,6 +72,9 @@ RasterPicture ReadPng(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
   if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) throw fail();
   CheckSize(png.image.width, png.image.height, maxPixels);
   png.image.format = PNG_FORMAT_RGB;
+  // Sixteen-bit samples without gamma information are taken as sRGB, like
+  // eight-bit ones, so they scale down plainly instead of being re-encoded.
+  png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png.image), 0xFF);
   if (!png_image_finish_read(&png.image, nullptr, rgb.data(), 0, nullptr)) throw fail();
   const int width = static_cast<int>(png.image.width), height = static_cast<int>(png.image.height);
