@@ -79,6 +79,7 @@ class Session:
                                     stderr=self.log)
         self.window = self.wait_for_window("^" + CAPTION + "$")
         self.origin = self.geometry(self.window)[:2]
+        self.wait_for_picture()
 
     def close(self):
         for p in (self.app, self.xvfb):
@@ -105,6 +106,17 @@ class Session:
                          % (self.app.returncode, log.read()))
             time.sleep(0.1)
         fail("no window named %r" % name_regex)
+
+    def wait_for_picture(self, timeout=20):
+        """Until the window shows the picture beside the form colour."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            w, h, screen = self.screenshot()
+            face = screen[0][0]
+            if screen[self.image[1] + 139][self.image[0] + 99] != face and face != (0, 0, 0):
+                return
+            time.sleep(0.1)
+        fail("the window never showed the picture")
 
     def windows_named(self, name_regex):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_regex],
