@@ -61,6 +61,30 @@ void TCanvas::SetPixel(int x, int y, Colour colour) {
   if (OnChange) OnChange(QRect(x, y, 1, 1));
 }
 
+void TCanvas::WriteRow(int x, int y, const Colour* colours, int count) {
+  if (!Ready() || y < 0 || y >= image_->height()) return;
+  const long long first = std::max<long long>(x, 0);
+  const long long end = std::min<long long>(static_cast<long long>(x) + count, image_->width());
+  if (first >= end) return;
+  // The fences crossing this row, as column ranges [from, to).
+  std::vector<std::pair<long long, long long>> fences;
+  for (const QRect& r : excluded_) {
+    if (y >= r.top() && y <= r.bottom()) fences.emplace_back(r.left(), r.left() + r.width());
+  }
+  std::sort(fences.begin(), fences.end());
+  auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(y));
+  long long at = first;
+  auto copyUpTo = [&](long long stop) {
+    for (; at < std::min(stop, end); ++at) row[at] = (colours[at - x] & 0x00FFFFFFu) | kFixedBits;
+  };
+  for (const auto& [from, to] : fences) {
+    copyUpTo(from);
+    at = std::max(at, to);
+  }
+  copyUpTo(end);
+  if (OnChange) OnChange(QRect(static_cast<int>(first), y, static_cast<int>(end - first), 1));
+}
+
 Raster TCanvas::DirectPixels() {
   if (!Ready()) return {};
   savedExcluded_.clear();

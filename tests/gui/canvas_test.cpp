@@ -97,6 +97,27 @@ TEST_F(FormCanvas, BlockPaintsTheSamePixelsAsOneWritePerPixel) {
   }
 }
 
+// A row written at once lands where single pixels would, fences and edges alike.
+TEST_F(FormCanvas, RowLandsWherePixelsWould) {
+  std::vector<Colour> colours(330);
+  for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = static_cast<Colour>(k * 0x010305u);
+  const QImage start = form->Canvas.Image()->copy();
+  for (const QPoint at : {QPoint(-5, 300), QPoint(0, 0), QPoint(150, 310), QPoint(-5, -1),
+                          QPoint(2, 100000)}) {
+    *form->Canvas.Image() = start.copy();
+    form->Canvas.WriteRow(at.x(), at.y(), colours.data(), static_cast<int>(colours.size()));
+    const QImage row = form->Canvas.Image()->copy();
+    *form->Canvas.Image() = start.copy();
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+      form->Canvas.SetPixel(at.x() + static_cast<int>(k), at.y(), colours[k]);
+    }
+    EXPECT_TRUE(Differences(row, *form->Canvas.Image()).empty()) << at.x() << "," << at.y();
+  }
+  ASSERT_NE(ClientPixel(10, 300), colours[15]);  // and the rows do land
+  form->Canvas.WriteRow(-5, 300, colours.data(), 20);
+  EXPECT_EQ(ClientPixel(10, 300), colours[15]);
+}
+
 // Shrinking cuts the block off; growing back shows the form colour and the
 // picture there, while the part that stayed visible keeps the block.
 TEST_F(FormCanvas, GrownPartShowsFormColourAndPictureAgain) {
