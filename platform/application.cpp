@@ -49,6 +49,7 @@ void TApplication::HandleException(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const EAbort&) {
+    // The silent exception: it ends the handler and shows nothing.
   } catch (const Exception& e) {
     ShowException(e);
   } catch (...) {
