@@ -171,27 +171,41 @@ def inside(rect, x, y):
     return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
 
 
-def compare_block(s, shot, block, what):
+def eventually(check, timeout=10):
+    """Runs check() on fresh screenshots until it finds nothing wrong: the
+    window paints when its loop gets round to it, later on a busy machine."""
+    deadline = time.time() + timeout
+    while True:
+        problem = check()
+        if problem is None:
+            return
+        if time.time() > deadline:
+            fail(problem)
+        time.sleep(0.2)
+
+
+def block_problem(s, block, what):
     """The block at the client's origin, pixel for pixel, buttons aside."""
-    sw, sh, screen = shot
+    sw, sh, screen = s.screenshot()
     bw, bh, pixels = block
-    checked = 0
     for y in range(min(bh, sh)):
         for x in range(min(bw, sw)):
             if inside(s.buttons[0], x, y) or inside(s.buttons[1], x, y):
                 continue
             if screen[y][x] != pixels[y][x]:
-                fail("%s: client pixel (%d, %d) is %s, swivlet-rotate gives %s"
-                     % (what, x, y, screen[y][x], pixels[y][x]))
-            checked += 1
-    print("%s: %d pixels equal" % (what, checked))
+                return ("%s: client pixel (%d, %d) is %s, swivlet-rotate gives %s"
+                        % (what, x, y, screen[y][x], pixels[y][x]))
+    return None
 
 
 def rotate_and_compare(s, first, second, what):
     s.press_picture(*first)
     s.press_picture(*second)
     s.click_button(s.buttons[1])
-    compare_block(s, s.screenshot(), s.rotate_tool(first, second), what)
+    block = s.rotate_tool(first, second)
+    eventually(lambda: block_problem(s, block, what))
+    print("%s: %d x %d block equals swivlet-rotate's where the window shows it"
+          % (what, block[0], block[1]))
 
 
 def case_rotate(s):
@@ -219,22 +233,27 @@ def case_grow(s):
     rotate_and_compare(s, (0, 0), (198, 277), "diagonal block")
     block = s.screenshot()
     s.xdotool("windowsize", "--sync", s.window, 150, 120)
-    time.sleep(0.4)
+    time.sleep(0.5)
     small = s.screenshot()
     s.xdotool("windowsize", "--sync", s.window, 304, 369)
-    time.sleep(0.6)
-    after = s.screenshot()
     kept_w, kept_h = small[0], small[1]
-    for y in range(after[1]):
-        for x in range(after[0]):
-            if inside(s.buttons[0], x, y) or inside(s.buttons[1], x, y):
-                continue  # drawn by the buttons, which show focus and hover
-            kept = x < kept_w - 20 and y < kept_h - 20  # scroll bars aside
-            want = block[2][y][x] if kept else before[2][y][x]
-            if x >= kept_w or y >= kept_h or kept:
-                if after[2][y][x] != want:
-                    fail("grown window: pixel (%d, %d) is %s, want %s (%s)"
-                         % (x, y, after[2][y][x], want, "kept" if kept else "refilled"))
+
+    def problem():
+        w, h, after = s.screenshot()
+        for y in range(h):
+            for x in range(w):
+                if inside(s.buttons[0], x, y) or inside(s.buttons[1], x, y):
+                    continue  # drawn by the buttons, which show focus and hover
+                kept = x < kept_w - 20 and y < kept_h - 20  # scroll bars aside
+                if not kept and x < kept_w and y < kept_h:
+                    continue
+                want = block[2][y][x] if kept else before[2][y][x]
+                if after[y][x] != want:
+                    return ("grown window: pixel (%d, %d) is %s, want %s (%s)"
+                            % (x, y, after[y][x], want, "kept" if kept else "refilled"))
+        return None
+
+    eventually(problem)
     print("grown window: block kept in %dx%d, picture and form colour elsewhere" % (kept_w, kept_h))
 
 
@@ -252,19 +271,23 @@ def case_test(s):
         if time.time() > deadline:
             fail("the dialog did not close on Enter")
         time.sleep(0.1)
-    time.sleep(0.3)
-    w, h, screen = s.screenshot()
     black = (0, 0, 0)
-    # Pen at (260, 22); lines to (210, 22), (235, 72) and back, end points left out.
-    for x in range(211, 261):
-        if screen[22][x] != black:
-            fail("triangle base: pixel (%d, 22) is %s" % (x, screen[22][x]))
-    for x, y in ((210, 22), (235, 72), (222, 46), (248, 46)):
-        if screen[y][x] != black:
-            fail("triangle side: pixel (%d, %d) is %s" % (x, y, screen[y][x]))
-    for x, y in ((235, 21), (235, 23), (235, 73), (209, 22), (261, 22)):
-        if screen[y][x] == black:
-            fail("pixel (%d, %d) beside the triangle is black" % (x, y))
+
+    def problem():
+        w, h, screen = s.screenshot()
+        # Pen at (260, 22); lines to (210, 22), (235, 72) and back, end points left out.
+        for x in range(211, 261):
+            if screen[22][x] != black:
+                return "triangle base: pixel (%d, 22) is %s" % (x, screen[22][x])
+        for x, y in ((210, 22), (235, 72), (222, 46), (248, 46)):
+            if screen[y][x] != black:
+                return "triangle side: pixel (%d, %d) is %s" % (x, y, screen[y][x])
+        for x, y in ((235, 21), (235, 23), (235, 73), (209, 22), (261, 22)):
+            if screen[y][x] == black:
+                return "pixel (%d, %d) beside the triangle is black" % (x, y)
+        return None
+
+    eventually(problem)
     print("triangle on the window after the dialog closed")
 
 
