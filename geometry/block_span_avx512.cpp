@@ -33,14 +33,16 @@ inline void Store(const BlockJob& job, std::uint32_t* out, int lanes, __m512i co
   }
 }
 
-// Reads ahead the cache lines of two of the sixteen samples some rows further
+// Reads ahead the cache lines of four of the sixteen samples some rows further
 // down. Only an address is formed, never dereferenced, so it may lie anywhere.
 inline void ReadAhead(const BlockJob& job, __m512i index) {
   alignas(64) int lanes[16];
   _mm512_store_si512(lanes, index);
   const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(job.pixels);
-  _mm_prefetch(reinterpret_cast<const char*>(base + (lanes[0] + job.readAhead) * 4), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(base + (lanes[8] + job.readAhead) * 4), _MM_HINT_T0);
+  for (int lane = 0; lane < 16; lane += 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(base + (lanes[lane] + job.readAhead) * 4),
+                 _MM_HINT_T0);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "block_painter.h"
 
 void ForEachRowChunk(int rowCount, int threads, const std::function<void(int, int)>& paint) {
-  const int chunk = std::max(16, rowCount / (std::max(threads, 1) * 4));
+  const int chunk = std::max(32, rowCount / (std::max(threads, 1) * 4));
   const int chunks = (rowCount + chunk - 1) / chunk;
   threads = std::clamp(threads, 1, std::max(chunks, 1));
   std::atomic<int> next{0};

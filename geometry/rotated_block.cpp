@@ -75,9 +75,10 @@ void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float Cen
   BlockJob job{picture.pixels, picture.stride, picture.width, picture.height, turn.c, turn.s,
                CentreX,        CentreY,        N,             target.fixedBits};
   if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
-    // Sixteen rows down: far enough for the line to arrive in time, near
-    // enough for it to be still cached when the row gets there.
-    job.readAhead = std::lround(16.0 * turn.s) + std::lround(16.0 * turn.c) * picture.stride;
+    // Eight rows down (the sample moves by (s, c) a row): far enough for the
+    // line to arrive in time, near enough for it to be still cached when the
+    // row gets there.
+    job.readAhead = std::lround(8.0 * turn.s) + std::lround(8.0 * turn.c) * picture.stride;
   }
   job.stream = static_cast<bool>(target) &&
                static_cast<double>(lastRow + 1) * (lastColumn + 1) > kCachedPixels;
