@@ -151,13 +151,18 @@ void Register() {
   }
 }
 
-// Shows the runs as usual and keeps each one's time per sample.
+// Shows the runs as usual (without colour codes, so the summary lines stay
+// plain) and keeps each one's time per sample: the median when the run is
+// repeated (--benchmark_repetitions), else the one measurement.
 class KeepingReporter : public benchmark::ConsoleReporter {
  public:
+  KeepingReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const auto counter = run.counters.find("ns_per_sample");
-      if (run.run_type == Run::RT_Iteration && counter != run.counters.end()) {
+      const bool kept = run.run_type == Run::RT_Iteration ||
+                        (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median");
+      if (kept && counter != run.counters.end()) {
         std::string name = run.benchmark_name();
         name = name.substr(0, name.find("/real_time"));
         nsPerSample[name] = counter->second.value;

@@ -39,12 +39,12 @@ RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
            : Has(BlockPath::Avx2) ? BlockPath::Avx2
                                   : BlockPath::Scalar;
   }
-  if (!VectorsCanIndex(job)) return {PaintSpanScalar, FillSpanScalar};
+  if (!VectorsCanIndex(job)) return {PaintSpanScalar, FillSpanScalar, FinishScalar};
   switch (path) {
 #if defined(__x86_64__) || defined(__i386__)
-    case BlockPath::Avx512: return {PaintSpanAvx512, FillSpanAvx512};
-    case BlockPath::Avx2: return {PaintSpanAvx2, FillSpanScalar};
+    case BlockPath::Avx512: return {PaintSpanAvx512, FillSpanAvx512, FinishAvx512};
+    case BlockPath::Avx2: return {PaintSpanAvx2, FillSpanScalar, FinishScalar};
 #endif
-    default: return {PaintSpanScalar, FillSpanScalar};
+    default: return {PaintSpanScalar, FillSpanScalar, FinishScalar};
   }
 }

@@ -36,15 +36,21 @@ using SpanPainter = void (*)(const BlockJob& job, int i, int jFirst, int jLast,
 using SpanFiller = void (*)(const BlockJob& job, std::uint32_t* out, int count,
                             std::uint32_t colour);
 
+// Makes what the routines wrote visible in order, once a thread's rows are done.
+using SpanFinisher = void (*)(const BlockJob& job);
+
 struct RowRoutines {
   SpanPainter paint;
   SpanFiller fill;
+  SpanFinisher finish;
 };
 
 void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void FillSpanScalar(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
+void FinishScalar(const BlockJob& job);
 // Need a picture with W, H <= 2^24 and every pixel index below 2^31, and a
 // processor with AVX2, respectively AVX-512F.
 void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void FillSpanAvx512(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
+void FinishAvx512(const BlockJob& job);

@@ -59,4 +59,5 @@ void PaintBlockRows(const BlockJob& job, RowRoutines routines, int firstRow, int
       }
     }
   }
+  routines.finish(job);
 }

@@ -33,15 +33,16 @@ inline void Store(const BlockJob& job, std::uint32_t* out, int lanes, __m512i co
   }
 }
 
-// Reads ahead the cache lines of four of the sixteen samples some rows further
-// down. Only an address is formed, never dereferenced, so it may lie anywhere.
+// Reads ahead (into the second-level cache) the lines of four of the sixteen
+// samples some rows further down. Only an address is formed, never
+// dereferenced, so it may lie anywhere.
 inline void ReadAhead(const BlockJob& job, __m512i index) {
   alignas(64) int lanes[16];
   _mm512_store_si512(lanes, index);
   const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(job.pixels);
   for (int lane = 0; lane < 16; lane += 4) {
     _mm_prefetch(reinterpret_cast<const char*>(base + (lanes[lane] + job.readAhead) * 4),
-                 _MM_HINT_T0);
+                 _MM_HINT_T1);
   }
 }
 
@@ -96,7 +97,6 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
     colour = _mm512_or_si512(_mm512_and_si512(colour, colourBits), fixedBits);
     Store(job, out + k, lanes, colour);
   }
-  if (job.stream) _mm_sfence();
 }
 
 void FillSpanAvx512(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour) {
@@ -105,5 +105,8 @@ void FillSpanAvx512(const BlockJob& job, std::uint32_t* out, int count, std::uin
     if (lanes > count - k) lanes = count - k;
     Store(job, out + k, lanes, value);
   }
-  if (job.stream) _mm_sfence();
+}
+
+void FinishAvx512(const BlockJob& job) {
+  if (job.stream) _mm_sfence();  // streamed stores are not ordered by themselves
 }

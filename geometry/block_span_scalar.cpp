@@ -23,3 +23,5 @@ void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uin
 void FillSpanScalar(const BlockJob&, std::uint32_t* out, int count, std::uint32_t colour) {
   std::fill(out, out + count, colour);
 }
+
+void FinishScalar(const BlockJob&) {}
