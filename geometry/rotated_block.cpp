@@ -21,9 +21,13 @@ int LastOnSurface(int N, int extent) {
 // caches.
 constexpr double kCachedPixels = 1 << 20;
 
-int ThreadCount(int requested) {
-  if (requested > 0) return requested;
-  return std::max(1u, std::thread::hardware_concurrency());
+// Threads for a block of `samples`: as requested (0: one per processor), but
+// no more than the block keeps busy for longer than starting them takes.
+int ThreadCount(int requested, double samples) {
+  constexpr double kSamplesPerThread = 1 << 18;
+  const int wanted =
+      requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return static_cast<int>(std::min<double>(wanted, 1 + samples / kSamplesPerThread));
 }
 
 }  // namespace
@@ -80,21 +84,22 @@ void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float Cen
     // row gets there.
     job.readAhead = std::lround(8.0 * turn.s) + std::lround(8.0 * turn.c) * picture.stride;
   }
-  job.stream = static_cast<bool>(target) &&
-               static_cast<double>(lastRow + 1) * (lastColumn + 1) > kCachedPixels;
+  job.stream = static_cast<bool>(target) && (lastRow + 1.0) * (lastColumn + 1.0) > kCachedPixels;
   const RowRoutines routines = ChooseRowRoutines(options.path, job);
 
   if (!target) {
     // A row at a time through the surface, bottom row first as the block is
     // defined; one thread, since the surface promises nothing about threads.
+    // With stride 0 every row lands in the one buffer.
     std::vector<std::uint32_t> buffer(static_cast<std::size_t>(lastColumn) + 1);
     for (int row = lastRow; row >= 0; --row) {
-      PaintBlockRows(job, routines, row, row, lastColumn, buffer.data(), 0);  // stride 0: every row lands in the buffer
+      PaintBlockRows(job, routines, row, row, lastColumn, buffer.data(), 0);
       surface.WriteRow(0, row, buffer.data(), lastColumn + 1);
     }
     return;
   }
-  ForEachRowChunk(lastRow + 1, ThreadCount(options.threads), [&](int first, int last) {
+  const double samples = (lastRow + 1.0) * (lastColumn + 1.0);
+  ForEachRowChunk(lastRow + 1, ThreadCount(options.threads, samples), [&](int first, int last) {
     PaintBlockRows(job, routines, first, last, lastColumn, target.pixels, target.stride);
   });
   surface.Changed(0, 0, lastColumn + 1, lastRow + 1);
