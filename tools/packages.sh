@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libbenchmark-dev
-  qt6-base-dev libjpeg62-turbo-dev libpng-dev
+  qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
 )
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick libjpeg-turbo-progs

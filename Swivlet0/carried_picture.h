@@ -1,0 +1,13 @@
+// The picture the program carries: a 199 x 278 JPEG photograph in its stored
+// payload (class-name length, "TJPEGImage", the stream's length, the stream),
+// built into the program from assets/carried_picture.jpg.
+#pragma once
+#include <cstdint>
+#include <span>
+
+class TPicture;
+
+std::span<const std::uint8_t> CarriedPicturePayload();
+
+// Reads the payload into the picture: a JPEG with its header read, not decoded.
+void LoadCarriedPicture(TPicture& picture);

@@ -1,0 +1,16 @@
+// libFuzzer target: swivlet-rotate's picture-file reader (JPEG or PNG), with a
+// pixel limit low enough that every input is quick.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/exception.h"
+#include "tools/picture_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    const RasterPicture picture = ReadPictureBytes({data, size}, 4'000'000);
+    (void)picture;
+  } catch (const Exception&) {
+  }
+  return 0;
+}

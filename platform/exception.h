@@ -1,0 +1,47 @@
+// The exception family of the platform layer: every error carries the message a
+// user reads, and the window shows it as it stands. Kinds exist only where some
+// caller tells them apart.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// Silent: the application's error display shows nothing for it.
+class EAbort : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Reading stored data ran past its end: "Stream read error".
+class EReadError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A graphic that cannot be made from its data.
+class EInvalidGraphic : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The JPEG library refused a stream: "JPEG error #<message code>".
+class EJPEG : public EInvalidGraphic {
+ public:
+  explicit EJPEG(int messageCode)
+      : EInvalidGraphic("JPEG error #" + std::to_string(messageCode)), code_(messageCode) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// No memory left for a pixel image.
+class EOutOfResources : public Exception {
+ public:
+  EOutOfResources() : Exception("Out of system resources") {}
+};

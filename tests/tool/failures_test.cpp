@@ -1,0 +1,164 @@
+// swivlet-rotate on bad input: every kind of bad file and impossible output
+// gives exit 1 and one line naming the file and the cause, usage errors give
+// exit 2, and no run that fails leaves an output file behind.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <zlib.h>
+
+#include "tests/support/command.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tools/block_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small PNG made by the tool's own writer.
+Bytes SmallPng(const fs::path& dir) {
+  RasterSurface surface(6, 4, 0x00336699);
+  WriteBlockFile((dir / "small.png").string(), BlockFormat::Png, surface);
+  Bytes png = ReadBytes(dir / "small.png");
+  fs::remove(dir / "small.png");
+  return png;
+}
+
+// The PNG with another size in its header, the header's CRC made right.
+Bytes PngSized(Bytes png, std::uint32_t width, std::uint32_t height) {
+  for (int k = 0; k < 4; ++k) {
+    png[16 + k] = static_cast<std::uint8_t>(width >> (24 - 8 * k));
+    png[20 + k] = static_cast<std::uint8_t>(height >> (24 - 8 * k));
+  }
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, &png[12], 17));
+  for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+  return png;
+}
+
+// The carried JPEG with another size in its frame header.
+Bytes JpegSized(Bytes jpeg, int width, int height) {
+  for (const Segment& s : SegmentsUpToScan(jpeg)) {
+    if (s.marker != 0xC0) continue;
+    jpeg[s.offset + 5] = static_cast<std::uint8_t>(height >> 8);
+    jpeg[s.offset + 6] = static_cast<std::uint8_t>(height);
+    jpeg[s.offset + 7] = static_cast<std::uint8_t>(width >> 8);
+    jpeg[s.offset + 8] = static_cast<std::uint8_t>(width);
+  }
+  return jpeg;
+}
+
+Bytes Head(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); }
+
+struct FailureCase {
+  const char* name;
+  std::function<void(const fs::path&)> prepare;  // makes the inputs in the folder
+  const char* args;
+  int status;
+  const char* message;  // how the stderr line starts after "swivlet-rotate: "
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+void Put(const fs::path& dir, const char* name, const Bytes& bytes) { WriteBytes(dir / name, bytes); }
+
+const char kPresses[] = " 10 10 60 40 -o out.png";
+
+std::vector<FailureCase> Cases() {
+  const Bytes jpeg = CarriedJpeg();
+  return {
+      {"MissingPicture", [](const fs::path&) {}, "--picture nothing.jpg", 1,
+       "nothing.jpg: cannot open: No such file or directory"},
+      {"PictureIsAFolder", [](const fs::path& d) { fs::create_directory(d / "folder"); },
+       "--picture folder", 1, "folder: cannot read: Is a directory"},
+      {"EmptyFile", [](const fs::path& d) { Put(d, "empty.jpg", {}); }, "--picture empty.jpg", 1,
+       "empty.jpg: empty file, not a picture"},
+      {"UnknownFormat", [](const fs::path& d) { Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'}); },
+       "--picture text.png", 1, "text.png: unknown format, neither JPEG nor PNG"},
+      {"TruncatedJpeg", [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
+       "--picture cut.jpg", 1, "cut.jpg: corrupt or truncated JPEG data (JPEG warning #"},
+      {"JpegHeaderOnly", [jpeg](const fs::path& d) { Put(d, "head.jpg", Head(jpeg, 140)); },
+       "--picture head.jpg", 1, "head.jpg: corrupt or truncated JPEG data (JPEG error #"},
+      {"JpegWithoutTables",
+       [jpeg](const fs::path& d) { Put(d, "bare.jpg", WithoutSegments(jpeg, 0xDB)); },
+       "--picture bare.jpg", 1, "bare.jpg: corrupt or truncated JPEG data (JPEG error #"},
+      {"JpegOverTheLimit",
+       [jpeg](const fs::path& d) { Put(d, "huge.jpg", JpegSized(jpeg, 10000, 10001)); },
+       "--picture huge.jpg", 1,
+       "huge.jpg: picture of 10000 x 10001 pixels is over the limit of 100 megapixels"},
+      {"TruncatedPng",
+       [](const fs::path& d) {
+         const Bytes png = SmallPng(d);
+         Put(d, "cut.png", Head(png, png.size() - 20));
+       },
+       "--picture cut.png", 1, "cut.png: corrupt or truncated PNG data ("},
+      {"PngWithBadChecksum",
+       [](const fs::path& d) {
+         Bytes png = SmallPng(d);
+         png[30] ^= 0xFF;
+         Put(d, "bad.png", png);
+       },
+       "--picture bad.png", 1, "bad.png: corrupt or truncated PNG data ("},
+      {"PngOverTheLimit",
+       [](const fs::path& d) { Put(d, "huge.png", PngSized(SmallPng(d), 20000, 5001)); },
+       "--picture huge.png", 1,
+       "huge.png: picture of 20000 x 5001 pixels is over the limit of 100 megapixels"},
+      {"BlockOverTheLimit", [](const fs::path&) {}, "0 0 0 5000 -o out.png", 1,
+       "out.png: block of 10001 x 10001 samples is over the limit of 100 megasamples"},
+      {"OutputFolderMissing", [](const fs::path&) {}, "10 10 60 40 -o nowhere/out.png", 1,
+       "nowhere/out.png: cannot write: No such file or directory"},
+      {"OutputIsAFolder", [](const fs::path& d) { fs::create_directory(d / "taken.ppm"); },
+       "10 10 60 40 -o taken.ppm", 1, "taken.ppm: cannot write: Is a directory"},
+      {"NoArguments", [](const fs::path&) {}, "", 2,
+       "expected four whole numbers X1 Y1 X2 Y2, got 0 (try --help)"},
+      {"ThreeNumbers", [](const fs::path&) {}, "1 2 3 -o out.png", 2,
+       "expected four whole numbers X1 Y1 X2 Y2, got 3 (try --help)"},
+      {"NotANumber", [](const fs::path&) {}, "1 2 3 4x -o out.png", 2,
+       "'4x' is not a whole number (try --help)"},
+      {"NumberTooLarge", [](const fs::path&) {}, "1 2 3 99999999999 -o out.png", 2,
+       "'99999999999' is not a whole number (try --help)"},
+      {"UnknownOption", [](const fs::path&) {}, "--frobnicate 1 2 3 4 -o out.png", 2,
+       "unknown option '--frobnicate' (try --help)"},
+      {"OutputWithoutName", [](const fs::path&) {}, "1 2 3 4 -o", 2, "-o needs a value (try --help)"},
+      {"PictureWithoutName", [](const fs::path&) {}, "1 2 3 4 -o out.png --picture", 2,
+       "--picture needs a value (try --help)"},
+      {"OutputOfOtherKind", [](const fs::path&) {}, "1 2 3 4 -o out.jpg", 2,
+       "'out.jpg': the output must end in .png or .ppm (try --help)"},
+      {"NothingToDo", [](const fs::path&) {}, "1 2 3 4", 2,
+       "nothing to do: give -o OUT.png|OUT.ppm, --info or --direction (try --help)"},
+  };
+}
+
+class FailureTest : public testing::TestWithParam<FailureCase> {
+ protected:
+  void SetUp() override { dir_ = FreshDirectory("failure"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+std::vector<std::string> Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    names.push_back(fs::relative(entry.path(), dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(FailureTest, FailsCleanlyWithItsMessage) {
+  const FailureCase& c = GetParam();
+  c.prepare(dir_);
+  const std::vector<std::string> before = Listing(dir_);
+  std::string args = c.args;
+  if (args.rfind("--picture", 0) == 0) args += kPresses;
+  const CommandResult r = RunCommand(std::string(SWIVLET_ROTATE) + " " + args, dir_);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, "");
+  const std::string prefix = std::string("swivlet-rotate: ") + c.message;
+  EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(Listing(dir_), before) << "no output file, no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailureTest, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "block_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/exception.h"
+
+namespace {
+
+bool EndsWith(std::string text, const std::string& suffix) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::vector<std::uint8_t> RgbOf(const RasterSurface& block) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(block.Pixels().size() * 3);
+  for (Colour p : block.Pixels()) {
+    rgb.push_back(p & 0xFF);
+    rgb.push_back(p >> 8 & 0xFF);
+    rgb.push_back(p >> 16 & 0xFF);
+  }
+  return rgb;
+}
+
+// Writes the content; false with errno (or the PNG library's word) on failure.
+bool WriteContent(std::FILE* file, BlockFormat format, const RasterSurface& block,
+                  std::string& cause) {
+  const std::vector<std::uint8_t> rgb = RgbOf(block);
+  if (format == BlockFormat::Ppm) {
+    std::fprintf(file, "P6\n%d %d\n255\n", block.Width(), block.Height());
+    std::fwrite(rgb.data(), 1, rgb.size(), file);
+    return true;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(block.Width());
+  image.height = static_cast<png_uint_32>(block.Height());
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr)) {
+    cause = image.message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BlockFormatOf(const std::string& path, BlockFormat& format) {
+  if (EndsWith(path, ".png")) {
+    format = BlockFormat::Png;
+  } else if (EndsWith(path, ".ppm")) {
+    format = BlockFormat::Ppm;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw Exception(std::string("cannot write: ") + std::strerror(errno));
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // as a plain create would have made it
+
+  std::FILE* file = fdopen(fd, "wb");
+  std::string cause;
+  bool written = false;
+  if (file == nullptr) {
+    cause = std::strerror(errno);
+    close(fd);
+  } else {
+    errno = 0;
+    written = WriteContent(file, format, block, cause);
+    written = std::fflush(file) == 0 && !std::ferror(file) && written;
+    if (!written && cause.empty()) cause = std::strerror(errno ? errno : EIO);
+    if (std::fclose(file) != 0 && written) {
+      written = false;
+      cause = std::strerror(errno);
+    }
+  }
+  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    written = false;
+    cause = std::strerror(errno);
+  }
+  if (!written) {
+    std::remove(temporary.c_str());
+    throw Exception("cannot write: " + cause);
+  }
+}

@@ -1,0 +1,15 @@
+// Writes the straightened block as OUT.png or OUT.ppm (8-bit RGB). The file is
+// written beside its final place under a temporary name and renamed when
+// complete, so a failed run leaves no partial file.
+#pragma once
+#include <string>
+
+#include "geometry/raster_surface.h"
+
+enum class BlockFormat { Png, Ppm };
+
+// The format the name's extension asks for (case ignored); false if neither.
+bool BlockFormatOf(const std::string& path, BlockFormat& format);
+
+// Throws Exception("cannot write: <cause>") on failure.
+void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block);

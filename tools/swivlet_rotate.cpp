@@ -1,0 +1,130 @@
+// swivlet-rotate: the window's "rotate" (and the direction of "test") for
+// scripts. Same presses, same factors, same block painter, same decoder; the
+// block goes to a PNG or PPM file instead of the window.
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "block_file.h"
+#include "geometry/angle_factors.h"
+#include "geometry/direction.h"
+#include "geometry/press.h"
+#include "geometry/rotated_block.h"
+#include "geometry/rotation.h"
+#include "picture_file.h"
+#include "platform/exception.h"
+#include "platform/jpeg_image.h"
+#include "platform/picture.h"
+#include "rotate_options.h"
+
+// The carried picture's payload, built in from the asset.
+extern const std::uint8_t kCarriedPicturePayload[];
+extern const std::size_t kCarriedPicturePayloadSize;
+
+namespace {
+
+constexpr std::int64_t kMaxBlockSamples = 100'000'000;
+constexpr char kCarriedName[] = "carried picture";
+
+// A failure to report as "swivlet-rotate: <subject>: <cause>".
+struct Failure {
+  std::string subject;
+  std::string cause;
+};
+
+RasterPicture LoadPicture(const RotateOptions& options) {
+  try {
+    if (options.picture) return ReadPictureFile(*options.picture);
+    TPicture carried;
+    carried.LoadFromPayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
+    const auto& jpeg = dynamic_cast<const TJPEGImage&>(*carried.Graphic());
+    return ReadPictureBytes(jpeg.Data());
+  } catch (const Exception& e) {
+    throw Failure{options.picture.value_or(kCarriedName), e.Message()};
+  } catch (const std::bad_alloc&) {
+    throw Failure{options.picture.value_or(kCarriedName), "out of memory"};
+  }
+}
+
+std::string Number(float value) {
+  if (std::isnan(value)) return "null";
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string PointJson(FloatPoint p) {
+  return "{\"x\": " + Number(p.x) + ", \"y\": " + Number(p.y) + "}";
+}
+
+std::string InfoJson(FloatPoint first, FloatPoint second, const Rotation& r, std::int64_t inside) {
+  char bits[16];
+  std::snprintf(bits, sizeof bits, "0x%08X", std::bit_cast<std::uint32_t>(r.angle));
+  return "{\"first\": " + PointJson(first) + ", \"second\": " + PointJson(second) +
+         ", \"centre\": " + PointJson(r.centre) + ", \"N\": " + std::to_string(r.N) +
+         ", \"angle\": {\"value\": " + Number(r.angle) + ", \"bits\": \"" + bits +
+         "\"}, \"inside\": " + std::to_string(inside) + "}";
+}
+
+int Run(const RotateOptions& options) {
+  RasterPicture picture = LoadPicture(options);
+  const AngleFactors factors = DeriveAngleFactors(SinglePi);
+  const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
+  const FloatPoint second = PointFromPress(options.X2, options.Y2, picture.Height());
+
+  if (options.direction) {
+    std::printf("%s\n", DirectionText(EdgeDirection(first, second, factors.radToDeg)).c_str());
+  }
+  if (!options.output && !options.info) return 0;
+
+  const Rotation r = RotationFromEdge(first, second, factors.radToDeg);
+  const std::int64_t side = 2 * static_cast<std::int64_t>(r.N) + 1;
+  if (side * side > kMaxBlockSamples) {
+    throw Failure{options.output.value_or("block"),
+                  "block of " + std::to_string(side) + " x " + std::to_string(side) +
+                      " samples is over the limit of 100 megasamples"};
+  }
+  if (options.output) {
+    RasterSurface block(static_cast<int>(side), static_cast<int>(side));
+    DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
+    try {
+      WriteBlockFile(*options.output, options.format, block);
+    } catch (const Exception& e) {
+      throw Failure{*options.output, e.Message()};
+    }
+  }
+  if (options.info) {
+    const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,
+                                                   r.centre.y, r.N, r.angle, factors.degToRad);
+    std::printf("%s\n", InfoJson(first, second, r, inside).c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RotateOptions options;
+  try {
+    options = ParseRotateOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "swivlet-rotate: %s (%s)\n", e.message.c_str(), "try --help");
+    return 2;
+  }
+  if (options.help) {
+    std::printf("%s\n\n%s", kRotateUsage, kRotateHelp);
+    return 0;
+  }
+  try {
+    return Run(options);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "swivlet-rotate: %s: %s\n", f.subject.c_str(), f.cause.c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "swivlet-rotate: out of memory\n");
+  }
+  return 1;
+}
