@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ struct PathCase {
   const char* name;
   BlockOptions options;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class BlockPathTest : public testing::TestWithParam<PathCase> {
  protected:
