@@ -1,8 +1,9 @@
 // The block's samples eight at a time with AVX2. The same double operations in
 // the same order as the plain formula, each rounded to a single where it
 // rounds, give the same bits: (j c - i s) + cx, (j s + i c) + cy, then H minus
-// the stored row. Compiled with -mavx2 and only called when the processor has
-// it (see block_dispatch.cpp); includes nothing that defines inline functions.
+// the stored row (as singles, see below). Compiled with -mavx2 and only called
+// when the processor has it (see block_dispatch.cpp); includes nothing that
+// defines inline functions.
 #include <immintrin.h>
 
 #include "block_job.h"
@@ -26,7 +27,6 @@ void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint3
   const __m256d cx = _mm256_set1_pd(job.centreX), cy = _mm256_set1_pd(job.centreY);
   const __m256d is = _mm256_set1_pd(static_cast<double>(i) * job.s);
   const __m256d ic = _mm256_set1_pd(static_cast<double>(i) * job.c);
-  const __m256d Hd = _mm256_set1_pd(job.H);
   // W and H are at most 2^24, so as singles they are exact and the single
   // comparisons below are the exact ones.
   const __m256 zero = _mm256_setzero_ps();
@@ -50,8 +50,10 @@ void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint3
         _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(jLow, s), ic), cy));
     const __m128 upHigh =
         _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(jHigh, s), ic), cy));
-    const __m256 sy = Join(_mm256_cvtpd_ps(_mm256_sub_pd(Hd, _mm256_cvtps_pd(upLow))),
-                           _mm256_cvtpd_ps(_mm256_sub_pd(Hd, _mm256_cvtps_pd(upHigh))));
+    // H and the stored row are both singles, and a double holds more than
+    // twice a single's digits, so H minus the row rounded once to a single is
+    // what the double difference rounded to a single gives.
+    const __m256 sy = _mm256_sub_ps(Hf, Join(upLow, upHigh));
 
     // The caller passes only the row's inside run, so these comparisons merely
     // guard the reads. Ordered: a NaN coordinate is outside.

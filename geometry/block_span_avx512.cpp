@@ -1,9 +1,9 @@
 // The block's samples sixteen at a time with AVX-512F. The same double
 // operations in the same order as the plain formula, each rounded to a single
 // where it rounds, give the same bits: (j c - i s) + cx, (j s + i c) + cy, then
-// H minus the stored row. Compiled with -mavx512f and only called when the
-// processor has it (see block_dispatch.cpp); includes nothing that defines
-// inline functions.
+// H minus the stored row (as singles, see below). Compiled with -mavx512f and
+// only called when the processor has it (see block_dispatch.cpp); includes
+// nothing that defines inline functions.
 #include <immintrin.h>
 
 #include "block_job.h"
@@ -53,8 +53,7 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
   const __m512d cx = _mm512_set1_pd(job.centreX), cy = _mm512_set1_pd(job.centreY);
   const __m512d is = _mm512_set1_pd(static_cast<double>(i) * job.s);
   const __m512d ic = _mm512_set1_pd(static_cast<double>(i) * job.c);
-  const __m512d Hd = _mm512_set1_pd(job.H);
-  // W and H are at most 2^24, so as singles they are exact and the single
+  // W and H are at most 2^24, so as singles they are exact, and the single
   // comparisons below are the exact ones.
   const __m512 zero = _mm512_setzero_ps();
   const __m512 Wf = _mm512_set1_ps(static_cast<float>(job.W));
@@ -79,8 +78,10 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
         _mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(jLow, s), ic), cy));
     const __m256 upHigh =
         _mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(jHigh, s), ic), cy));
-    const __m512 sy = Join(_mm512_cvtpd_ps(_mm512_sub_pd(Hd, _mm512_cvtps_pd(upLow))),
-                           _mm512_cvtpd_ps(_mm512_sub_pd(Hd, _mm512_cvtps_pd(upHigh))));
+    // H and the stored row are both singles, and a double holds more than
+    // twice a single's digits, so H minus the row rounded once to a single is
+    // what the double difference rounded to a single gives.
+    const __m512 sy = _mm512_sub_ps(Hf, Join(upLow, upHigh));
 
     // The caller passes only the row's inside run, so these comparisons merely
     // guard the reads. Ordered: a NaN coordinate is outside.

@@ -218,6 +218,52 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"ThreadsPerProcessor", {0, BlockPath::Automatic}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The vector paths form sy = H - (stored y-up row) as a single subtraction.
+// Both operands are singles (H up to 2^24), and a double carries more than
+// twice a single's digits, so rounding the double difference to a single must
+// give the correctly rounded single difference: checked on every binade of the
+// row, near H, at the tiny and the huge ends, and on random bit patterns.
+TEST(SingleSubtraction, RoundsAsTheDoubleDifferenceDoes) {
+  std::vector<float> rows = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
+                             std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 random(5);
+  for (int k = 0; k < 2'000'000; ++k) rows.push_back(FromBits(static_cast<std::uint32_t>(random())));
+  for (const int H : {0, 1, 3, 199, 278, 4095, 4096, 16777215, 16777216}) {
+    std::vector<float> near = rows;
+    // Rows within a few units of H, and H plus or minus each power of two: where
+    // the difference is exact, just exact, or needs the most digits.
+    float up = static_cast<float>(H), down = up;
+    for (int k = 0; k < 100; ++k) {
+      near.push_back(up = std::nextafter(up, 1e38f));
+      near.push_back(down = std::nextafter(down, -1e38f));
+    }
+    for (int e = -149; e <= 127; ++e) {
+      const float p = std::ldexp(1.0f, e);
+      for (float q : {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e38f)}) {
+        near.push_back(H + q);
+        near.push_back(H - q);
+        near.push_back(q);
+        near.push_back(-q);
+      }
+    }
+    const float h = static_cast<float>(H);
+    for (const float y : near) {
+      for (const float row : {y, -y}) {
+        const float single = h - row;
+        const float viaDouble = static_cast<float>(static_cast<double>(H) - row);
+        if (std::isnan(viaDouble)) {
+          ASSERT_TRUE(std::isnan(single));
+        } else {
+          ASSERT_EQ(Bits(single), Bits(viaDouble)) << "H " << H << ", row " << row;
+        }
+      }
+    }
+  }
+}
+
 // The run of a row that the painter samples must be exactly the row's inside
 // samples: one missed sample at either end would be painted red.
 TEST(InsideRun, IsExactlyTheRowsInsideSamples) {
