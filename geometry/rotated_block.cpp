@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
+
+#include "block_painter.h"
 
 namespace {
 
@@ -12,31 +16,18 @@ int LastOnSurface(int N, int extent) {
   return static_cast<int>(std::min<long long>(last, extent - 1LL));
 }
 
-// The same arithmetic as SampleAt, a row at a time, straight on the pixels.
-// i * s and i * c are exact in double, so hoisting them changes no bit.
-void PaintRowsDirect(const Raster& picture, const Raster& target, BlockTurn turn,
-                     float centreX, float centreY, int N, int lastRow, int lastColumn) {
-  const double c = turn.c, s = turn.s, cx = centreX, cy = centreY;
-  const double W = picture.width, H = picture.height;
-  for (int row = lastRow; row >= 0; --row) {
-    const int i = N - row;
-    const double is = static_cast<double>(i) * s;
-    const double ic = static_cast<double>(i) * c;
-    std::uint32_t* out = target.pixels + row * target.stride;
-    for (int column = 0; column <= lastColumn; ++column) {
-      const double j = column - N;
-      const float sx = static_cast<float>(j * c - is + cx);
-      const float syUp = static_cast<float>(j * s + ic + cy);
-      const float sy = static_cast<float>(H - syUp);
-      Colour colour = OutsideColour;
-      if (sx >= 0.0f && sx < W && sy >= 0.0f && sy < H) {
-        colour = picture.pixels[static_cast<std::ptrdiff_t>(sy) * picture.stride +
-                                static_cast<std::ptrdiff_t>(sx)] &
-                 0x00FFFFFFu;
-      }
-      out[column] = colour | target.fixedBits;
-    }
-  }
+// About what the processor's own caches hold, in pixels: pictures larger than
+// this are read ahead, and blocks larger than this are written around the
+// caches.
+constexpr double kCachedPixels = 1 << 20;
+
+// Threads for a block of `samples`: as requested (0: one per processor), but
+// no more than the block keeps busy for longer than starting them takes.
+int ThreadCount(int requested, double samples) {
+  constexpr double kSamplesPerThread = 1 << 18;
+  const int wanted =
+      requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return static_cast<int>(std::min<double>(wanted, 1 + samples / kSamplesPerThread));
 }
 
 }  // namespace
@@ -44,20 +35,6 @@ void PaintRowsDirect(const Raster& picture, const Raster& target, BlockTurn turn
 BlockTurn TurnOf(float angle, float degToRadFactor) {
   const double radians = static_cast<double>(angle) * degToRadFactor;
   return {static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians))};
-}
-
-SamplePosition SampleAt(int i, int j, BlockTurn turn, float centreX, float centreY, int W,
-                        int H) {
-  SamplePosition p;
-  p.sx = static_cast<float>(static_cast<double>(j) * turn.c - static_cast<double>(i) * turn.s +
-                            centreX);
-  const float syUp = static_cast<float>(static_cast<double>(j) * turn.s +
-                                        static_cast<double>(i) * turn.c + centreY);
-  p.sy = static_cast<float>(static_cast<double>(H) - syUp);
-  // Each stored single against the exact bound; a NaN fails every comparison.
-  p.inside = p.sx >= 0.0f && static_cast<double>(p.sx) < W && p.sy >= 0.0f &&
-             static_cast<double>(p.sy) < H;
-  return p;
 }
 
 void DrawRotatedBlockReference(Surface& surface, Picture& image, float CentreX, float CentreY,
@@ -83,18 +60,48 @@ void DrawRotatedBlockReference(Surface& surface, Picture& image, float CentreX, 
 
 void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
                       float Angle, float degToRadFactor) {
-  const Raster target = surface.DirectPixels();
+  DrawRotatedBlock(surface, image, CentreX, CentreY, N, Angle, degToRadFactor, BlockOptions{});
+}
+
+void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
+                      float Angle, float degToRadFactor, const BlockOptions& options) {
   const Raster picture = image.BitmapSurface().DirectPixels();
-  if (!target || !picture || picture.width != image.Width() ||
-      picture.height != image.Height()) {
+  if (!picture || picture.width != image.Width() || picture.height != image.Height()) {
     DrawRotatedBlockReference(surface, image, CentreX, CentreY, N, Angle, degToRadFactor);
     return;
   }
-  const int lastRow = LastOnSurface(N, target.height);
-  const int lastColumn = LastOnSurface(N, target.width);
+  const int lastRow = LastOnSurface(N, surface.Height());
+  const int lastColumn = LastOnSurface(N, surface.Width());
   if (lastRow < 0 || lastColumn < 0) return;
-  PaintRowsDirect(picture, target, TurnOf(Angle, degToRadFactor), CentreX, CentreY, N, lastRow,
-                  lastColumn);
+
+  const BlockTurn turn = TurnOf(Angle, degToRadFactor);
+  const Raster target = surface.DirectPixels();
+  BlockJob job{picture.pixels, picture.stride, picture.width, picture.height, turn.c, turn.s,
+               CentreX,        CentreY,        N,             target.fixedBits};
+  if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
+    // Eight rows down (the sample moves by (s, c) a row): far enough for the
+    // line to arrive in time, near enough for it to be still cached when the
+    // row gets there.
+    job.readAhead = std::lround(8.0 * turn.s) + std::lround(8.0 * turn.c) * picture.stride;
+  }
+  job.stream = static_cast<bool>(target) && (lastRow + 1.0) * (lastColumn + 1.0) > kCachedPixels;
+  const RowRoutines routines = ChooseRowRoutines(options.path, job);
+
+  if (!target) {
+    // A row at a time through the surface, bottom row first as the block is
+    // defined; one thread, since the surface promises nothing about threads.
+    // With stride 0 every row lands in the one buffer.
+    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(lastColumn) + 1);
+    for (int row = lastRow; row >= 0; --row) {
+      PaintBlockRows(job, routines, row, row, lastColumn, buffer.data(), 0);
+      surface.WriteRow(0, row, buffer.data(), lastColumn + 1);
+    }
+    return;
+  }
+  const double samples = (lastRow + 1.0) * (lastColumn + 1.0);
+  ForEachRowChunk(lastRow + 1, ThreadCount(options.threads, samples), [&](int first, int last) {
+    PaintBlockRows(job, routines, first, last, lastColumn, target.pixels, target.stride);
+  });
   surface.Changed(0, 0, lastColumn + 1, lastRow + 1);
 }
 

@@ -6,27 +6,18 @@
 #pragma once
 #include <cstdint>
 
+#include "block_options.h"
+#include "block_sample.h"
 #include "surface.h"
 
-// The cosine and sine of the angle, each stored as a single.
-struct BlockTurn {
-  float c = 0.0f;
-  float s = 0.0f;
-};
 BlockTurn TurnOf(float angle, float degToRadFactor);
 
-// One sample position, stored as singles: column and top-down row.
-struct SamplePosition {
-  float sx = 0.0f;
-  float sy = 0.0f;
-  bool inside = false;
-};
-SamplePosition SampleAt(int i, int j, BlockTurn turn, float centreX, float centreY, int W,
-                        int H);
-
-// Paints the block, choosing the fastest path both sides allow.
+// Paints the block, choosing the fastest path both sides allow, on one thread.
 void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
                       float Angle, float degToRadFactor);
+// The same pixels, with a choice of threads and (for tests) instruction set.
+void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
+                      float Angle, float degToRadFactor, const BlockOptions& options);
 
 // The plain per-sample formula: one pixel read through the picture's bitmap
 // surface per inside sample and one pixel write per block pixel. Every faster

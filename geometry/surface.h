@@ -36,6 +36,11 @@ class Surface {
 
   virtual Colour Pixel(int x, int y) const = 0;
   virtual void SetPixel(int x, int y, Colour colour) = 0;
+  // Sets pixels (x, y) .. (x + count - 1, y), clipped like SetPixel. Surfaces
+  // that can take a row at once override it; this one sets them one by one.
+  virtual void WriteRow(int x, int y, const Colour* colours, int count) {
+    for (int k = 0; k < count; ++k) SetPixel(x + k, y, colours[k]);
+  }
 
   // The pixels themselves, when the surface has them in memory; an empty Raster
   // otherwise. Writers through it call Changed() afterwards.

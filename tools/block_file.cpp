@@ -44,6 +44,8 @@ bool WriteContent(std::FILE* file, BlockFormat format, const RasterSurface& bloc
   image.width = static_cast<png_uint_32>(block.Width());
   image.height = static_cast<png_uint_32>(block.Height());
   image.format = PNG_FORMAT_RGB;
+  // A block is written once and mostly read by scripts: speed over size.
+  image.flags = PNG_IMAGE_FLAG_FAST;
   if (!png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr)) {
     cause = image.message;
     return false;

@@ -3,8 +3,10 @@
 // block goes to a PNG or PPM file instead of the window.
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -70,8 +72,34 @@ std::string InfoJson(FloatPoint first, FloatPoint second, const Rotation& r, std
          "\"}, \"inside\": " + std::to_string(inside) + "}";
 }
 
+// With SWIVLET_ROTATE_TIMES set in the environment, how long each stage took
+// goes to stderr after the run; the normal output is unchanged.
+class StageTimes {
+ public:
+  StageTimes() : on_(std::getenv("SWIVLET_ROTATE_TIMES") != nullptr) {}
+  ~StageTimes() {
+    if (on_ && !text_.empty()) std::fprintf(stderr, "swivlet-rotate: times%s\n", text_.c_str());
+  }
+  // Ends the stage that began at the previous call (or at construction).
+  void Stage(const char* name) {
+    const auto now = std::chrono::steady_clock::now();
+    char part[64];
+    std::snprintf(part, sizeof part, " %s=%.1fms", name,
+                  std::chrono::duration<double, std::milli>(now - start_).count());
+    text_ += part;
+    start_ = now;
+  }
+
+ private:
+  bool on_;
+  std::string text_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 int Run(const RotateOptions& options) {
+  StageTimes times;
   RasterPicture picture = LoadPicture(options);
+  times.Stage("decode");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
   const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
   const FloatPoint second = PointFromPress(options.X2, options.Y2, picture.Height());
@@ -90,12 +118,17 @@ int Run(const RotateOptions& options) {
   }
   if (options.output) {
     RasterSurface block(static_cast<int>(side), static_cast<int>(side));
-    DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
+    times.Stage("setup");
+    // Rows shared among all processors: the same pixels as on one thread.
+    DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad,
+                     BlockOptions{.threads = 0});
+    times.Stage("straighten");
     try {
       WriteBlockFile(*options.output, options.format, block);
     } catch (const Exception& e) {
       throw Failure{*options.output, e.Message()};
     }
+    times.Stage("encode");
   }
   if (options.info) {
     const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,

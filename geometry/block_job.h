@@ -1,0 +1,56 @@
+// What the block painter's row routines share: the picture's pixels and the
+// block's placement, and the row routines of each instruction set.
+// Internal to geometry/. Deliberately free of inline functions and library
+// headers: the vector routines' files are compiled for wider instruction sets,
+// and an inline function instantiated there could be picked by the linker for
+// callers on a processor without them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct BlockJob {
+  const std::uint32_t* pixels = nullptr;  // the picture, 0x00BBGGRR in the low bits
+  std::ptrdiff_t stride = 0;              // in pixels
+  int W = 0;
+  int H = 0;
+  float c = 0.0f;  // cosine and sine of the angle, stored singles
+  float s = 0.0f;
+  float centreX = 0.0f;
+  float centreY = 0.0f;
+  int N = 0;
+  std::uint32_t fixedBits = 0;  // set on every written pixel
+
+  // Hints that change no pixel. Roughly the picture offset from a sample to
+  // the same sample some rows further down the block: its cache line is read
+  // ahead, since turned rows defeat the processor's own prefetching. 0: none.
+  std::ptrdiff_t readAhead = 0;
+  // Write around the caches: the block is too big to stay in them anyway.
+  bool stream = false;
+};
+
+// Paints the samples j = jFirst .. jLast (both included, jFirst <= jLast) of
+// block row i into out[0 .. jLast - jFirst], outside samples as OutsideColour.
+using SpanPainter = void (*)(const BlockJob& job, int i, int jFirst, int jLast,
+                             std::uint32_t* out);
+// Sets out[0 .. count - 1] to colour.
+using SpanFiller = void (*)(const BlockJob& job, std::uint32_t* out, int count,
+                            std::uint32_t colour);
+
+// Makes what the routines wrote visible in order, once a thread's rows are done.
+using SpanFinisher = void (*)(const BlockJob& job);
+
+struct RowRoutines {
+  SpanPainter paint;
+  SpanFiller fill;
+  SpanFinisher finish;
+};
+
+void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
+void FillSpanScalar(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
+void FinishScalar(const BlockJob& job);
+// Need a picture with W, H <= 2^24 and every pixel index below 2^31, and a
+// processor with AVX2, respectively AVX-512F.
+void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
+void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
+void FillSpanAvx512(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
+void FinishAvx512(const BlockJob& job);
