@@ -39,7 +39,7 @@ class TCanvas final : public Surface {
   Colour Pixel(int x, int y) const override;
   void SetPixel(int x, int y, Colour colour) override;
   // Pixels (x, y) to (x + count - 1, y), clipped and fenced like SetPixel.
-  void WriteRow(int x, int y, const Colour* colours, int count);
+  void WriteRow(int x, int y, const Colour* colours, int count) override;
   // The whole image. With rectangles fenced off, their pixels are saved here
   // and put back by Changed(), so a writer through the raster never leaves a
   // mark in them.
