@@ -46,6 +46,15 @@ void FillRows(QImage& image, const QRect& area, std::uint32_t word) {
   }
 }
 
+// Copies the pixels of `from` that start at `fromAt` into the area of `to`.
+void CopyRows(const QImage& from, QPoint fromAt, QImage& to, const QRect& area) {
+  for (int y = 0; y < area.height(); ++y) {
+    const auto* source = reinterpret_cast<const std::uint32_t*>(from.constScanLine(fromAt.y() + y));
+    std::copy_n(source + fromAt.x(), area.width(),
+                reinterpret_cast<std::uint32_t*>(to.scanLine(area.top() + y)) + area.left());
+  }
+}
+
 }  // namespace
 
 TForm::TForm() {
@@ -199,10 +208,7 @@ void TForm::ResizeClient() {
   QRegion fresh(client_.rect());
   if (keep) {
     const QRect kept = client_.rect() & previous.rect();
-    for (int y = kept.top(); y <= kept.bottom(); ++y) {
-      std::copy_n(reinterpret_cast<const std::uint32_t*>(previous.constScanLine(y)),
-                  kept.width(), reinterpret_cast<std::uint32_t*>(client_.scanLine(y)));
-    }
+    CopyRows(previous, kept.topLeft(), client_, kept);
     fresh -= kept;
   }
   for (const QRect& area : fresh) Refill(area);
@@ -223,12 +229,7 @@ QRegion TForm::ShiftClient(QPoint delta) {
   const QImage before = client_.copy();
   const QRect all = client_.rect();
   const QRect kept = all & all.translated(delta);
-  for (int y = kept.top(); y <= kept.bottom(); ++y) {
-    const auto* from =
-        reinterpret_cast<const std::uint32_t*>(before.constScanLine(y - delta.y()));
-    std::copy_n(from + kept.left() - delta.x(), kept.width(),
-                reinterpret_cast<std::uint32_t*>(client_.scanLine(y)) + kept.left());
-  }
+  CopyRows(before, kept.topLeft() - delta, client_, kept);
   return QRegion(all) - QRegion(kept);
 }
 
@@ -253,12 +254,7 @@ void TForm::DrawImages(const QRect& area) {
       DrawGraphic(onScratch, at.x() - part.x(), at.y() - part.y(),
                   control.image->Picture.Graphic());
     });
-    for (int y = 0; y < part.height(); ++y) {
-      std::copy_n(reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y)),
-                  part.width(),
-                  reinterpret_cast<std::uint32_t*>(client_.scanLine(part.top() + y)) +
-                      part.left());
-    }
+    CopyRows(scratch, QPoint(0, 0), client_, part);
   }
 }
 
