@@ -1,22 +1,31 @@
-// libFuzzer target: a stored picture payload read into a picture and, when
-// small enough to be quick, decoded and drawn onto a bitmap as at start-up.
+// libFuzzer target: a stored picture payload parsed and, when it holds a JPEG
+// small enough to be quick, decoded with the window's settings.
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/picture.h"
+#include "imaging/exception.h"
+#include "imaging/jpeg_decoder.h"
+#include "imaging/picture_payload.h"
+
+namespace {
+
+class DiscardingSink final : public JpegSink {
+ public:
+  void Begin(int width, int height) override {
+    if (static_cast<std::int64_t>(width) * height > 4'000'000) throw Exception("too large");
+  }
+  void Line(int, const std::uint8_t*) override {}
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  TPicture picture;
   try {
-    picture.LoadFromPayload({data, size});
-    if (static_cast<std::int64_t>(picture.Width()) * picture.Height() <= 4'000'000) {
-      TBitmap b;
-      b.SetWidth(picture.Width());
-      b.SetHeight(picture.Height());
-      DrawGraphic(b.Canvas(), 0, 0, picture.Graphic());
-      picture.Bitmap().Assign(b);
+    const ParsedPayload payload = ParsePicturePayload({data, size});
+    if (!payload.stream.empty()) {
+      ReadJpegHeader(payload.stream);
+      DiscardingSink sink;
+      DecodeJpeg(payload.stream, sink);
     }
   } catch (const Exception&) {
   }

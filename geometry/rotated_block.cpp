@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "block_painter.h"
+#include "block/block_painter.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "dialogs.h"
+#include "error_sink.h"
 #include "error_text.h"
 #include "geometry/math_runtime.h"
 #include "program_title.h"
@@ -19,11 +20,14 @@ TApplication::TApplication(int& argc, char** argv) : qt_(argc, argv) {
   SetMathErrorReporter([caption = ProgramFileName(programFile)](const std::string& message) {
     CurrentDialogs().ErrorBox(caption, message);
   });
+  // Errors that escape the forms' handlers are shown, and the loop goes on.
+  SetErrorSink([this](std::exception_ptr error) { HandleException(error); });
   Application = this;
 }
 
 TApplication::~TApplication() {
   forms_.clear();
+  SetErrorSink(nullptr);
   SetMathErrorReporter(nullptr);
   Application = nullptr;
 }

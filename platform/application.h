@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "exception.h"
+#include "imaging/exception.h"
 #include "form.h"
 
 class TApplication {
@@ -37,16 +37,6 @@ class TApplication {
   // What escaped an event handler: EAbort is dropped, an Exception shown,
   // anything else shown as an Exception with no message.
   void HandleException(std::exception_ptr error);
-
-  // Runs one event handler; whatever it throws is handled and the loop goes on.
-  template <class Handler>
-  void Guard(Handler&& handler) noexcept {
-    try {
-      handler();
-    } catch (...) {
-      HandleException(std::current_exception());
-    }
-  }
 
   const std::string& Title() const { return title_; }
   TForm* MainForm() const { return mainForm_; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "exception.h"
+#include "imaging/exception.h"
 
 TBitmap::~TBitmap() = default;
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <optional>
 
-#include "application.h"
+#include "error_sink.h"
 #include "graphic.h"
 
 namespace {
@@ -113,7 +113,7 @@ TButton* TForm::NewButton() {
   button->setParent(viewport());
   buttons_.push_back(button);
   connect(button, &QPushButton::clicked, this, [this, button] {
-    Application->Guard([button] {
+    GuardHandler([button] {
       if (button->OnClick) button->OnClick(button);
     });
     FlushDrawing();
@@ -133,7 +133,7 @@ void TForm::Loaded() {
 }
 
 void TForm::AfterConstruction() {
-  Application->Guard([this] {
+  GuardHandler([this] {
     if (OnCreate) OnCreate(this);
   });
 }
@@ -250,7 +250,7 @@ void TForm::DrawImages(const QRect& area) {
     QImage scratch(part.size(), kCanvasFormat);
     FillRows(scratch, scratch.rect(), Color() | kOpaque);
     TCanvas onScratch(&scratch);
-    Application->Guard([&] {
+    GuardHandler([&] {
       DrawGraphic(onScratch, at.x() - part.x(), at.y() - part.y(),
                   control.image->Picture.Graphic());
     });
@@ -303,7 +303,7 @@ void TForm::Press(QMouseEvent* event, bool doubleClick) {
   if (*button == TMouseButton::mbLeft) captured_ = target;
   const QPoint origin = ImageRect(*target->image).topLeft();
   const TShiftState shift = ShiftOf(*event, doubleClick);
-  Application->Guard([&] {
+  GuardHandler([&] {
     if (target->onMouseDown) {
       target->onMouseDown(target->image.get(), *button, shift, device.x() - origin.x(),
                           device.y() - origin.y());

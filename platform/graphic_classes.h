@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_reader.h"
+#include "imaging/byte_reader.h"
 #include "graphic.h"
 
 struct GraphicClass {

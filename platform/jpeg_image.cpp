@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "exception.h"
+#include "imaging/exception.h"
+#include "imaging/picture_payload.h"
 
 namespace {
 
@@ -29,12 +30,10 @@ TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::ReadData(ByteReader& reader) {
-  const std::int32_t length = reader.Int32();
-  if (length < 0) throw EReadError("Stream read error");
-  const auto stream = reader.Take(static_cast<std::size_t>(length));
+  const auto stream = ReadJpegStream(reader);
   data_.assign(stream.begin(), stream.end());
   bitmap_.reset();
-  header_ = length > 0 ? ReadJpegHeader(data_) : JpegHeader{};
+  header_ = !stream.empty() ? ReadJpegHeader(data_) : JpegHeader{};
   Changed();
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bitmap.h"
-#include "byte_reader.h"
+#include "imaging/byte_reader.h"
 #include "graphic.h"
-#include "jpeg_decoder.h"
+#include "imaging/jpeg_decoder.h"
 
 class TJPEGImage final : public TGraphic {
  public:

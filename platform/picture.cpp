@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "byte_reader.h"
+#include "imaging/byte_reader.h"
+#include "imaging/picture_payload.h"
 #include "graphic_classes.h"
 
 TPicture::~TPicture() = default;
@@ -28,8 +29,6 @@ TBitmap& TPicture::Bitmap() {
 
 void TPicture::LoadFromPayload(std::span<const std::uint8_t> block) {
   ByteReader reader(block);
-  const std::uint8_t length = reader.Byte();
-  const auto name = reader.Take(length);
-  const GraphicClass* graphicClass = FindGraphicClass(std::string(name.begin(), name.end()));
+  const GraphicClass* graphicClass = FindGraphicClass(ReadPayloadClassName(reader));
   SetGraphic(graphicClass ? graphicClass->read(reader) : nullptr);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "block_file.h"
+#include "imaging/block_file.h"
 
 struct RotateOptions {
   bool help = false;

@@ -11,16 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "block_file.h"
+#include "imaging/block_file.h"
 #include "geometry/angle_factors.h"
 #include "geometry/direction.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
-#include "picture_file.h"
-#include "platform/exception.h"
-#include "platform/jpeg_image.h"
-#include "platform/picture.h"
+#include "imaging/picture_file.h"
+#include "imaging/exception.h"
+#include "imaging/picture_payload.h"
 #include "rotate_options.h"
 
 // The carried picture's payload, built in from the asset.
@@ -41,10 +40,9 @@ struct Failure {
 RasterPicture LoadPicture(const RotateOptions& options) {
   try {
     if (options.picture) return ReadPictureFile(*options.picture);
-    TPicture carried;
-    carried.LoadFromPayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
-    const auto& jpeg = dynamic_cast<const TJPEGImage&>(*carried.Graphic());
-    return ReadPictureBytes(jpeg.Data());
+    const ParsedPayload carried =
+        ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
+    return ReadPictureBytes(carried.stream);
   } catch (const Exception& e) {
     throw Failure{options.picture.value_or(kCarriedName), e.Message()};
   } catch (const std::bad_alloc&) {

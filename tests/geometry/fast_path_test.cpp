@@ -15,7 +15,7 @@
 
 #include "coded_picture.h"
 #include "geometry/angle_factors.h"
-#include "geometry/inside_run.h"
+#include "geometry/block/inside_run.h"
 #include "geometry/math_runtime.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"

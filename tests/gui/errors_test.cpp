@@ -3,7 +3,7 @@
 // the names the program takes from its file.
 #include "form_fixture.h"
 #include "platform/error_text.h"
-#include "platform/exception.h"
+#include "imaging/exception.h"
 #include "platform/program_title.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Swivlet0/carried_picture.h"
 #include "Swivlet0/convert_to_bitmap.h"
-#include "platform/exception.h"
+#include "imaging/exception.h"
 #include "platform/image.h"
 #include "platform/jpeg_image.h"
 #include "tests/support/jpeg_fixtures.h"

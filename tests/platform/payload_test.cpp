@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "platform/exception.h"
+#include "imaging/exception.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "tests/support/jpeg_fixtures.h"

@@ -9,7 +9,7 @@
 
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "tools/block_file.h"
+#include "imaging/block_file.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "platform/image.h"
 #include "tests/support/command.h"
 #include "tests/support/pnm.h"
-#include "tools/block_file.h"
-#include "tools/picture_file.h"
+#include "imaging/block_file.h"
+#include "imaging/picture_file.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "block_job.h"
-#include "block_sample.h"
-#include "colour.h"
+#include "geometry/block_sample.h"
+#include "geometry/colour.h"
 
 void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out) {
   const BlockTurn turn{job.c, job.s};

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/exception.h"
+#include "imaging/exception.h"
 
 namespace {
 

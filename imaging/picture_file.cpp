@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/exception.h"
-#include "platform/jpeg_decoder.h"
+#include "imaging/exception.h"
+#include "imaging/jpeg_decoder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Which samples of one block row can fall on the picture. Depends on nothing
 // but the sample formula.
 #pragma once
-#include "block_sample.h"
+#include "geometry/block_sample.h"
 
 // Columns j = first .. last of a row; empty when first > last.
 struct JRun {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "block_painter.h"
-#include "colour.h"
+#include "geometry/colour.h"
 #include "inside_run.h"
 
 namespace {

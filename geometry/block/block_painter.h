@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "block_job.h"
-#include "block_options.h"
+#include "geometry/block_options.h"
 
 // Paints block rows firstRow .. lastRow (row r has i = N - r), columns
 // 0 .. lastColumn, row r at pixels + r * stride: the samples that can be

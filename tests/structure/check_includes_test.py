@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""tools/check-includes on small trees that show each fault, and on the project."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.getcwd()
+CHECKER = os.path.join(ROOT, "tools", "check-includes")
+
+
+def make_tree(files):
+    root = tempfile.mkdtemp()
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write(text)
+    return root
+
+
+def run(root):
+    done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+    return done.returncode, done.stdout
+
+
+class CheckIncludes(unittest.TestCase):
+    CASES = {
+        # name: (files, expected exit status, words the report must hold)
+        "clean layers": ({
+            "platform/canvas.h": '#include "geometry/surface.h"\n',
+            "platform/canvas.cpp": '#include "canvas.h"\n',
+            "geometry/surface.h": "",
+        }, 0, []),
+        "header and source of one unit": ({
+            "platform/form.h": "",
+            "platform/form.cpp": '#include "form.h"\n',
+        }, 0, []),
+        "two units that include each other through their sources": ({
+            "platform/form.h": "",
+            "platform/form.cpp": '#include "form.h"\n#include "application.h"\n',
+            "platform/application.h": '#include "form.h"\n',
+            "platform/application.cpp": '#include "application.h"\n',
+        }, 1, ["include cycle", "platform/application", "platform/form"]),
+        "a cycle through a third unit": ({
+            "imaging/a.h": '#include "b.h"\n',
+            "imaging/b.h": '#include "c.h"\n',
+            "imaging/c.h": "",
+            "imaging/c.cpp": '#include "c.h"\n#include "a.h"\n',
+        }, 1, ["include cycle", "imaging/a, imaging/b, imaging/c"]),
+        "an arrow that points up": ({
+            "imaging/reader.cpp": '#include "platform/canvas.h"\n',
+            "platform/canvas.h": "",
+        }, 1, ["imaging/reader.cpp", "imaging/ may not use platform/"]),
+        "the tool reaching for the widget layer": ({
+            "tools/tool.cpp": '#include "platform/picture.h"\n',
+            "platform/picture.h": "",
+        }, 1, ["tools/ may not use platform/"]),
+        "tests may use every room": ({
+            "tests/gui/t.cpp": '#include "Swivlet0/form.h"\n',
+            "Swivlet0/form.h": '#include "platform/form.h"\n',
+            "platform/form.h": "",
+        }, 0, []),
+    }
+
+    def test_cases(self):
+        for name, (files, status, words) in self.CASES.items():
+            with self.subTest(name):
+                code, report = run(make_tree(files))
+                self.assertEqual(code, status, report)
+                for word in words:
+                    self.assertIn(word, report)
+
+    def test_the_project_itself(self):
+        code, report = run(ROOT)
+        self.assertEqual(code, 0, report)
+
+
+if __name__ == "__main__":
+    unittest.main()
