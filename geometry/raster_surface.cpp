@@ -20,14 +20,19 @@ void RasterSurface::LineTo(int x, int y) {
 }
 
 Colour RasterSurface::Pixel(int x, int y) const {
-  return Contains(x, y) ? pixels_[static_cast<std::size_t>(y) * width_ + x] : 0;
+  return Contains(x, y) ? pixels_[static_cast<std::size_t>(y) * width_ + x] : kNoColour;
 }
 
 void RasterSurface::SetPixel(int x, int y, Colour colour) {
-  if (Contains(x, y)) pixels_[static_cast<std::size_t>(y) * width_ + x] = colour & 0x00FFFFFF;
+  if (Contains(x, y)) pixels_[static_cast<std::size_t>(y) * width_ + x] = colour & kColourBits;
 }
 
-Raster RasterSurface::DirectPixels() {
+PixelView RasterSurface::View() const {
   if (pixels_.empty()) return {};
-  return Raster{pixels_.data(), width_, height_, width_, 0};
+  return PixelView{pixels_.data(), width_, height_, width_};
+}
+
+PixelWrite RasterSurface::BeginWrite() {
+  if (pixels_.empty()) return {};
+  return PixelWrite(*this, Raster{pixels_.data(), width_, height_, width_, 0});
 }

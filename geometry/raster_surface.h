@@ -1,5 +1,6 @@
 // An in-memory drawing surface and picture: 0x00BBGGRR pixels, rows top-down.
-// Serves the command-line tool, the tests and the benchmarks.
+// Serves the command-line tool, the tests and the benchmarks. Its words hold
+// the colour alone.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -8,7 +9,7 @@
 
 class RasterSurface final : public Surface {
  public:
-  RasterSurface(int width, int height, Colour fill = 0x00FFFFFF);
+  RasterSurface(int width, int height, Colour fill = kColourBits);
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -16,7 +17,8 @@ class RasterSurface final : public Surface {
   void LineTo(int x, int y) override;
   Colour Pixel(int x, int y) const override;
   void SetPixel(int x, int y, Colour colour) override;
-  Raster DirectPixels() override;
+  PixelView View() const override;
+  PixelWrite BeginWrite() override;
 
   const std::vector<Colour>& Pixels() const { return pixels_; }
   std::vector<Colour>& Pixels() { return pixels_; }
@@ -34,7 +36,7 @@ class RasterSurface final : public Surface {
   Colour pen_ = 0;  // black
 };
 
-class RasterPicture final : public Picture {
+class RasterPicture final : public SampledPicture {
  public:
   explicit RasterPicture(RasterSurface bitmap) : bitmap_(std::move(bitmap)) {}
   int Width() const override { return bitmap_.Width(); }

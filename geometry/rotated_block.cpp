@@ -24,6 +24,7 @@ constexpr double kCachedPixels = 1 << 20;
 // Threads for a block of `samples`: as requested (0: one per processor), but
 // no more than the block keeps busy for longer than starting them takes.
 int ThreadCount(int requested, double samples) {
+  // Starting a thread costs about what painting this many samples does.
   constexpr double kSamplesPerThread = 1 << 18;
   const int wanted =
       requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -37,7 +38,7 @@ BlockTurn TurnOf(float angle, float degToRadFactor) {
   return {static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians))};
 }
 
-void DrawRotatedBlockReference(Surface& surface, Picture& image, float CentreX, float CentreY,
+void DrawRotatedBlockReference(Surface& surface, SampledPicture& image, float CentreX, float CentreY,
                                int N, float Angle, float degToRadFactor) {
   const int W = image.Width();
   const int H = image.Height();
@@ -58,14 +59,14 @@ void DrawRotatedBlockReference(Surface& surface, Picture& image, float CentreX, 
   }
 }
 
-void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
+void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, float CentreY, int N,
                       float Angle, float degToRadFactor) {
   DrawRotatedBlock(surface, image, CentreX, CentreY, N, Angle, degToRadFactor, BlockOptions{});
 }
 
-void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
+void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, float CentreY, int N,
                       float Angle, float degToRadFactor, const BlockOptions& options) {
-  const Raster picture = image.BitmapSurface().DirectPixels();
+  const PixelView picture = image.BitmapSurface().View();
   if (!picture || picture.width != image.Width() || picture.height != image.Height()) {
     DrawRotatedBlockReference(surface, image, CentreX, CentreY, N, Angle, degToRadFactor);
     return;
@@ -75,9 +76,10 @@ void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float Cen
   if (lastRow < 0 || lastColumn < 0) return;
 
   const BlockTurn turn = TurnOf(Angle, degToRadFactor);
-  const Raster target = surface.DirectPixels();
-  BlockJob job{picture.pixels, picture.stride, picture.width, picture.height, turn.c, turn.s,
-               CentreX,        CentreY,        N,             target.fixedBits};
+  PixelWrite target = surface.BeginWrite();
+  BlockJob job{picture.pixels, picture.stride, picture.width,           picture.height, turn.c,
+               turn.s,         CentreX,        CentreY,                 N,
+               target.Pixels().fixedBits};
   if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
     // Eight rows down (the sample moves by (s, c) a row): far enough for the
     // line to arrive in time, near enough for it to be still cached when the
@@ -100,9 +102,10 @@ void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float Cen
   }
   const double samples = (lastRow + 1.0) * (lastColumn + 1.0);
   ForEachRowChunk(lastRow + 1, ThreadCount(options.threads, samples), [&](int first, int last) {
-    PaintBlockRows(job, routines, first, last, lastColumn, target.pixels, target.stride);
+    PaintBlockRows(job, routines, first, last, lastColumn, target.Pixels().pixels,
+                   target.Pixels().stride);
   });
-  surface.Changed(0, 0, lastColumn + 1, lastRow + 1);
+  target.MarkWritten(0, 0, lastColumn + 1, lastRow + 1);
 }
 
 std::int64_t CountInsideSamples(int W, int H, float CentreX, float CentreY, int N, float Angle,

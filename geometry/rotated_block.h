@@ -13,16 +13,16 @@
 BlockTurn TurnOf(float angle, float degToRadFactor);
 
 // Paints the block, choosing the fastest path both sides allow, on one thread.
-void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
+void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, float CentreY, int N,
                       float Angle, float degToRadFactor);
 // The same pixels, with a choice of threads and (for tests) instruction set.
-void DrawRotatedBlock(Surface& surface, Picture& image, float CentreX, float CentreY, int N,
+void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, float CentreY, int N,
                       float Angle, float degToRadFactor, const BlockOptions& options);
 
 // The plain per-sample formula: one pixel read through the picture's bitmap
 // surface per inside sample and one pixel write per block pixel. Every faster
 // path must paint the same pixels.
-void DrawRotatedBlockReference(Surface& surface, Picture& image, float CentreX, float CentreY,
+void DrawRotatedBlockReference(Surface& surface, SampledPicture& image, float CentreX, float CentreY,
                                int N, float Angle, float degToRadFactor);
 
 // How many of the block's samples fall on the picture.

@@ -1,7 +1,12 @@
 // What "rotate" derives from the picked edge: the centre of the square on it,
 // the half-size N of the block and the edge's direction in degrees.
 #pragma once
+#include <cstdint>
+
 #include "float_point.h"
+
+// The largest block anything keeps in memory or writes: 100 megasamples.
+inline constexpr std::int64_t kMaxBlockSamples = 100'000'000;
 
 struct Rotation {
   FloatPoint centre;

@@ -23,7 +23,7 @@ std::vector<std::uint8_t> RgbOf(const RasterSurface& block) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(block.Pixels().size() * 3);
   for (Colour p : block.Pixels()) {
-    rgb.push_back(p & 0xFF);
+    rgb.push_back(p & 0xFF);  // Colour's bytes: red, green, blue
     rgb.push_back(p >> 8 & 0xFF);
     rgb.push_back(p >> 16 & 0xFF);
   }

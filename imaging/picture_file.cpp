@@ -32,7 +32,7 @@ class RasterSink final : public JpegSink {
   }
   void Line(int row, const std::uint8_t* rgb) override {
     Colour* to = surface.Pixels().data() + static_cast<std::size_t>(row) * surface.Width();
-    for (int x = 0; x < surface.Width(); ++x, rgb += 3) to[x] = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
+    for (int x = 0; x < surface.Width(); ++x, rgb += 3) to[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
   }
   RasterSurface surface{0, 0};
 
@@ -81,7 +81,7 @@ RasterPicture ReadPng(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
   RasterSurface surface(width, height);
   const std::uint8_t* from = rgb.data();
   for (Colour& p : surface.Pixels()) {
-    p = from[0] | from[1] << 8 | from[2] << 16;
+    p = RgbColour(from[0], from[1], from[2]);
     from += 3;
   }
   return RasterPicture(std::move(surface));

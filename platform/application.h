@@ -39,7 +39,6 @@ class TApplication {
   void HandleException(std::exception_ptr error);
 
   const std::string& Title() const { return title_; }
-  TForm* MainForm() const { return mainForm_; }
 
  private:
   void Adopt(TForm* form);

@@ -53,16 +53,17 @@ void TBitmap::SetImage(QImage image) {
 }
 
 void TBitmap::Draw(TCanvas& canvas, int x, int y) {
-  QImage* target = canvas.Image();
-  if (target == nullptr || target->isNull() || image_.isNull()) return;
-  if (target->format() != kCanvasFormat) *target = target->convertToFormat(kCanvasFormat);
-  const QRect placed = QRect(x, y, width_, height_) & target->rect();
+  if (image_.isNull()) return;
+  PixelWrite write = canvas.BeginWrite();
+  if (!write) return;
+  const Raster& target = write.Pixels();
+  const QRect placed = QRect(x, y, width_, height_) & QRect(0, 0, target.width, target.height);
   if (placed.isEmpty()) return;
   const auto bytes = static_cast<std::size_t>(placed.width()) * 4;
   for (int row = placed.top(); row <= placed.bottom(); ++row) {
     const auto* from = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(row - y));
-    auto* to = reinterpret_cast<std::uint32_t*>(target->scanLine(row));
-    std::memcpy(to + placed.left(), from + (placed.left() - x), bytes);
+    std::memcpy(target.pixels + row * target.stride + placed.left(), from + (placed.left() - x),
+                bytes);
   }
-  canvas.Changed(placed.x(), placed.y(), placed.width(), placed.height());
+  write.MarkWritten(placed.x(), placed.y(), placed.width(), placed.height());
 }

@@ -4,16 +4,14 @@
 
 #include "geometry/line_raster.h"
 
-namespace {
-constexpr std::uint32_t kFixedBits = 0xFF000000u;
+bool TCanvas::Ready() {
+  if (image_ == nullptr || image_->isNull()) return false;
+  if (image_->format() != kCanvasFormat) *image_ = image_->convertToFormat(kCanvasFormat);
+  return true;
 }
 
-bool TCanvas::Ready() const {
-  if (image_ == nullptr || image_->isNull()) return false;
-  if (image_->format() != kCanvasFormat) {
-    *image_ = image_->convertToFormat(kCanvasFormat);
-  }
-  return true;
+bool TCanvas::Readable() const {
+  return image_ != nullptr && !image_->isNull() && image_->format() == kCanvasFormat;
 }
 
 int TCanvas::Width() const { return image_ ? image_->width() : 0; }
@@ -38,7 +36,7 @@ void TCanvas::LineTo(int x, int y) {
     ForEachLinePixel(penX_, penY_, x, y, [&](long long px, long long py) {
       if (!MayDraw(px, py)) return;
       auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(static_cast<int>(py)));
-      row[px] = kFixedBits;  // the default pen: solid black
+      row[px] = kOpaqueBits;  // the default pen: solid black
       touched |= QRect(static_cast<int>(px), static_cast<int>(py), 1, 1);
     });
     if (!touched.isEmpty() && OnChange) OnChange(touched);
@@ -47,17 +45,17 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 Colour TCanvas::Pixel(int x, int y) const {
-  if (!Ready() || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) {
-    return 0xFFFFFFFFu;
+  if (!Readable() || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) {
+    return kNoColour;
   }
   const auto* row = reinterpret_cast<const std::uint32_t*>(image_->constScanLine(y));
-  return row[x] & 0x00FFFFFFu;
+  return row[x] & kColourBits;
 }
 
 void TCanvas::SetPixel(int x, int y, Colour colour) {
   if (!Ready() || !MayDraw(x, y)) return;
   auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(y));
-  row[x] = (colour & 0x00FFFFFFu) | kFixedBits;
+  row[x] = (colour & kColourBits) | kOpaqueBits;
   if (OnChange) OnChange(QRect(x, y, 1, 1));
 }
 
@@ -66,18 +64,18 @@ void TCanvas::WriteRow(int x, int y, const Colour* colours, int count) {
   const long long first = std::max<long long>(x, 0);
   const long long end = std::min<long long>(static_cast<long long>(x) + count, image_->width());
   if (first >= end) return;
-  // The fences crossing this row, as column ranges [from, to).
-  std::vector<std::pair<long long, long long>> fences;
+  // The excluded rectangles crossing this row, as column ranges [from, to).
+  std::vector<std::pair<long long, long long>> skipped;
   for (const QRect& r : excluded_) {
-    if (y >= r.top() && y <= r.bottom()) fences.emplace_back(r.left(), r.left() + r.width());
+    if (y >= r.top() && y <= r.bottom()) skipped.emplace_back(r.left(), r.left() + r.width());
   }
-  std::sort(fences.begin(), fences.end());
+  std::sort(skipped.begin(), skipped.end());
   auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(y));
   long long at = first;
   auto copyUpTo = [&](long long stop) {
-    for (; at < std::min(stop, end); ++at) row[at] = (colours[at - x] & 0x00FFFFFFu) | kFixedBits;
+    for (; at < std::min(stop, end); ++at) row[at] = (colours[at - x] & kColourBits) | kOpaqueBits;
   };
-  for (const auto& [from, to] : fences) {
+  for (const auto& [from, to] : skipped) {
     copyUpTo(from);
     at = std::max(at, to);
   }
@@ -85,19 +83,26 @@ void TCanvas::WriteRow(int x, int y, const Colour* colours, int count) {
   if (OnChange) OnChange(QRect(static_cast<int>(first), y, static_cast<int>(end - first), 1));
 }
 
-Raster TCanvas::DirectPixels() {
+PixelView TCanvas::View() const {
+  if (!Readable()) return {};
+  // constBits: reading must not detach an image that bitmaps share.
+  return PixelView{reinterpret_cast<const std::uint32_t*>(image_->constBits()), image_->width(),
+                   image_->height(), image_->bytesPerLine() / 4};
+}
+
+PixelWrite TCanvas::BeginWrite() {
   if (!Ready()) return {};
   savedExcluded_.clear();
   CopyExcluded(false);
-  rasterOut_ = true;
-  return Raster{reinterpret_cast<std::uint32_t*>(image_->bits()), image_->width(),
-                image_->height(), image_->bytesPerLine() / 4, kFixedBits};
+  return PixelWrite(*this, Raster{reinterpret_cast<std::uint32_t*>(image_->bits()),
+                                  image_->width(), image_->height(),
+                                  image_->bytesPerLine() / 4, kOpaqueBits});
 }
 
 void TCanvas::CopyExcluded(bool restore) {
   std::size_t at = 0;
-  for (const QRect& fence : excluded_) {
-    const QRect r = fence & image_->rect();
+  for (const QRect& excluded : excluded_) {
+    const QRect r = excluded & image_->rect();
     for (int y = r.top(); y <= r.bottom(); ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(y)) + r.left();
       if (restore) {
@@ -110,9 +115,8 @@ void TCanvas::CopyExcluded(bool restore) {
   }
 }
 
-void TCanvas::Changed(int x, int y, int w, int h) {
-  if (!Ready()) return;
-  if (rasterOut_) CopyExcluded(true);
-  rasterOut_ = false;
-  if (OnChange) OnChange(QRect(x, y, w, h));
+void TCanvas::EndWrite(int x, int y, int w, int h) {
+  CopyExcluded(true);
+  savedExcluded_.clear();
+  if (w > 0 && h > 0 && OnChange) OnChange(QRect(x, y, w, h));
 }

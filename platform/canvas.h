@@ -3,7 +3,9 @@
 // program's 0x00BBGGRR colour with the top byte fixed. Serves bitmaps and the
 // form alike. Coordinates are the image's own pixels, whatever device pixel
 // ratio the image carries. The owner hears of every change through OnChange,
-// and may fence rectangles off (the form keeps its buttons clear).
+// and may exclude rectangles from drawing (the form keeps its buttons clear).
+// The image must be in kCanvasFormat (or null); reads of an image in any other
+// format see nothing, writes convert it first.
 #pragma once
 #include <QImage>
 #include <QRect>
@@ -25,7 +27,6 @@ class TCanvas final : public Surface {
 
   // Rectangles that drawing never lands in, in canvas coordinates.
   void SetExcluded(std::vector<QRect> excluded) { excluded_ = std::move(excluded); }
-  const std::vector<QRect>& Excluded() const { return excluded_; }
 
   // Called once per drawing call with the rectangle it changed (once per pixel
   // for SetPixel), so keep it cheap: accumulate, repaint later.
@@ -35,31 +36,36 @@ class TCanvas final : public Surface {
   int Height() const override;
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
-  // 0x00BBGGRR; 0xFFFFFFFF off the image, as a device context answers there.
+  // 0x00BBGGRR; kNoColour off the image.
   Colour Pixel(int x, int y) const override;
   void SetPixel(int x, int y, Colour colour) override;
-  // Pixels (x, y) to (x + count - 1, y), clipped and fenced like SetPixel.
+  // Pixels (x, y) to (x + count - 1, y), clipped and excluded like SetPixel.
   void WriteRow(int x, int y, const Colour* colours, int count) override;
-  // The whole image. With rectangles fenced off, their pixels are saved here
-  // and put back by Changed(), so a writer through the raster never leaves a
-  // mark in them.
-  Raster DirectPixels() override;
-  void Changed(int x, int y, int w, int h) override;
+  PixelView View() const override;
+  // The whole image. The excluded rectangles' pixels are saved here and put
+  // back when the handle ends, so a writer through it never leaves a mark in
+  // them.
+  PixelWrite BeginWrite() override;
 
   QPoint PenPos() const { return {penX_, penY_}; }
 
+ protected:
+  void EndWrite(int x, int y, int w, int h) override;
+
  private:
-  bool Ready() const;
+  // An image to write: there, and in the canvas format (converted if need be).
+  bool Ready();
+  // An image to read: there, and in the canvas format already.
+  bool Readable() const;
   bool MayDraw(long long x, long long y) const;
-  // Copies each fenced-off rectangle (within the image) out of or back into
+  // Copies each excluded rectangle (within the image) out of or back into
   // savedExcluded_.
   void CopyExcluded(bool restore);
 
   QImage* image_ = nullptr;
   std::vector<QRect> excluded_;
-  // The fenced-off pixels, rectangle after rectangle, while a raster is out.
+  // The excluded pixels, rectangle after rectangle, while a write handle is out.
   std::vector<std::uint32_t> savedExcluded_;
-  bool rasterOut_ = false;
   int penX_ = 0;
   int penY_ = 0;
 };

@@ -3,8 +3,17 @@
 #pragma once
 #include <functional>
 
-// Whatever raised the event; handlers take it and need not look at it.
-using TObject = void;
+// Whatever raised an event: the form and each of its components. Handlers take
+// it and need not look at it, so it offers nothing.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+
+ protected:
+  TObject() = default;
+  TObject(const TObject&) = default;
+  TObject& operator=(const TObject&) = default;
+};
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 

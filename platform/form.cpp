@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kOpaque = 0xFF000000u;
-
 std::optional<TMouseButton> ButtonOf(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton: return TMouseButton::mbLeft;
@@ -86,8 +84,8 @@ void TForm::SetCaption(const std::string& caption) {
 
 Colour TForm::Color() const {
   const QColor face = palette().color(QPalette::Button);
-  return static_cast<Colour>(face.red()) | static_cast<Colour>(face.green()) << 8 |
-         static_cast<Colour>(face.blue()) << 16;
+  return RgbColour(static_cast<std::uint8_t>(face.red()), static_cast<std::uint8_t>(face.green()),
+                   static_cast<std::uint8_t>(face.blue()));
 }
 
 TImage* TForm::NewImage() {
@@ -156,15 +154,14 @@ QRect TForm::ImageRect(const TImage& image) const {
 
 void TForm::PlaceControls() {
   const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  std::vector<QRect> fenced;
+  std::vector<QRect> keptClear;
   for (TButton* button : buttons_) {
-    button->setGeometry(button->Left - offset.x(), button->Top - offset.y(), button->Width,
-                        button->Height);
+    button->setGeometry(button->LayoutBounds().translated(-offset));
     const QRectF device(QPointF(button->geometry().topLeft()) * Ratio(),
                         QSizeF(button->size()) * Ratio());
-    fenced.push_back(device.toAlignedRect());
+    keptClear.push_back(device.toAlignedRect());
   }
-  Canvas.SetExcluded(std::move(fenced));
+  Canvas.SetExcluded(std::move(keptClear));
 }
 
 void TForm::UpdateScrollRanges() {
@@ -176,7 +173,8 @@ void TForm::UpdateScrollRanges() {
     extent = extent.expandedTo(QSize(bounds.left() + shown.width(), bounds.top() + shown.height()));
   }
   for (const TButton* button : buttons_) {
-    extent = extent.expandedTo(QSize(button->Left + button->Width, button->Top + button->Height));
+    const QRect bounds = button->LayoutBounds();
+    extent = extent.expandedTo(QSize(bounds.left() + bounds.width(), bounds.top() + bounds.height()));
   }
   const QSize view = viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, extent.width() - view.width()));
@@ -237,7 +235,7 @@ QRegion TForm::ShiftClient(QPoint delta) {
 void TForm::Refill(const QRect& wanted) {
   const QRect area = wanted & client_.rect();
   if (area.isEmpty()) return;
-  FillRows(client_, area, Color() | kOpaque);
+  FillRows(client_, area, Color() | kOpaqueBits);
   DrawImages(area);
 }
 
@@ -248,7 +246,7 @@ void TForm::DrawImages(const QRect& area) {
     if (part.isEmpty()) continue;
     // The graphic draws whole; a scratch image of the part clips it.
     QImage scratch(part.size(), kCanvasFormat);
-    FillRows(scratch, scratch.rect(), Color() | kOpaque);
+    FillRows(scratch, scratch.rect(), Color() | kOpaqueBits);
     TCanvas onScratch(&scratch);
     GuardHandler([&] {
       DrawGraphic(onScratch, at.x() - part.x(), at.y() - part.y(),

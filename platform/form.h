@@ -27,7 +27,7 @@
 #include "events.h"
 #include "image.h"
 
-class TForm : public QAbstractScrollArea {
+class TForm : public QAbstractScrollArea, public TObject {
   Q_OBJECT
 
  public:

@@ -1,20 +1,20 @@
 // TImage: the image control's model, not a widget. It holds a picture, its
 // rectangle on the form and the auto-size rule, and tells the form when to
-// repaint through two hooks. To the geometry routines it is the picture they
-// sample: its size is the picture's, and every read asks the picture for its
-// bitmap anew.
+// repaint it. To the geometry routines it is the picture they sample: its size
+// is the picture's, and every read asks the picture for its bitmap anew.
 #pragma once
 #include <QRect>
 #include <functional>
 
+#include "events.h"
 #include "geometry/surface.h"
 #include "picture.h"
 
-class TImage final : public ::Picture {
+class TImage final : public SampledPicture, public TObject {
  public:
   TImage();
 
-  ::TPicture Picture;
+  TPicture Picture;
 
   // When on, a change of the picture that leaves both its sizes positive makes
   // them the control's size.
@@ -24,7 +24,9 @@ class TImage final : public ::Picture {
   QRect BoundsRect() const { return bounds_; }
   void SetBounds(int left, int top, int width, int height);
 
-  // Set by the form: schedule a repaint of the control, and repaint it at once.
+  // Set by the form. A change of the picture or the bounds invalidates the
+  // control; ConvertToBitmap asks for a repaint in its own right. The form
+  // answers both the same way, but they are told apart.
   std::function<void()> OnInvalidate;
   std::function<void()> OnRepaint;
   void Invalidate();

@@ -28,7 +28,6 @@ extern const std::size_t kCarriedPicturePayloadSize;
 
 namespace {
 
-constexpr std::int64_t kMaxBlockSamples = 100'000'000;
 constexpr char kCarriedName[] = "carried picture";
 
 // A failure to report as "swivlet-rotate: <subject>: <cause>".
@@ -112,7 +111,8 @@ int Run(const RotateOptions& options) {
   if (side * side > kMaxBlockSamples) {
     throw Failure{options.output.value_or("block"),
                   "block of " + std::to_string(side) + " x " + std::to_string(side) +
-                      " samples is over the limit of 100 megasamples"};
+                      " samples is over the limit of " +
+                      std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples"};
   }
   if (options.output) {
     RasterSurface block(static_cast<int>(side), static_cast<int>(side));

@@ -32,8 +32,8 @@ void PaintBlockRows(const BlockJob& job, RowRoutines routines, int firstRow, int
     int first[kTileRows], last[kTileRows];
     int from = lastColumn + 1, to = -1;  // the columns any run covers
     for (int k = 0; k < rows; ++k) {
-      const JRun run = lastColumn < kShortRow
-                           ? JRun{-job.N, lastColumn - job.N}
+      const ColumnRun run = lastColumn < kShortRow
+                           ? ColumnRun{-job.N, lastColumn - job.N}
                            : InsideRun(turn, job.centreX, job.centreY, job.W, job.H,
                                        job.N - (top + k), -job.N, lastColumn - job.N);
       std::uint32_t* const out = pixels + (top + k) * stride;

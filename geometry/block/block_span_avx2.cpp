@@ -2,11 +2,12 @@
 // the same order as the plain formula, each rounded to a single where it
 // rounds, give the same bits: (j c - i s) + cx, (j s + i c) + cy, then H minus
 // the stored row (as singles, see below). Compiled with -mavx2 and only called
-// when the processor has it (see block_dispatch.cpp); includes nothing that
-// defines inline functions.
+// when the processor has it (see block_dispatch.cpp); calls no inline function
+// of any header, which the linker could otherwise pick for other callers.
 #include <immintrin.h>
 
 #include "block_job.h"
+#include "geometry/colour.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint3
   const __m256 Wf = _mm256_set1_ps(static_cast<float>(job.W));
   const __m256 Hf = _mm256_set1_ps(static_cast<float>(job.H));
   const __m256i stride = _mm256_set1_epi32(static_cast<int>(job.stride));
-  const __m256i outside = _mm256_set1_epi32(255);
-  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i outside = _mm256_set1_epi32(static_cast<int>(OutsideColour));
+  const __m256i colourBits = _mm256_set1_epi32(static_cast<int>(kColourBits));
   const __m256i fixedBits = _mm256_set1_epi32(static_cast<int>(job.fixedBits));
   const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
   __m256d jLow = _mm256_add_pd(_mm256_set1_pd(jFirst), _mm256_setr_pd(0, 1, 2, 3));

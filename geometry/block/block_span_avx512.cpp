@@ -2,11 +2,13 @@
 // operations in the same order as the plain formula, each rounded to a single
 // where it rounds, give the same bits: (j c - i s) + cx, (j s + i c) + cy, then
 // H minus the stored row (as singles, see below). Compiled with -mavx512f and
-// only called when the processor has it (see block_dispatch.cpp); includes
-// nothing that defines inline functions.
+// only called when the processor has it (see block_dispatch.cpp); calls no
+// inline function of any header, which the linker could otherwise pick for
+// other callers.
 #include <immintrin.h>
 
 #include "block_job.h"
+#include "geometry/colour.h"
 
 namespace {
 
@@ -59,8 +61,8 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
   const __m512 Wf = _mm512_set1_ps(static_cast<float>(job.W));
   const __m512 Hf = _mm512_set1_ps(static_cast<float>(job.H));
   const __m512i stride = _mm512_set1_epi32(static_cast<int>(job.stride));
-  const __m512i outside = _mm512_set1_epi32(255);
-  const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
+  const __m512i outside = _mm512_set1_epi32(static_cast<int>(OutsideColour));
+  const __m512i colourBits = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i fixedBits = _mm512_set1_epi32(static_cast<int>(job.fixedBits));
   const __m512d iota = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm512_set1_pd(8.0);
 

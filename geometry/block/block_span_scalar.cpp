@@ -14,7 +14,7 @@ void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uin
     if (p.inside) {
       colour = job.pixels[static_cast<std::ptrdiff_t>(p.sy) * job.stride +
                           static_cast<std::ptrdiff_t>(p.sx)] &
-               0x00FFFFFFu;
+               kColourBits;
     }
     *out++ = colour | job.fixedBits;
   }

@@ -11,8 +11,15 @@
 
 #include "block_painter.h"
 
+namespace {
+// A thread's share comes in about this many chunks, none shorter than the
+// minimum: long enough for the read-ahead to stay within the chunk.
+constexpr int kChunksPerThread = 4;
+constexpr int kMinChunkRows = 32;
+}  // namespace
+
 void ForEachRowChunk(int rowCount, int threads, const std::function<void(int, int)>& paint) {
-  const int chunk = std::max(32, rowCount / (std::max(threads, 1) * 4));
+  const int chunk = std::max(kMinChunkRows, rowCount / (std::max(threads, 1) * kChunksPerThread));
   const int chunks = (rowCount + chunk - 1) / chunk;
   threads = std::clamp(threads, 1, std::max(chunks, 1));
   std::atomic<int> next{0};

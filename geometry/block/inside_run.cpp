@@ -48,7 +48,7 @@ long long FirstHolding(long long lo, long long hi, double guess, const Predicate
 
 }  // namespace
 
-JRun InsideRun(BlockTurn turn, float centreX, float centreY, int W, int H, int i, int jFirst,
+ColumnRun InsideRun(BlockTurn turn, float centreX, float centreY, int W, int H, int i, int jFirst,
                int jLast) {
   if (!std::isfinite(turn.c) || !std::isfinite(turn.s) || !std::isfinite(centreX) ||
       !std::isfinite(centreY)) {

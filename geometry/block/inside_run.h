@@ -4,7 +4,7 @@
 #include "geometry/block_sample.h"
 
 // Columns j = first .. last of a row; empty when first > last.
-struct JRun {
+struct ColumnRun {
   int first = 0;
   int last = -1;
 };
@@ -14,5 +14,5 @@ struct JRun {
 // and the centre are finite, every sample in the run is inside. With a
 // non-finite turn or centre the whole range comes back, to be tested sample
 // by sample.
-JRun InsideRun(BlockTurn turn, float centreX, float centreY, int W, int H, int i, int jFirst,
+ColumnRun InsideRun(BlockTurn turn, float centreX, float centreY, int W, int H, int i, int jFirst,
                int jLast);

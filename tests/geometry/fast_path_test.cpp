@@ -87,10 +87,10 @@ class TaggedSurface final : public Surface {
   void LineTo(int, int) override {}
   Colour Pixel(int x, int y) const override { return inner_.Pixel(x, y); }
   void SetPixel(int x, int y, Colour colour) override { inner_.SetPixel(x, y, colour); }
-  Raster DirectPixels() override {
-    Raster r = inner_.DirectPixels();
-    r.fixedBits = 0xFF000000u;
-    return r;
+  PixelWrite BeginWrite() override {
+    Raster r = inner_.BeginWrite().Pixels();
+    r.fixedBits = kOpaqueBits;
+    return PixelWrite(*this, r);
   }
   std::vector<Colour>& Pixels() { return inner_.Pixels(); }
 
@@ -278,7 +278,7 @@ TEST(InsideRun, IsExactlyTheRowsInsideSamples) {
       const BlockTurn turn = TurnOf(r.angle, kFactors.degToRad);
       const int jLast = std::min(r.N, 300 - r.N);  // rows clipped on the right, as on a surface
       for (int i = -std::min(r.N, 150); i <= std::min(r.N, 150); ++i) {
-        const JRun run = InsideRun(turn, r.centre.x, r.centre.y, p.w, p.h, i, -r.N, jLast);
+        const ColumnRun run = InsideRun(turn, r.centre.x, r.centre.y, p.w, p.h, i, -r.N, jLast);
         for (int j = -r.N; j <= jLast; ++j) {
           const bool inRun = j >= run.first && j <= run.last;
           ASSERT_EQ(SampleAt(i, j, turn, r.centre.x, r.centre.y, p.w, p.h).inside, inRun)

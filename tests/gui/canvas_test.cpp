@@ -2,10 +2,13 @@
 // leaves the end point, exact colours, no drawing on the buttons, and a client
 // area that keeps the drawing where it stays visible and shows the form colour
 // and the picture where the window grows.
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "form_fixture.h"
 #include "geometry/rotated_block.h"
+#include "geometry/raster_surface.h"
 #include "geometry/rotation.h"
 
 namespace {
@@ -140,5 +143,38 @@ TEST_F(FormCanvas, GrownPartShowsFormColourAndPictureAgain) {
   EXPECT_EQ(ShownColour(shown, 10, 10), kept);
   EXPECT_EQ(ShownColour(shown, 250, 250), picture);
 }
+
+
+// One contract for every surface: a read off the surface is kNoColour, never a
+// colour, and a read on it masks the owner's bits off.
+struct SurfaceCase {
+  const char* name;
+  std::function<std::unique_ptr<Surface>(QImage&)> make;  // a 4 x 3 surface
+};
+void PrintTo(const SurfaceCase& c, std::ostream* os) { *os << c.name; }
+
+class OffSurfaceRead : public ::testing::TestWithParam<SurfaceCase> {};
+
+TEST_P(OffSurfaceRead, GivesNoColourOnEverySide) {
+  QImage image(4, 3, kCanvasFormat);
+  const std::unique_ptr<Surface> surface = GetParam().make(image);
+  surface->SetPixel(0, 0, 0x00FFFFFFu);
+  EXPECT_EQ(surface->Pixel(0, 0), 0x00FFFFFFu);
+  for (const QPoint off : {QPoint(-1, 0), QPoint(0, -1), QPoint(4, 0), QPoint(0, 3),
+                           QPoint(-100000, 100000)}) {
+    EXPECT_EQ(surface->Pixel(off.x(), off.y()), kNoColour) << off.x() << "," << off.y();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OffSurfaceRead,
+    ::testing::Values(
+        SurfaceCase{"Canvas", [](QImage& image) -> std::unique_ptr<Surface> {
+                      return std::make_unique<TCanvas>(&image);
+                    }},
+        SurfaceCase{"InMemory", [](QImage&) -> std::unique_ptr<Surface> {
+                      return std::make_unique<RasterSurface>(4, 3, 0);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

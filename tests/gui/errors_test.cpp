@@ -2,6 +2,7 @@
 // that fail and leave the window working, the maths runtime's own box, and
 // the names the program takes from its file.
 #include "form_fixture.h"
+#include "platform/error_sink.h"
 #include "platform/error_text.h"
 #include "imaging/exception.h"
 #include "platform/program_title.h"
@@ -112,6 +113,16 @@ TEST_F(FailingHandler, FailingCreationEventIsShownAndConstructionGoesOn) {
   created.AfterConstruction();
   EXPECT_EQ(dialogs->shown,
             (std::vector<ShownBox>{{ShownBox::kError, "gui_tests", "no picture."}}));
+}
+
+// A form needs no application: without an error sink installed, what a
+// handler throws reaches whoever made the event, and the sink sees nothing.
+TEST_F(FailingHandler, WithoutASinkTheErrorReachesTheCaller) {
+  const ErrorSink installed = SetErrorSink(nullptr);
+  Throw = [] { throw Exception("nobody to show it"); };
+  EXPECT_THROW(GuardHandler([&] { button->OnClick(button); }), Exception);
+  SetErrorSink(installed);
+  EXPECT_TRUE(dialogs->shown.empty());
 }
 
 using MathsBox = ShownForm;

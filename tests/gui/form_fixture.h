@@ -15,8 +15,8 @@
 // A pixel of a grabbed screen image as a 0x00BBGGRR colour.
 inline Colour ShownColour(const QImage& shown, int x, int y) {
   const QColor c = shown.pixelColor(x, y);
-  return static_cast<Colour>(c.red()) | static_cast<Colour>(c.green()) << 8 |
-         static_cast<Colour>(c.blue()) << 16;
+  return RgbColour(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                   static_cast<std::uint8_t>(c.blue()));
 }
 
 // The single-precision selection state as the program loads it.

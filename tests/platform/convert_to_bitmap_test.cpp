@@ -7,6 +7,7 @@
 
 #include "Swivlet0/carried_picture.h"
 #include "Swivlet0/convert_to_bitmap.h"
+#include "geometry/colour.h"
 #include "imaging/exception.h"
 #include "platform/image.h"
 #include "platform/jpeg_image.h"
@@ -43,8 +44,9 @@ TEST(ConvertToBitmap, TheCarriedJpegBecomesABitmapOfItsDecodedPixels) {
   EXPECT_EQ(f.image.BoundsRect(), QRect(89, 1, 199, 278));
   EXPECT_EQ(f.repaints, 1);
   const QImage& want = decoded.Image();
-  const std::uint32_t topLeft = qRed(want.pixel(0, 0)) | qGreen(want.pixel(0, 0)) << 8 |
-                                qBlue(want.pixel(0, 0)) << 16;
+  const std::uint32_t topLeft = RgbColour(static_cast<std::uint8_t>(qRed(want.pixel(0, 0))),
+                                          static_cast<std::uint8_t>(qGreen(want.pixel(0, 0))),
+                                          static_cast<std::uint8_t>(qBlue(want.pixel(0, 0))));
   EXPECT_EQ(f.image.BitmapSurface().Pixel(0, 0), topLeft);
   EXPECT_EQ(bitmap->Image().convertToFormat(QImage::Format_RGB32),
             want.convertToFormat(QImage::Format_RGB32));

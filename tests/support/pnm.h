@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/colour.h"
+
 struct PnmImage {
   int width = 0;
   int height = 0;
@@ -32,8 +34,8 @@ inline PnmImage ReadPnm(const std::string& path) {
   image.pixels.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
     const unsigned char* p = &bytes[k * channels];
-    const std::uint32_t r = p[0], g = p[channels > 1 ? 1 : 0], b = p[channels > 1 ? 2 : 0];
-    image.pixels[k] = r | g << 8 | b << 16;
+    const std::uint8_t r = p[0], g = p[channels > 1 ? 1 : 0], b = p[channels > 1 ? 2 : 0];
+    image.pixels[k] = RgbColour(r, g, b);
   }
   return image;
 }
