@@ -99,3 +99,12 @@ void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSur
     throw Exception("cannot write: " + cause);
   }
 }
+
+void WriteBlockStream(std::FILE* file, BlockFormat format, const RasterSurface& block) {
+  std::string cause;
+  errno = 0;
+  bool written = WriteContent(file, format, block, cause);
+  written = std::fflush(file) == 0 && !std::ferror(file) && written;
+  if (!written && cause.empty()) cause = std::strerror(errno ? errno : EIO);
+  if (!written) throw Exception("cannot write: " + cause);
+}

@@ -2,6 +2,7 @@
 // written beside its final place under a temporary name and renamed when
 // complete, so a failed run leaves no partial file.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "geometry/raster_surface.h"
@@ -13,3 +14,8 @@ bool BlockFormatOf(const std::string& path, BlockFormat& format);
 
 // Throws Exception("cannot write: <cause>") on failure.
 void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block);
+
+// Writes the block's encoded bytes to an open stream (standard output, or a
+// file whose naming the caller looks after) and flushes it. Throws
+// Exception("cannot write: <cause>") on failure.
+void WriteBlockStream(std::FILE* file, BlockFormat format, const RasterSurface& block);

@@ -1,48 +1,122 @@
 #include "rotate_options.h"
 
 #include <charconv>
+#include <set>
+#include <string_view>
 
-const char kRotateUsage[] =
-    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]";
-
-const char kRotateHelp[] =
-    R"(Straightens the square on a picked edge, as the window's "rotate" does.
-
-X1 Y1 and X2 Y2 are two presses on the picture, in its pixels: the column, and
-the row counted from the top. They are the first and the second end of the
-picked edge; the square lies to the left of the way from the first to the
-second. The straightened block is (2N + 1) x (2N + 1) pixels, N being the edge
-length truncated, with the edge running horizontally a quarter of the block's
-height from its top. Samples that fall off the picture are pure red. Equal
-points report "atan2: DOMAIN error" and give a 1 x 1 red block.
-
-  --picture FILE   a JPEG or PNG picture; without it, the picture the window
-                   carries (199 x 278)
-  -o OUT           writes the block to OUT.png or OUT.ppm (8-bit RGB)
-  --info           prints one JSON object: both points, the centre, N, the
-                   angle in degrees (value and bit pattern of the single) and
-                   how many samples fall on the picture
-  --direction      prints the edge's direction in whole degrees, as "test"
-                   reports it
-  --help           this text
-
-At least one of -o, --info and --direction is needed. Limits: pictures of at
-most 100 megapixels, blocks of at most 100 megasamples.
-
-Exit status: 0 done, 2 usage error, 1 any other failure (a one-line message
-on stderr names the file and the cause; no partial output file is left).
-)";
+#include "edge_list.h"
 
 namespace {
 
-bool ParseInt(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && !text.empty();
+struct OptionSpec {
+  std::string_view name;  // the long form, without "--"
+  char letter;            // the short form's letter, or 0
+  bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"help", 'h', false},  {"version", 0, false}, {"picture", 0, true},
+    {"output", 'o', true}, {"format", 0, true},   {"edges", 0, true},
+    {"start", 0, true},    {"info", 0, false},    {"direction", 0, false},
+    {"quiet", 'q', false},
+};
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& o : kOptions) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
 }
 
+const OptionSpec* FindShort(char letter) {
+  for (const OptionSpec& o : kOptions) {
+    if (o.letter != 0 && o.letter == letter) return &o;
+  }
+  return nullptr;
+}
+
+// "-20" is a press, not an option, even before "--".
 bool LooksNumeric(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
+}
+
+bool IsOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && !LooksNumeric(arg);
+}
+
+long long ParseStart(const std::string& text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec == std::errc::result_out_of_range || (ec == std::errc() && ptr == end && value > 1'000'000'000'000LL)) {
+    throw UsageError{"--start '" + text + "' is out of range"};
+  }
+  if (ec != std::errc() || ptr != end || text.empty() || value < 0) {
+    throw UsageError{"--start takes a whole number from 0 up, not '" + text + "'"};
+  }
+  return value;
+}
+
+BlockFormat ParseFormat(const std::string& name) {
+  BlockFormat format = BlockFormat::Png;
+  if (name.empty() || name.find('.') != std::string::npos || !BlockFormatOf("block." + name, format)) {
+    throw UsageError{"--format '" + name + "' is not one this tool writes (png or ppm)"};
+  }
+  return format;
+}
+
+void Store(RotateOptions& options, const OptionSpec& spec, const std::string& value) {
+  const std::string_view name = spec.name;
+  if (name == "help") options.help = true;
+  else if (name == "version") options.version = true;
+  else if (name == "picture") options.picture = value;
+  else if (name == "output") options.output = value;
+  else if (name == "format") options.format = ParseFormat(value);
+  else if (name == "edges") options.edges = value;
+  else if (name == "start") options.start = ParseStart(value);
+  else if (name == "info") options.info = true;
+  else if (name == "direction") options.direction = true;
+  else if (name == "quiet") options.quiet = true;
+}
+
+// What goes together and what does not, once every option is known.
+void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
+  const bool toStdout = options.output == "-";
+  if (formatGiven && !toStdout) {
+    throw UsageError{"--format is for -o - only; a file's name ends in the format it gets"};
+  }
+  if (toStdout && (options.info || options.direction)) {
+    throw UsageError{std::string("-o - and ") + (options.info ? "--info" : "--direction") +
+                     " would both write to standard output"};
+  }
+  if (!options.edges) {
+    if (startGiven) throw UsageError{"--start numbers the outputs of --edges only"};
+    if (options.output && !toStdout && !BlockFormatOf(*options.output, options.format)) {
+      throw UsageError{"'" + *options.output + "': the output must end in .png or .ppm"};
+    }
+    if (!options.output && !options.info && !options.direction) {
+      throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm, --info or --direction"};
+    }
+    return;
+  }
+  if (options.picture == "-" && options.edges == "-") {
+    throw UsageError{"--picture - and --edges - cannot both read standard input"};
+  }
+  if (options.direction) throw UsageError{"--direction is for one edge, not --edges"};
+  if (toStdout) throw UsageError{"with --edges, -o takes a name pattern such as block-%04d.png, not -"};
+  if (options.output) {
+    try {
+      options.pattern.emplace(*options.output);
+    } catch (const PatternError& e) {
+      throw UsageError{e.message};
+    }
+    if (!BlockFormatOf(options.pattern->Name(0), options.format)) {
+      throw UsageError{"'" + *options.output + "': the output must end in .png or .ppm"};
+    }
+  }
+  if (!options.output && !options.info) {
+    throw UsageError{"nothing to do: give -o PATTERN or --info"};
+  }
 }
 
 }  // namespace
@@ -50,41 +124,69 @@ bool LooksNumeric(const std::string& arg) {
 RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
   RotateOptions options;
   std::vector<std::string> numbers;
+  std::set<const OptionSpec*> seen;
+  bool optionsEnded = false;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
-    auto value = [&]() -> const std::string& {
-      if (k + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-      return args[++k];
-    };
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      return options;
-    } else if (arg == "--picture") {
-      options.picture = value();
-    } else if (arg == "-o") {
-      options.output = value();
-    } else if (arg == "--info") {
-      options.info = true;
-    } else if (arg == "--direction") {
-      options.direction = true;
-    } else if (arg.empty() || (arg[0] == '-' && !LooksNumeric(arg))) {
-      throw UsageError{"unknown option '" + arg + "'"};
-    } else {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !IsOption(arg)) {
       numbers.push_back(arg);
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    std::string spelled;
+    std::optional<std::string> attached;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t equals = arg.find('=');
+      spelled = arg.substr(0, equals);
+      spec = FindLong(std::string_view(spelled).substr(2));
+      if (equals != std::string::npos) attached = arg.substr(equals + 1);
+    } else {
+      spelled = arg.substr(0, 2);
+      spec = FindShort(arg[1]);
+      if (arg.size() > 2) attached = arg.substr(2);
+      if (spec != nullptr && !spec->takesValue && attached) spec = nullptr;
+    }
+    if (spec == nullptr) throw UsageError{"unknown option '" + arg + "'"};
+    if (!seen.insert(spec).second) throw UsageError{spelled + " is given more than once"};
+
+    std::string value;
+    if (spec->takesValue) {
+      if (attached) {
+        value = *attached;
+      } else {
+        if (k + 1 >= args.size()) throw UsageError{spelled + " needs a value"};
+        value = args[++k];
+      }
+      if (value.empty()) throw UsageError{spelled + " needs a value"};
+    } else if (attached) {
+      throw UsageError{spelled + " takes no value"};
+    }
+    Store(options, *spec, value);
+    if (options.help || options.version) return options;
+  }
+
+  if (options.edges) {
+    if (!numbers.empty()) {
+      throw UsageError{"with --edges the presses come from the edge list; '" + numbers.front() +
+                       "' is one too many"};
+    }
+  } else {
+    if (numbers.size() != 4) {
+      throw UsageError{"expected four whole numbers X1 Y1 X2 Y2, got " + std::to_string(numbers.size())};
+    }
+    int* targets[] = {&options.X1, &options.Y1, &options.X2, &options.Y2};
+    for (int n = 0; n < 4; ++n) {
+      try {
+        *targets[n] = ParsePress(numbers[n]);
+      } catch (const EdgeListError& e) {
+        throw UsageError{e.message};
+      }
     }
   }
-  if (numbers.size() != 4) {
-    throw UsageError{"expected four whole numbers X1 Y1 X2 Y2, got " + std::to_string(numbers.size())};
-  }
-  int* targets[] = {&options.X1, &options.Y1, &options.X2, &options.Y2};
-  for (int n = 0; n < 4; ++n) {
-    if (!ParseInt(numbers[n], *targets[n])) throw UsageError{"'" + numbers[n] + "' is not a whole number"};
-  }
-  if (options.output && !BlockFormatOf(*options.output, options.format)) {
-    throw UsageError{"'" + *options.output + "': the output must end in .png or .ppm"};
-  }
-  if (!options.output && !options.info && !options.direction) {
-    throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm, --info or --direction"};
-  }
+  Check(options, seen.contains(FindLong("format")), seen.contains(FindLong("start")));
   return options;
 }

@@ -1,20 +1,28 @@
-// The command line of swivlet-rotate:
-//   swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]
+// The command line of swivlet-rotate, in GNU manners: long options take their
+// value as --name=VALUE or --name VALUE, -o as -o VALUE or -oVALUE, "--" ends
+// the options (so negative presses need no care), and every option may be
+// given once. One edge comes as four presses; many come from --edges.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/block_file.h"
+#include "output_pattern.h"
 
 struct RotateOptions {
   bool help = false;
-  std::optional<std::string> picture;
-  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-  std::optional<std::string> output;
+  bool version = false;
+  std::optional<std::string> picture;  // "-": standard input
+  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // one edge's presses, without --edges
+  std::optional<std::string> output;   // "-": standard output; with --edges a pattern
   BlockFormat format = BlockFormat::Png;
+  std::optional<std::string> edges;    // "-": standard input
+  std::optional<OutputPattern> pattern;  // the parsed output, with --edges
+  long long start = 0;                 // the first output's number, with --edges
   bool info = false;
   bool direction = false;
+  bool quiet = false;
 };
 
 // Throws UsageError with a one-line message.

@@ -1,73 +1,28 @@
 // swivlet-rotate: the window's "rotate" (and the direction of "test") for
 // scripts. Same presses, same factors, same block painter, same decoder; the
-// block goes to a PNG or PPM file instead of the window.
-#include <bit>
-#include <charconv>
+// block goes to a PNG or PPM file, or standard output, instead of the window.
+// With --edges, many blocks from one picture (batch.h).
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "imaging/block_file.h"
+#include "batch.h"
+#include "block_work.h"
 #include "geometry/angle_factors.h"
 #include "geometry/direction.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
-#include "imaging/picture_file.h"
 #include "imaging/exception.h"
-#include "imaging/picture_payload.h"
+#include "info_json.h"
+#include "interrupt.h"
+#include "progress.h"
 #include "rotate_options.h"
 
-// The carried picture's payload, built in from the asset.
-extern const std::uint8_t kCarriedPicturePayload[];
-extern const std::size_t kCarriedPicturePayloadSize;
-
 namespace {
-
-constexpr char kCarriedName[] = "carried picture";
-
-// A failure to report as "swivlet-rotate: <subject>: <cause>".
-struct Failure {
-  std::string subject;
-  std::string cause;
-};
-
-RasterPicture LoadPicture(const RotateOptions& options) {
-  try {
-    if (options.picture) return ReadPictureFile(*options.picture);
-    const ParsedPayload carried =
-        ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
-    return ReadPictureBytes(carried.stream);
-  } catch (const Exception& e) {
-    throw Failure{options.picture.value_or(kCarriedName), e.Message()};
-  } catch (const std::bad_alloc&) {
-    throw Failure{options.picture.value_or(kCarriedName), "out of memory"};
-  }
-}
-
-std::string Number(float value) {
-  if (std::isnan(value)) return "null";
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-std::string PointJson(FloatPoint p) {
-  return "{\"x\": " + Number(p.x) + ", \"y\": " + Number(p.y) + "}";
-}
-
-std::string InfoJson(FloatPoint first, FloatPoint second, const Rotation& r, std::int64_t inside) {
-  char bits[16];
-  std::snprintf(bits, sizeof bits, "0x%08X", std::bit_cast<std::uint32_t>(r.angle));
-  return "{\"first\": " + PointJson(first) + ", \"second\": " + PointJson(second) +
-         ", \"centre\": " + PointJson(r.centre) + ", \"N\": " + std::to_string(r.N) +
-         ", \"angle\": {\"value\": " + Number(r.angle) + ", \"bits\": \"" + bits +
-         "\"}, \"inside\": " + std::to_string(inside) + "}";
-}
 
 // With SWIVLET_ROTATE_TIMES set in the environment, how long each stage took
 // goes to stderr after the run; the normal output is unchanged.
@@ -93,9 +48,13 @@ class StageTimes {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-int Run(const RotateOptions& options) {
+// One edge from the command line.
+int RunSingle(const RotateOptions& options) {
   StageTimes times;
-  RasterPicture picture = LoadPicture(options);
+  if (options.output) WatchInterrupts();
+  Progress progress(0, options.quiet);
+  progress.Stage("reading the picture");
+  RasterPicture picture = ReadSourcePicture(options.picture);
   times.Stage("decode");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
   const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
@@ -107,33 +66,34 @@ int Run(const RotateOptions& options) {
   if (!options.output && !options.info) return 0;
 
   const Rotation r = RotationFromEdge(first, second, factors.radToDeg);
-  const std::int64_t side = 2 * static_cast<std::int64_t>(r.N) + 1;
-  if (side * side > kMaxBlockSamples) {
-    throw Failure{options.output.value_or("block"),
-                  "block of " + std::to_string(side) + " x " + std::to_string(side) +
-                      " samples is over the limit of " +
-                      std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples"};
+  if (const std::optional<std::string> fault = BlockLimitFault(r)) {
+    throw Failure{options.output.value_or("block"), *fault};
   }
   if (options.output) {
-    RasterSurface block(static_cast<int>(side), static_cast<int>(side));
     times.Stage("setup");
+    progress.Stage("straightening");
     // Rows shared among all processors: the same pixels as on one thread.
-    DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad,
-                     BlockOptions{.threads = 0});
+    const RasterSurface block = PaintBlock(picture, r, factors.degToRad, 0);
     times.Stage("straighten");
+    progress.Stage("writing");
     try {
-      WriteBlockFile(*options.output, options.format, block);
+      WriteBlockOutput(*options.output, options.format, block);
     } catch (const Exception& e) {
-      throw Failure{*options.output, e.Message()};
+      throw Failure{*options.output == "-" ? "standard output" : *options.output, e.Message()};
     }
     times.Stage("encode");
   }
   if (options.info) {
     const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,
                                                    r.centre.y, r.N, r.angle, factors.degToRad);
-    std::printf("%s\n", InfoJson(first, second, r, inside).c_str());
+    std::printf("{%s}\n", InfoMembers(first, second, r, inside).c_str());
   }
   return 0;
+}
+
+int Usage(const UsageError& e) {
+  std::fprintf(stderr, "swivlet-rotate: %s (%s)\n", e.message.c_str(), "try --help");
+  return 2;
 }
 
 }  // namespace
@@ -143,15 +103,20 @@ int main(int argc, char** argv) {
   try {
     options = ParseRotateOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "swivlet-rotate: %s (%s)\n", e.message.c_str(), "try --help");
-    return 2;
+    return Usage(e);
   }
   if (options.help) {
     std::printf("%s\n\n%s", kRotateUsage, kRotateHelp);
     return 0;
   }
+  if (options.version) {
+    std::printf("swivlet-rotate %s\n", SWIVLET_VERSION);
+    return 0;
+  }
   try {
-    return Run(options);
+    return options.edges ? RunBatch(options) : RunSingle(options);
+  } catch (const UsageError& e) {
+    return Usage(e);
   } catch (const Failure& f) {
     std::fprintf(stderr, "swivlet-rotate: %s: %s\n", f.subject.c_str(), f.cause.c_str());
   } catch (const std::bad_alloc&) {

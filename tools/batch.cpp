@@ -1,0 +1,202 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "block_work.h"
+#include "edge_list.h"
+#include "geometry/angle_factors.h"
+#include "geometry/press.h"
+#include "geometry/rotated_block.h"
+#include "imaging/exception.h"
+#include "info_json.h"
+#include "interrupt.h"
+#include "progress.h"
+
+namespace {
+
+std::string ListName(const std::string& edges) { return edges == "-" ? "standard input" : edges; }
+
+std::string ReadEdgeText(const std::string& edges) {
+  if (edges == "-") {
+    return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  }
+  std::ifstream in(edges, std::ios::binary);
+  if (!in) throw Failure{edges, std::string("cannot open: ") + std::strerror(errno)};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw Failure{edges, std::string("cannot read: ") + std::strerror(errno)};
+  return text;
+}
+
+struct Job {
+  Edge edge;
+  FloatPoint first, second;
+  Rotation rotation;
+  std::string output;  // empty without -o
+  // Filled in by the worker:
+  std::int64_t inside = 0;
+  std::string error;
+  bool finished = false;
+};
+
+// Samples of blocks held at once. Each block is held as words and again as
+// encoded rows; this keeps a pool of many workers within a few gigabytes. A
+// block larger than the whole budget runs alone.
+class SampleBudget {
+ public:
+  void Take(std::int64_t samples) {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return held_ == 0 || held_ + samples <= kLimit; });
+    held_ += samples;
+  }
+  void Give(std::int64_t samples) {
+    {
+      std::lock_guard lock(mutex_);
+      held_ -= samples;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  static constexpr std::int64_t kLimit = 2 * kMaxBlockSamples;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::int64_t held_ = 0;
+};
+
+class Batch {
+ public:
+  Batch(const RotateOptions& options, std::vector<Job> jobs, RasterPicture& picture, float degToRad,
+        Progress& progress)
+      : options_(options),
+        list_(ListName(*options.edges)),
+        jobs_(std::move(jobs)),
+        picture_(picture),
+        degToRad_(degToRad),
+        progress_(progress) {}
+
+  int Run() {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::min<std::size_t>(processors, jobs_.size());
+    std::vector<std::thread> pool;
+    for (unsigned k = 1; k < workers; ++k) pool.emplace_back([this] { Work(); });
+    Work();
+    for (std::thread& t : pool) t.join();
+    return failed_ ? 1 : 0;
+  }
+
+ private:
+  void Work() {
+    for (std::size_t k = next_++; k < jobs_.size(); k = next_++) {
+      Job& job = jobs_[k];
+      Do(job);
+      Finish(k);
+      progress_.Done();
+    }
+  }
+
+  void Do(Job& job) {
+    const Rotation& r = job.rotation;
+    if (options_.info) {
+      job.inside = CountInsideSamples(picture_.Width(), picture_.Height(), r.centre.x, r.centre.y,
+                                      r.N, r.angle, degToRad_);
+    }
+    if (const std::optional<std::string> fault = BlockLimitFault(r)) {
+      job.error = *fault;
+      return;
+    }
+    if (job.output.empty()) return;
+    const std::int64_t side = 2 * static_cast<std::int64_t>(r.N) + 1;
+    budget_.Take(side * side);
+    try {
+      const RasterSurface block = PaintBlock(picture_, r, degToRad_, 1);
+      WriteBlockOutput(job.output, options_.format, block);
+    } catch (const Exception& e) {
+      job.error = job.output + ": " + e.Message();
+    } catch (const std::bad_alloc&) {
+      job.error = job.output + ": out of memory";
+    }
+    budget_.Give(side * side);
+  }
+
+  // Reports a failure at once; prints --info lines in the list's order, each
+  // as soon as every edge before it is done.
+  void Finish(std::size_t k) {
+    std::lock_guard lock(mutex_);
+    Job& done = jobs_[k];
+    done.finished = true;
+    if (!done.error.empty()) {
+      failed_ = true;
+      progress_.Say("swivlet-rotate: " + list_ + ":" + std::to_string(done.edge.line) + ": " +
+                    done.error);
+    }
+    if (!options_.info) return;
+    for (; printed_ < jobs_.size() && jobs_[printed_].finished; ++printed_) {
+      const Job& job = jobs_[printed_];
+      std::string line = "{\"line\": " + std::to_string(job.edge.line);
+      if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
+      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
+      if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
+      std::printf("%s}\n", line.c_str());
+    }
+    std::fflush(stdout);
+  }
+
+  const RotateOptions& options_;
+  const std::string list_;
+  std::vector<Job> jobs_;
+  RasterPicture& picture_;
+  const float degToRad_;
+  Progress& progress_;
+  SampleBudget budget_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex mutex_;
+  std::size_t printed_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int RunBatch(const RotateOptions& options) {
+  const std::string list = ListName(*options.edges);
+  std::vector<Edge> edges;
+  try {
+    edges = ParseEdgeList(ReadEdgeText(*options.edges));
+  } catch (const EdgeListError& e) {
+    std::string where = list;
+    if (e.line > 0) where += ':' + std::to_string(e.line);
+    throw UsageError{where + ": " + e.message};
+  }
+
+  WatchInterrupts();
+  Progress progress(static_cast<long long>(edges.size()), options.quiet);
+  progress.Stage("reading the picture");
+  RasterPicture picture = ReadSourcePicture(options.picture);
+
+  const AngleFactors factors = DeriveAngleFactors(SinglePi);
+  std::vector<Job> jobs;
+  jobs.reserve(edges.size());
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const Edge& e = edges[k];
+    Job job;
+    job.edge = e;
+    job.first = PointFromPress(e.X1, e.Y1, picture.Height());
+    job.second = PointFromPress(e.X2, e.Y2, picture.Height());
+    job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
+    if (options.pattern) job.output = options.pattern->Name(options.start + static_cast<long long>(k));
+    jobs.push_back(std::move(job));
+  }
+  progress.Stage("");
+  return Batch(options, std::move(jobs), picture, factors.degToRad, progress).Run();
+}

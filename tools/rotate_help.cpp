@@ -1,0 +1,59 @@
+// What swivlet-rotate --help prints. The manual page (swivlet-rotate.1) says
+// the same at more length; a test keeps the two naming the same options.
+#include "rotate_options.h"
+
+const char kRotateUsage[] =
+    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]\n"
+    "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
+
+const char kRotateHelp[] =
+    R"(Straightens the square on a picked edge, as the window's "rotate" does.
+
+X1 Y1 and X2 Y2 are two presses on the picture, in its pixels: the column, and
+the row counted from the top. They are the first and the second end of the
+picked edge; the square lies to the left of the way from the first to the
+second. The straightened block is (2N + 1) x (2N + 1) pixels, N being the edge
+length truncated, with the edge running horizontally a quarter of the block's
+height from its top. Samples that fall off the picture are pure red. Equal
+points report "atan2: DOMAIN error" and give a 1 x 1 red block. Put "--"
+before the presses, or not: a negative press is never taken for an option.
+
+  --picture FILE   a JPEG or PNG picture, "-" for standard input; without it,
+                   the picture the window carries (199 x 278)
+  -o, --output OUT writes the block to OUT.png or OUT.ppm (8-bit RGB); "-"
+                   writes it to standard output
+  --format FMT     with -o -: png (the default) or ppm
+  --edges EDGES    many edges from one picture: EDGES is a file ("-" for
+                   standard input) of lines "X1 Y1 X2 Y2"; blank lines and
+                   what follows a '#' are skipped
+  -o PATTERN       with --edges: the outputs' names, with one number field,
+                   %d or %0Nd (padded with zeros to N digits); %% is a '%'
+  --start K        with --edges: the first edge's number (default 0)
+  --info           prints one JSON object: both points, the centre, N, the
+                   angle in degrees (value and bit pattern of the single) and
+                   how many samples fall on the picture; with --edges, one
+                   object per line in the list's order, with "line" (the edge
+                   list's line), "output" and, if the edge failed, "error"
+  --direction      prints the edge's direction in whole degrees, as "test"
+                   reports it
+  -q, --quiet      no progress line on a terminal
+  --version        the program's version
+  -h, --help       this text
+
+How --info counts rows: the points it prints have y counted up from the
+picture's bottom edge, as the window's arithmetic has them: y is the picture's
+height minus the row given. On the carried picture, 278 rows high, the press
+at row 240 comes back as y 38; the top row 0 is y 278.
+
+At least one of -o, --info and --direction is needed. Limits: pictures of at
+most 100 megapixels, blocks of at most 100 megasamples. An option may be given
+once. With --edges, the picture is read once and the blocks are made on every
+processor at once; each is, pixel for pixel, what a run with the same presses
+writes. On a terminal, a run longer than about a second shows its progress
+on standard error.
+
+Exit status: 0 done, 2 usage error (nothing is done), 1 any other failure (a
+one-line message on stderr names the file, or the edge list's line, and the
+cause; no partial output file is left). With --edges, an edge that fails is
+reported and the others go on; the status is then 1.
+)";
