@@ -29,6 +29,12 @@ Registry& Pending() {
 
 Exception WriteFailure(int error) { return Exception(std::string("cannot write: ") + std::strerror(error)); }
 
+// Beside the output, so the rename stays on one file system, and short, so any
+// name that can be written can have its temporary.
+std::string TemporaryBeside(const std::string& path) {
+  return path.substr(0, path.rfind('/') + 1) + ".swivlet-XXXXXX";
+}
+
 }  // namespace
 
 void WatchInterrupts() {
@@ -57,7 +63,7 @@ void WatchInterrupts() {
   }).detach();
 }
 
-PendingFile::PendingFile(const std::string& path) : path_(path), temporary_(path + ".XXXXXX") {
+PendingFile::PendingFile(const std::string& path) : path_(path), temporary_(TemporaryBeside(path)) {
   std::lock_guard lock(Pending().mutex);
   // Read once, under the lock: umask can only be read by setting it.
   static const mode_t mask = [] {

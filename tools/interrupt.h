@@ -11,7 +11,7 @@
 // program started (as for background jobs of a script) stay ignored.
 void WatchInterrupts();
 
-// A temporary file made beside `path`, known to the watcher until it is either
+// A temporary file with a short name made beside `path`, known to the watcher until it is either
 // renamed into place or removed.
 class PendingFile {
  public:

@@ -9,7 +9,10 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs python3 python3-xlib
   clang libclang-rt-14-dev libopencv-dev
+  man-db groff-base bash
 )
+# Only for bench/batch_bench.py, run by hand: its OpenCV anchor.
+BENCH_PACKAGES=(python3-opencv python3-numpy)
 
 ensure_packages() {
   local missing=()

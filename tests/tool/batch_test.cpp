@@ -1,0 +1,301 @@
+// swivlet-rotate --edges: every block of a batch is, pixel for pixel, what a
+// single run with the same presses writes; a failing edge is reported on its
+// own line while the others go on; a faulty edge list is a usage error before
+// any work; an interrupted batch leaves whole outputs only.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "imaging/picture_file.h"
+#include "tests/support/command.h"
+#include "tests/support/pnm.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BatchEdge {
+  const char* name;
+  const char* presses;  // X1 Y1 X2 Y2
+  bool overLimit;
+};
+
+// Presses on the carried picture (199 x 278).
+const BatchEdge kEdges[] = {
+    {"Ordinary", "20 200 150 40", false},
+    {"InitialPoints", "0 258 -20 278", false},
+    {"Coinciding", "80 120 80 120", false},
+    {"CoincidingOnTheCorner", "0 0 0 0", false},
+    {"OverTheLimit", "0 0 0 5000", true},
+    {"OffPictureLeft", "-300 -50 -250 -10", false},
+    {"OffPictureFar", "5000 5000 5100 5000", false},
+    {"AcrossTheCorner", "-20 300 40 250", false},
+    {"PictureDiagonal", "0 0 198 277", false},
+    {"Ordinary again", "20 200 150 40", false},
+    {"Vertical", "100 50 100 150", false},
+};
+
+std::string Rotate() { return SWIVLET_ROTATE; }
+
+// The batch is run once for the whole table; each row then checks its block.
+class BatchTest : public testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(FreshDirectory("batch"));
+    fs::copy_file(SWIVLET_CARRIED_JPEG, *dir_ / "picture.jpg");
+    // The list with comments and blank lines between the edges, so list
+    // lines and edge numbers differ.
+    std::string list = "# edges of the table\n\n";
+    for (const BatchEdge& e : kEdges) list += std::string(e.presses) + "   # " + e.name + "\n\n";
+    std::ofstream(*dir_ / "edges.txt") << list;
+    fs::create_directory(*dir_ / "out");
+    batch_ = new CommandResult(RunCommand(
+        Rotate() + " --picture picture.jpg --edges edges.txt -o 'out/block-%03d.ppm' --start 7 --info",
+        *dir_));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+    delete batch_;
+  }
+  static std::string ListLine(int k) { return std::to_string(3 + 2 * k); }
+  static std::string Output(int k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "out/block-%03d.ppm", k + 7);
+    return name;
+  }
+
+  static fs::path* dir_;
+  static CommandResult* batch_;
+};
+fs::path* BatchTest::dir_ = nullptr;
+CommandResult* BatchTest::batch_ = nullptr;
+
+TEST_P(BatchTest, BlockIsWhatASingleRunWrites) {
+  const int k = GetParam();
+  const BatchEdge& edge = kEdges[k];
+  const fs::path single = *dir_ / ("single-" + std::to_string(k) + ".ppm");
+  const CommandResult one = RunCommand(
+      Rotate() + " --picture picture.jpg " + edge.presses + " -o " + single.filename().string() + " --info",
+      *dir_);
+  EXPECT_EQ(batch_->status, 1) << "the edge over the limit fails the batch";
+
+  // The --info line of this edge: in the list's order, with its line.
+  std::vector<std::string> lines;
+  std::istringstream out(batch_->out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), std::size(kEdges));
+  const std::string& info = lines[k];
+  EXPECT_EQ(info.rfind("{\"line\": " + ListLine(k) + ", \"output\": \"" + Output(k) + "\", ", 0), 0u) << info;
+
+  if (edge.overLimit) {
+    EXPECT_EQ(one.status, 1);
+    EXPECT_FALSE(fs::exists(*dir_ / Output(k)));
+    const std::string message = "block of 10001 x 10001 samples is over the limit of 100 megasamples";
+    EXPECT_NE(batch_->err.find("swivlet-rotate: edges.txt:" + ListLine(k) + ": " + message + "\n"),
+              std::string::npos)
+        << batch_->err;
+    EXPECT_NE(info.find("\"error\": \"" + message + "\"}"), std::string::npos) << info;
+    return;
+  }
+  ASSERT_EQ(one.status, 0) << one.err;
+  // The single run's object, braces and all, is the batch's line without its
+  // own members.
+  std::string members = one.out.substr(1, one.out.size() - 3);
+  EXPECT_EQ(info, "{\"line\": " + ListLine(k) + ", \"output\": \"" + Output(k) + "\", " + members + "}");
+
+  const PnmImage got = ReadPnm((*dir_ / Output(k)).string());
+  const PnmImage want = ReadPnm(single.string());
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  for (std::size_t p = 0; p < want.pixels.size(); ++p) {
+    ASSERT_EQ(got.pixels[p], want.pixels[p]) << "block pixel " << p % want.width << "," << p / want.width;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, BatchTest, testing::Range(0, static_cast<int>(std::size(kEdges))),
+                         [](const auto& info) {
+                           std::string name = kEdges[info.param].name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+std::vector<std::string> Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    names.push_back(fs::relative(entry.path(), dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class BatchFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = FreshDirectory("batch-files");
+    fs::copy_file(SWIVLET_CARRIED_JPEG, dir_ / "picture.jpg");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  CommandResult Run(const std::string& args) { return RunCommand(Rotate() + " " + args, dir_); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  fs::path dir_;
+};
+
+TEST_F(BatchFiles, AnUnwritableOutputInTheMiddleFailsAloneOnItsLine) {
+  Write("edges.txt", "10 10 60 40\n20 200 150 40\n# the third output's name is taken by a folder\n"
+                     "0 258 -20 278\n100 50 100 150\n");
+  fs::create_directories(dir_ / "out" / "b-2.png");
+  const CommandResult r = Run("--picture picture.jpg --edges edges.txt -o out/b-%d.png --info");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "swivlet-rotate: edges.txt:4: out/b-2.png: cannot write: Is a directory\n");
+  EXPECT_EQ(Listing(dir_ / "out"),
+            (std::vector<std::string>{"b-0.png", "b-1.png", "b-2.png", "b-3.png"}));
+  EXPECT_TRUE(fs::is_directory(dir_ / "out" / "b-2.png"));
+  // The edges after the failing one are done, and are what single runs write.
+  const CommandResult single = Run("--picture picture.jpg 100 50 100 150 -o single.png");
+  ASSERT_EQ(single.status, 0);
+  EXPECT_EQ(ReadPictureFile((dir_ / "out" / "b-3.png").string()).Width(), 201);
+  EXPECT_EQ(Slurp(dir_ / "out" / "b-3.png"), Slurp(dir_ / "single.png"));
+  EXPECT_NE(r.out.find("\"line\": 4, \"output\": \"out/b-2.png\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"error\": \"out/b-2.png: cannot write: Is a directory\"}\n{\"line\": 5"),
+            std::string::npos)
+      << r.out;
+}
+
+struct ListCase {
+  const char* name;
+  const char* list;
+  const char* message;  // after "swivlet-rotate: "
+};
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+const ListCase kFaultyLists[] = {
+    {"MissingField", "1 2 3 4\n5 6 7\n", "edges.txt:2: expected four whole numbers X1 Y1 X2 Y2, got 3"},
+    {"FieldTooMany", "1 2 3 4 5\n", "edges.txt:1: expected four whole numbers X1 Y1 X2 Y2, got 5"},
+    {"NotANumber", "# c\n1 2 x 4\n", "edges.txt:2: 'x' is not a whole number"},
+    {"NumberWithUnit", "1 2 3 4px\n", "edges.txt:1: '4px' is not a whole number"},
+    {"Fraction", "1.5 2 3 4\n", "edges.txt:1: '1.5' is not a whole number"},
+    {"CommaSeparated", "1,2,3,4\n", "edges.txt:1: expected four whole numbers X1 Y1 X2 Y2, got 1"},
+    {"OutOfRange", "1 2 3 4\n\n1 2 3 99999999999\n", "edges.txt:3: '99999999999' is out of range"},
+    {"NegativeOutOfRange", "-2147483649 0 0 0\n", "edges.txt:1: '-2147483649' is out of range"},
+    {"FaultAfterManyGoodLines", "1 2 3 4\n1 2 3 4\n1 2 3 4\n1 2 3 4\n1 2 3\n",
+     "edges.txt:5: expected four whole numbers X1 Y1 X2 Y2, got 3"},
+    {"EmptyFile", "", "edges.txt: no edge in the list"},
+    {"CommentsOnly", "# one\n\n   # two\n\t\n", "edges.txt: no edge in the list"},
+};
+
+class FaultyListTest : public testing::TestWithParam<ListCase> {
+ protected:
+  void SetUp() override { dir_ = FreshDirectory("faulty-list"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// Before any work: the picture named is not even there, and no output appears.
+TEST_P(FaultyListTest, IsAUsageErrorNamingTheLine) {
+  const ListCase& c = GetParam();
+  std::ofstream(dir_ / "edges.txt") << c.list;
+  const CommandResult r =
+      RunCommand(Rotate() + " --picture missing.jpg --edges edges.txt -o b-%d.png --info", dir_);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("swivlet-rotate: ") + c.message + " (try --help)\n");
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"edges.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FaultyListTest, testing::ValuesIn(kFaultyLists),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchFiles, AMissingEdgeListIsNamed) {
+  const CommandResult r = Run("--edges nothing.txt -o b-%d.png");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "swivlet-rotate: nothing.txt: cannot open: No such file or directory\n");
+}
+
+// Started without a shell between and with the signals' default actions, so
+// SIGINT is not ignored as it is for a script's background jobs.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& dir) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  pid_t pid = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  fs::current_path(previous);
+  return pid;
+}
+
+TEST_F(BatchFiles, InterruptedFinishedOutputsStayAndNoneIsPartial) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    fs::remove_all(dir_ / "out");
+    fs::create_directory(dir_ / "out");
+    // Far more work than the wait for the first output: the signal comes
+    // while blocks are being written.
+    std::string list;
+    for (int k = 0; k < 4000; ++k) list += std::to_string(k % 50) + " 270 " + std::to_string(150 + k % 40) + " 20\n";
+    Write("edges.txt", list);
+    const pid_t pid = Spawn({Rotate(), "--picture", "picture.jpg", "--edges", "edges.txt", "-o",
+                             "out/b-%04d.png"},
+                            dir_);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(fs::exists(dir_ / "out" / "b-0000.png") && fs::exists(dir_ / "out" / "b-0001.png")) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, sig);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; ended == 0 && waited < 20'000; waited += 5) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "still running 20 s after the signal";
+    }
+    ASSERT_EQ(ended, pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, as without a handler";
+    EXPECT_EQ(WTERMSIG(status), sig);
+
+    const std::vector<std::string> names = Listing(dir_ / "out");
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_LT(names.size(), 4000u) << "stopped early";
+    for (const std::string& name : names) {
+      ASSERT_TRUE(std::regex_match(name, std::regex(R"(b-\d{4}\.png)"))) << name << " left behind";
+      const RasterPicture block = ReadPictureFile((dir_ / "out" / name).string());  // whole
+      EXPECT_GT(block.Width(), 200);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+# bash completion for swivlet-rotate: its options, picture files after
+# --picture, edge lists and outputs after --edges and -o, the formats after
+# --format. Installed where bash-completion looks for it by the command's name;
+# works without bash-completion too (source it).
+
+_swivlet_rotate() {
+    local cur prev
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=""
+    [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
+    local options="--picture --output -o --format --edges --start --info --direction --quiet -q --version --help -h"
+
+    # --name=VALUE: complete the value as if it were a word of its own. Bash
+    # splits such a word at the '=' (COMP_WORDBREAKS), or leaves it whole.
+    if [[ $cur == --*=* ]]; then
+        prev=${cur%%=*}
+        cur=${cur#*=}
+    elif [[ $cur == = && $prev == --* ]]; then
+        cur=""
+    elif [[ $prev == = && $COMP_CWORD -gt 1 ]]; then
+        prev=${COMP_WORDS[COMP_CWORD-2]}
+    fi
+
+    local IFS=$'\n'
+    case $prev in
+        --picture)
+            # Pictures and folders to look in; "-" reads standard input.
+            compopt -o filenames 2>/dev/null
+            local name
+            COMPREPLY=()
+            for name in $(compgen -f -- "$cur"); do
+                if [[ -d $name ]]; then
+                    COMPREPLY+=("$name")
+                else
+                    case ${name,,} in *.jpg|*.jpeg|*.png) COMPREPLY+=("$name") ;; esac
+                fi
+            done
+            return ;;
+        --edges|--output|-o)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
+        --format)
+            COMPREPLY=($(compgen -W $'png\nppm' -- "$cur"))
+            return ;;
+        --start)
+            COMPREPLY=()
+            return ;;
+    esac
+    if [[ $cur == -* && ! $cur =~ ^-[0-9] ]]; then
+        IFS=$' \t\n'
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    fi
+}
+
+complete -F _swivlet_rotate swivlet-rotate
