@@ -7,8 +7,7 @@ rounds (median kept). Not a test: it checks nothing and prints
 
   batch edges=1000 ours_s=.. singles_s=.. opencv_s=.. ratio_singles=.. ratio_opencv=..
 
-Run it with the system's Python (python3-opencv, python3-numpy):
-  /usr/bin/python3 bench/batch_bench.py [--rotate build/swivlet-rotate]
+bench/batch_bench.sh installs what it needs, builds and runs it.
 """
 import argparse
 import math
@@ -44,10 +43,11 @@ for k, (x1, y1, x2, y2) in enumerate(lines):
     n = int(math.hypot(dx, dy))
     angle = math.atan2(dy, dx)
     c, s = math.cos(angle), math.sin(angle)
-    cx, cy = sx - dy / 2 + dx / 2, sy + dx / 2 + dy / 2  # the square's centre, y up
-    # block (u, v) -> picture column, row (row = height - y)
-    m = np.array([[c, s, cx - n * c - n * s],
-                  [s, -c, height - (cy - n * s + n * c)]])
+    cx, cy = sx + dx / 2 + dy / 2, sy + dy / 2 - dx / 2  # the square's centre, y up
+    # block (u, v) -> picture column, row (row = height - y); less a half
+    # pixel, since nearest rounds where swivlet-rotate truncates
+    m = np.array([[c, s, cx - n * c - n * s - 0.5],
+                  [-s, c, height - cy + n * s - n * c - 0.5]])
     block = cv2.warpAffine(img, m, (2 * n + 1, 2 * n + 1),
                            flags=cv2.INTER_NEAREST | cv2.WARP_INVERSE_MAP,
                            borderMode=cv2.BORDER_CONSTANT, borderValue=(0, 0, 255))

@@ -45,7 +45,7 @@ struct Job {
   Rotation rotation;
   std::string output;  // empty without -o
   // Filled in by the worker:
-  std::int64_t inside = 0;
+  std::optional<std::int64_t> inside;
   std::string error;
   bool finished = false;
 };
@@ -108,13 +108,13 @@ class Batch {
 
   void Do(Job& job) {
     const Rotation& r = job.rotation;
-    if (options_.info) {
-      job.inside = CountInsideSamples(picture_.Width(), picture_.Height(), r.centre.x, r.centre.y,
-                                      r.N, r.angle, degToRad_);
-    }
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       job.error = *fault;
       return;
+    }
+    if (options_.info) {
+      job.inside = CountInsideSamples(picture_.Width(), picture_.Height(), r.centre.x, r.centre.y,
+                                      r.N, r.angle, degToRad_);
     }
     if (job.output.empty()) return;
     const std::int64_t side = 2 * static_cast<std::int64_t>(r.N) + 1;

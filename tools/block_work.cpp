@@ -58,7 +58,7 @@ RasterPicture ReadSourcePicture(const std::optional<std::string>& picture) {
 
 std::optional<std::string> BlockLimitFault(const Rotation& r) {
   const std::int64_t side = 2 * static_cast<std::int64_t>(r.N) + 1;
-  if (side * side <= kMaxBlockSamples) return std::nullopt;
+  if (r.N >= 0 && side * side <= kMaxBlockSamples) return std::nullopt;
   return "block of " + std::to_string(side) + " x " + std::to_string(side) +
          " samples is over the limit of " + std::to_string(kMaxBlockSamples / 1'000'000) +
          " megasamples";

@@ -20,13 +20,14 @@ std::string PointJson(FloatPoint p) {
 
 }  // namespace
 
-std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r, std::int64_t inside) {
+std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
+                        std::optional<std::int64_t> inside) {
   char bits[16];
   std::snprintf(bits, sizeof bits, "0x%08X", std::bit_cast<std::uint32_t>(r.angle));
   return "\"first\": " + PointJson(first) + ", \"second\": " + PointJson(second) +
          ", \"centre\": " + PointJson(r.centre) + ", \"N\": " + std::to_string(r.N) +
          ", \"angle\": {\"value\": " + Number(r.angle) + ", \"bits\": \"" + bits +
-         "\"}, \"inside\": " + std::to_string(inside);
+         "\"}, \"inside\": " + (inside ? std::to_string(*inside) : "null");
 }
 
 std::string JsonString(const std::string& text) {

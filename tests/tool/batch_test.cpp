@@ -108,7 +108,7 @@ TEST_P(BatchTest, BlockIsWhatASingleRunWrites) {
     EXPECT_NE(batch_->err.find("swivlet-rotate: edges.txt:" + ListLine(k) + ": " + message + "\n"),
               std::string::npos)
         << batch_->err;
-    EXPECT_NE(info.find("\"error\": \"" + message + "\"}"), std::string::npos) << info;
+    EXPECT_NE(info.find("\"inside\": null, \"error\": \"" + message + "\"}"), std::string::npos) << info;
     return;
   }
   ASSERT_EQ(one.status, 0) << one.err;
@@ -132,15 +132,6 @@ INSTANTIATE_TEST_SUITE_P(Edges, BatchTest, testing::Range(0, static_cast<int>(st
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });
-
-std::vector<std::string> Listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    names.push_back(fs::relative(entry.path(), dir).string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class BatchFiles : public testing::Test {
  protected:

@@ -134,15 +134,6 @@ class FailureTest : public testing::TestWithParam<FailureCase> {
   fs::path dir_;
 };
 
-std::vector<std::string> Listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    names.push_back(fs::relative(entry.path(), dir).string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_P(FailureTest, FailsCleanlyWithItsMessage) {
   const FailureCase& c = GetParam();
   c.prepare(dir_);
