@@ -114,7 +114,7 @@ std::vector<FailureCase> Cases() {
       {"NotANumber", [](const fs::path&) {}, "1 2 3 4x -o out.png", 2,
        "'4x' is not a whole number (try --help)"},
       {"NumberTooLarge", [](const fs::path&) {}, "1 2 3 99999999999 -o out.png", 2,
-       "'99999999999' is not a whole number (try --help)"},
+       "'99999999999' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
       {"UnknownOption", [](const fs::path&) {}, "--frobnicate 1 2 3 4 -o out.png", 2,
        "unknown option '--frobnicate' (try --help)"},
       {"OutputWithoutName", [](const fs::path&) {}, "1 2 3 4 -o", 2, "-o needs a value (try --help)"},
