@@ -21,12 +21,14 @@
 #include "geometry/rotated_block.h"
 #include "imaging/exception.h"
 #include "info_json.h"
-#include "interrupt.h"
 #include "progress.h"
+#include "shown_name.h"
 
 namespace {
 
-std::string ListName(const std::string& edges) { return edges == "-" ? "standard input" : edges; }
+std::string ListName(const std::string& edges) {
+  return edges == "-" ? "standard input" : ShownName(edges);
+}
 
 std::string ReadEdgeText(const std::string& edges) {
   if (edges == "-") {
@@ -117,17 +119,17 @@ class Batch {
                                       r.N, r.angle, degToRad_);
     }
     if (job.output.empty()) return;
-    const std::int64_t side = 2 * static_cast<std::int64_t>(r.N) + 1;
-    budget_.Take(side * side);
+    const std::int64_t samples = r.side * r.side;  // within the limit
+    budget_.Take(samples);
     try {
       const RasterSurface block = PaintBlock(picture_, r, degToRad_, 1);
       WriteBlockOutput(job.output, options_.format, block);
     } catch (const Exception& e) {
-      job.error = job.output + ": " + e.Message();
+      job.error = ShownName(job.output) + ": " + e.Message();
     } catch (const std::bad_alloc&) {
-      job.error = job.output + ": out of memory";
+      job.error = ShownName(job.output) + ": out of memory";
     }
-    budget_.Give(side * side);
+    budget_.Give(samples);
   }
 
   // Reports a failure at once; prints --info lines in the list's order, each
@@ -179,7 +181,6 @@ int RunBatch(const RotateOptions& options) {
     throw UsageError{where + ": " + e.message};
   }
 
-  WatchInterrupts();
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
   RasterPicture picture = ReadSourcePicture(options.picture);

@@ -23,12 +23,14 @@ std::string PictureName(const std::optional<std::string>& picture);
 // Failure naming the picture.
 RasterPicture ReadSourcePicture(const std::optional<std::string>& picture);
 
-// Why the block of this rotation cannot be made, if it cannot.
+// Why the block of this rotation cannot be made, if it cannot: judged on its
+// side before anything is allocated or counted.
 std::optional<std::string> BlockLimitFault(const Rotation& r);
 
 // The straightened block, painted on `threads` threads (0: one per processor).
 RasterSurface PaintBlock(RasterPicture& picture, const Rotation& r, float degToRad, int threads);
 
-// To the file at `path`, whole or not at all, or to standard output for "-".
-// Throws Exception("cannot write: <cause>").
+// To the file at `path`, whole or not at all (interrupted too: see
+// imaging/output_file.h), or to standard output for "-". Throws
+// Exception("cannot write: <cause>").
 void WriteBlockOutput(const std::string& path, BlockFormat format, const RasterSurface& block);

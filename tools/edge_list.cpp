@@ -1,6 +1,9 @@
 #include "edge_list.h"
 
 #include <charconv>
+#include <limits>
+
+#include "shown_name.h"
 
 namespace {
 
@@ -24,12 +27,18 @@ int ParsePress(std::string_view text) {
   int value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  const std::string quoted = "'" + std::string(text) + "'";
+  auto quoted = [text] {
+    std::string shown(1, '\'');
+    shown += ShownName(text);
+    return shown += '\'';
+  };
   if (ec == std::errc::result_out_of_range && ptr == end) {
-    throw EdgeListError{0, quoted + " is out of range"};
+    throw EdgeListError{0, quoted() + " is out of range (presses are whole numbers from " +
+                               std::to_string(std::numeric_limits<int>::min()) + " to " +
+                               std::to_string(std::numeric_limits<int>::max()) + ")"};
   }
   if (ec != std::errc() || ptr != end || text.empty()) {
-    throw EdgeListError{0, quoted + " is not a whole number"};
+    throw EdgeListError{0, quoted() + " is not a whole number"};
   }
   return value;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "edge_list.h"
+#include "shown_name.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ long long ParseStart(const std::string& text) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec == std::errc::result_out_of_range || (ec == std::errc() && ptr == end && value > 1'000'000'000'000LL)) {
-    throw UsageError{"--start '" + text + "' is out of range"};
+    throw UsageError{"--start '" + ShownName(text) + "' is out of range"};
   }
   if (ec != std::errc() || ptr != end || text.empty() || value < 0) {
-    throw UsageError{"--start takes a whole number from 0 up, not '" + text + "'"};
+    throw UsageError{"--start takes a whole number from 0 up, not '" + ShownName(text) + "'"};
   }
   return value;
 }
@@ -60,7 +61,7 @@ long long ParseStart(const std::string& text) {
 BlockFormat ParseFormat(const std::string& name) {
   BlockFormat format = BlockFormat::Png;
   if (name.empty() || name.find('.') != std::string::npos || !BlockFormatOf("block." + name, format)) {
-    throw UsageError{"--format '" + name + "' is not one this tool writes (png or ppm)"};
+    throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (png or ppm)"};
   }
   return format;
 }
@@ -92,7 +93,7 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
   if (!options.edges) {
     if (startGiven) throw UsageError{"--start numbers the outputs of --edges only"};
     if (options.output && !toStdout && !BlockFormatOf(*options.output, options.format)) {
-      throw UsageError{"'" + *options.output + "': the output must end in .png or .ppm"};
+      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png or .ppm"};
     }
     if (!options.output && !options.info && !options.direction) {
       throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm, --info or --direction"};
@@ -108,10 +109,10 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
     try {
       options.pattern.emplace(*options.output);
     } catch (const PatternError& e) {
-      throw UsageError{e.message};
+      throw UsageError{ShownName(e.message)};
     }
     if (!BlockFormatOf(options.pattern->Name(0), options.format)) {
-      throw UsageError{"'" + *options.output + "': the output must end in .png or .ppm"};
+      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png or .ppm"};
     }
   }
   if (!options.output && !options.info) {
@@ -150,8 +151,8 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
       if (arg.size() > 2) attached = arg.substr(2);
       if (spec != nullptr && !spec->takesValue && attached) spec = nullptr;
     }
-    if (spec == nullptr) throw UsageError{"unknown option '" + arg + "'"};
-    if (!seen.insert(spec).second) throw UsageError{spelled + " is given more than once"};
+    if (spec == nullptr) throw UsageError{"unknown option '" + ShownName(arg) + "'"};
+    if (!seen.insert(spec).second) throw UsageError{ShownName(spelled) + " is given more than once"};
 
     std::string value;
     if (spec->takesValue) {
@@ -171,8 +172,8 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
 
   if (options.edges) {
     if (!numbers.empty()) {
-      throw UsageError{"with --edges the presses come from the edge list; '" + numbers.front() +
-                       "' is one too many"};
+      throw UsageError{"with --edges the presses come from the edge list; '" +
+                       ShownName(numbers.front()) + "' is one too many"};
     }
   } else {
     if (numbers.size() != 4) {

@@ -18,9 +18,9 @@
 #include "geometry/rotation.h"
 #include "imaging/exception.h"
 #include "info_json.h"
-#include "interrupt.h"
 #include "progress.h"
 #include "rotate_options.h"
+#include "shown_name.h"
 
 namespace {
 
@@ -51,7 +51,6 @@ class StageTimes {
 // One edge from the command line.
 int RunSingle(const RotateOptions& options) {
   StageTimes times;
-  if (options.output) WatchInterrupts();
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
   RasterPicture picture = ReadSourcePicture(options.picture);
@@ -60,15 +59,21 @@ int RunSingle(const RotateOptions& options) {
   const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
   const FloatPoint second = PointFromPress(options.X2, options.Y2, picture.Height());
 
+  // The block is judged before anything is printed, allocated or counted.
+  const bool wantsBlock = options.output || options.info;
+  // Only a block needs the rotation (coinciding points report their domain
+  // error once, from whichever of the two is asked for first).
+  const Rotation r = wantsBlock ? RotationFromEdge(first, second, factors.radToDeg) : Rotation{};
+  if (wantsBlock) {
+    if (const std::optional<std::string> fault = BlockLimitFault(r)) {
+      throw Failure{options.output.value_or("block"), *fault};
+    }
+  }
   if (options.direction) {
     std::printf("%s\n", DirectionText(EdgeDirection(first, second, factors.radToDeg)).c_str());
   }
-  if (!options.output && !options.info) return 0;
+  if (!wantsBlock) return 0;
 
-  const Rotation r = RotationFromEdge(first, second, factors.radToDeg);
-  if (const std::optional<std::string> fault = BlockLimitFault(r)) {
-    throw Failure{options.output.value_or("block"), *fault};
-  }
   if (options.output) {
     times.Stage("setup");
     progress.Stage("straightening");
@@ -118,7 +123,7 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     return Usage(e);
   } catch (const Failure& f) {
-    std::fprintf(stderr, "swivlet-rotate: %s: %s\n", f.subject.c_str(), f.cause.c_str());
+    std::fprintf(stderr, "swivlet-rotate: %s: %s\n", ShownName(f.subject).c_str(), f.cause.c_str());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "swivlet-rotate: out of memory\n");
   }

@@ -54,7 +54,7 @@ const FormCase kForms[] = {
     {"OptionAfterDoubleDash", "-- -20 200 150 40 -o out.ppm",
      "expected four whole numbers X1 Y1 X2 Y2, got 6"},
     {"UnknownLongOption", "--colour=red 1 2 3 4 -o a.ppm", "unknown option '--colour=red'"},
-    {"PressOutOfRange", "1 2 3 4294967296 -o a.ppm", "'4294967296' is out of range"},
+    {"PressOutOfRange", "1 2 3 4294967296 -o a.ppm", "'4294967296' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
     {"FormatWithAFile", "--format ppm -o a.png 1 2 3 4",
      "--format is for -o - only; a file's name ends in the format it gets"},
     {"FormatUnknown", "-o - --format gif 1 2 3 4", "--format 'gif' is not one this tool writes (png or ppm)"},
