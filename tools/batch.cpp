@@ -46,6 +46,7 @@ struct Job {
   FloatPoint first, second;
   Rotation rotation;
   std::string output;  // empty without -o
+  int lastRow = 0;     // the last picture row its block can read
   // Filled in by the worker:
   std::optional<std::int64_t> inside;
   std::string error;
@@ -88,22 +89,73 @@ class Batch {
         degToRad_(degToRad),
         progress_(progress) {}
 
-  int Run() {
+  // Reads the picture a band of rows at a time on this thread while the pool
+  // makes the blocks whose rows have all come, lowest last row first; once
+  // the picture is read, this thread joins the pool. A picture that fails
+  // part way ends the batch after the blocks under way.
+  int Run(PictureReader& reader) {
+    order_.resize(jobs_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return jobs_[a].lastRow < jobs_[b].lastRow; });
+
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers = std::min<std::size_t>(processors, jobs_.size());
     std::vector<std::thread> pool;
     for (unsigned k = 1; k < workers; ++k) pool.emplace_back([this] { Work(); });
-    Work();
+    std::optional<Failure> failure;
+    try {
+      ReadPicture(reader);
+    } catch (const Failure& f) {
+      failure = f;
+      NoMoreRows(true);
+    }
+    if (!failure) Work();
     for (std::thread& t : pool) t.join();
+    if (failure) throw *failure;
     return failed_ ? 1 : 0;
   }
 
  private:
+  void ReadPicture(PictureReader& reader) {
+    constexpr int kBand = 32;
+    Colour* pixels = picture_.Bitmap().Pixels().data();
+    const int width = picture_.Width(), height = picture_.Height();
+    for (int row = 0; row < height; row += kBand) {
+      const int count = std::min(kBand, height - row);
+      ReadSourceRows(reader, options_.picture, pixels + static_cast<std::size_t>(row) * width, count);
+      {
+        std::lock_guard lock(rowsMutex_);
+        rowsRead_ = row + count;
+      }
+      rowsCame_.notify_all();
+    }
+    FinishSource(reader, options_.picture);
+    NoMoreRows(false);
+  }
+
+  void NoMoreRows(bool failed) {
+    {
+      std::lock_guard lock(rowsMutex_);
+      readFailed_ = failed;
+      readDone_ = true;
+    }
+    rowsCame_.notify_all();
+  }
+
+  // Whether the rows up to `lastRow` are in; false if they never will be.
+  bool WaitForRows(int lastRow) {
+    std::unique_lock lock(rowsMutex_);
+    rowsCame_.wait(lock, [&] { return rowsRead_ > lastRow || readDone_; });
+    return !readFailed_;
+  }
+
   void Work() {
-    for (std::size_t k = next_++; k < jobs_.size(); k = next_++) {
-      Job& job = jobs_[k];
+    for (std::size_t k = next_++; k < order_.size(); k = next_++) {
+      Job& job = jobs_[order_[k]];
+      if (!WaitForRows(job.lastRow)) return;
       Do(job);
-      Finish(k);
+      Finish(order_[k]);
       progress_.Done();
     }
   }
@@ -122,8 +174,8 @@ class Batch {
     const std::int64_t samples = r.side * r.side;  // within the limit
     budget_.Take(samples);
     try {
-      const RasterSurface block = PaintBlock(picture_, r, degToRad_, 1);
-      WriteBlockOutput(job.output, options_.format, block);
+      // One thread a block: the pool keeps every processor busy.
+      WriteBlockOutput(picture_, r, degToRad_, 1, job.output, options_.format);
     } catch (const Exception& e) {
       job.error = ShownName(job.output) + ": " + e.Message();
     } catch (const std::bad_alloc&) {
@@ -162,7 +214,13 @@ class Batch {
   const float degToRad_;
   Progress& progress_;
   SampleBudget budget_;
+  std::vector<std::size_t> order_;  // jobs by their last row
   std::atomic<std::size_t> next_{0};
+  std::mutex rowsMutex_;
+  std::condition_variable rowsCame_;
+  int rowsRead_ = 0;
+  bool readDone_ = false;
+  bool readFailed_ = false;
   std::mutex mutex_;
   std::size_t printed_ = 0;
   bool failed_ = false;
@@ -183,7 +241,14 @@ int RunBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
-  RasterPicture picture = ReadSourcePicture(options.picture);
+  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture);
+  RasterPicture picture = [&] {
+    try {
+      return RasterPicture(RasterSurface(reader->Width(), reader->Height()));
+    } catch (const std::bad_alloc&) {
+      throw Failure{PictureName(options.picture), "out of memory"};
+    }
+  }();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
   std::vector<Job> jobs;
@@ -195,9 +260,10 @@ int RunBatch(const RotateOptions& options) {
     job.first = PointFromPress(e.X1, e.Y1, picture.Height());
     job.second = PointFromPress(e.X2, e.Y2, picture.Height());
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
+    job.lastRow = LastRowRead(job.rotation, picture.Height());
     if (options.pattern) job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
   }
   progress.Stage("");
-  return Batch(options, std::move(jobs), picture, factors.degToRad, progress).Run();
+  return Batch(options, std::move(jobs), picture, factors.degToRad, progress).Run(*reader);
 }

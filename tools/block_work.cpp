@@ -16,21 +16,58 @@ std::string PictureName(const std::optional<std::string>& picture) {
   return *picture == "-" ? "standard input" : *picture;
 }
 
-RasterPicture ReadSourcePicture(const std::optional<std::string>& picture) {
+namespace {
+
+// Runs a reading step, its failures as Failure naming the picture.
+template <typename Step>
+auto Reading(const std::optional<std::string>& picture, Step step) {
   try {
-    if (!picture) {
-      const ParsedPayload carried =
-          ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
-      return ReadPictureBytes(carried.stream);
-    }
-    // Read as a stream, as any file is: memory follows the picture.
-    if (*picture == "-") return ReadPictureFile("/dev/stdin");
-    return ReadPictureFile(*picture);
+    return step();
   } catch (const Exception& e) {
     throw Failure{PictureName(picture), e.Message()};
   } catch (const std::bad_alloc&) {
     throw Failure{PictureName(picture), "out of memory"};
   }
+}
+
+}  // namespace
+
+std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture) {
+  return Reading(picture, [&] {
+    if (!picture) {
+      const ParsedPayload carried =
+          ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
+      // The stream lies in the program's own data, which outlives the reader.
+      return std::make_unique<PictureReader>(carried.stream);
+    }
+    // Read as a stream, as any file is: memory follows the picture.
+    return std::make_unique<PictureReader>(*picture == "-" ? std::string("/dev/stdin") : *picture);
+  });
+}
+
+void ReadSourceRows(PictureReader& reader, const std::optional<std::string>& picture, Colour* to,
+                    int count) {
+  Reading(picture, [&] {
+    reader.ReadRows(to, reader.Width(), count);
+    return 0;
+  });
+}
+
+void FinishSource(PictureReader& reader, const std::optional<std::string>& picture) {
+  Reading(picture, [&] {
+    reader.Finish();
+    return 0;
+  });
+}
+
+RasterPicture ReadSourcePicture(const std::optional<std::string>& picture) {
+  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(picture);
+  RasterPicture whole = Reading(picture, [&] {
+    return RasterPicture(RasterSurface(reader->Width(), reader->Height()));
+  });
+  ReadSourceRows(*reader, picture, whole.Bitmap().Pixels().data(), reader->Height());
+  FinishSource(*reader, picture);
+  return whole;
 }
 
 std::optional<std::string> BlockLimitFault(const Rotation& r) {
@@ -40,18 +77,15 @@ std::optional<std::string> BlockLimitFault(const Rotation& r) {
          " megasamples";
 }
 
-RasterSurface PaintBlock(RasterPicture& picture, const Rotation& r, float degToRad, int threads) {
-  const int side = static_cast<int>(r.side);  // within the limit
+void WriteBlockOutput(RasterPicture& picture, const Rotation& r, float degToRad, int threads,
+                      const std::string& path, BlockFormat format) {
+  const int side = static_cast<int>(r.side);
   RasterSurface block(side, side);
   DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, degToRad,
                    BlockOptions{.threads = threads});
-  return block;
-}
-
-void WriteBlockOutput(const std::string& path, BlockFormat format, const RasterSurface& block) {
   if (path == "-") {
     WriteBlockStream(stdout, format, block);
-    return;
+  } else {
+    WriteBlockFile(path, format, block);
   }
-  WriteBlockFile(path, format, block);
 }

@@ -1,14 +1,18 @@
-// The three calls every run makes, single or batch, kept in one place: read the
-// picture, paint one block, write one block. Reading takes the whole picture
-// and writing the whole block; a reader of picture regions or a writer of row
-// bands would come in here and nowhere else.
+// The calls every run makes, single or batch, kept in one place: read the
+// picture, then for each block paint it and write it. Reading takes the whole
+// picture and writing the whole block; a reader of picture regions (the
+// rectangle all blocks need) or a painter streaming row bands into the writer
+// comes in here and nowhere else.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "geometry/raster_surface.h"
 #include "geometry/rotation.h"
 #include "imaging/block_file.h"
+#include "imaging/picture_file.h"
+#include "last_row.h"
 
 // A failure to report as "swivlet-rotate: <subject>: <cause>".
 struct Failure {
@@ -19,18 +23,26 @@ struct Failure {
 // The picture's name in messages: the file, "standard input" or the carried one.
 std::string PictureName(const std::optional<std::string>& picture);
 
-// A file, "-" for standard input, or (absent) the carried picture. Throws
-// Failure naming the picture.
+// A file, "-" for standard input, or (absent) the carried picture, opened: its
+// size is known, its rows come in order. Throws Failure naming the picture.
+std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture);
+// The next `count` rows into `to`, Width() pixels apart; after the last row,
+// FinishSource checks the rest of the picture. Both throw Failure naming it.
+void ReadSourceRows(PictureReader& reader, const std::optional<std::string>& picture, Colour* to,
+                    int count);
+void FinishSource(PictureReader& reader, const std::optional<std::string>& picture);
+
+// The whole picture at once.
 RasterPicture ReadSourcePicture(const std::optional<std::string>& picture);
+
 
 // Why the block of this rotation cannot be made, if it cannot: judged on its
 // side before anything is allocated or counted.
 std::optional<std::string> BlockLimitFault(const Rotation& r);
 
-// The straightened block, painted on `threads` threads (0: one per processor).
-RasterSurface PaintBlock(RasterPicture& picture, const Rotation& r, float degToRad, int threads);
-
-// To the file at `path`, whole or not at all (interrupted too: see
-// imaging/output_file.h), or to standard output for "-". Throws
-// Exception("cannot write: <cause>").
-void WriteBlockOutput(const std::string& path, BlockFormat format, const RasterSurface& block);
+// Paints the straightened block (within the limit) on `threads` threads (0:
+// one per processor) and writes it to the file at `path`, whole or not at all
+// (interrupted too: see imaging/output_file.h), or to standard output for "-".
+// Throws Exception("cannot write: <cause>").
+void WriteBlockOutput(RasterPicture& picture, const Rotation& r, float degToRad, int threads,
+                      const std::string& path, BlockFormat format);

@@ -55,5 +55,8 @@ on standard error.
 Exit status: 0 done, 2 usage error (nothing is done), 1 any other failure (a
 one-line message on stderr names the file, or the edge list's line, and the
 cause; no partial output file is left). With --edges, an edge that fails is
-reported and the others go on; the status is then 1.
+reported and the others go on; the status is then 1. Blocks are made while
+the picture is still being read, from the rows that have come: a picture that
+breaks off part way ends the batch with its message, and the blocks finished
+by then stay.
 )";

@@ -58,12 +58,19 @@ long long ParseStart(const std::string& text) {
   return value;
 }
 
+// A format by the name its files end in, as far as the block writer knows it.
 BlockFormat ParseFormat(const std::string& name) {
   BlockFormat format = BlockFormat::Png;
-  if (name.empty() || name.find('.') != std::string::npos || !BlockFormatOf("block." + name, format)) {
-    throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (png or ppm)"};
+  if (!name.empty() && name.find('.') == std::string::npos && BlockFormatOf("block." + name, format)) {
+    return format;
   }
-  return format;
+  std::string known;
+  for (const char* candidate : {"png", "ppm", "jpeg"}) {
+    if (!BlockFormatOf(std::string("block.") + candidate, format)) continue;
+    known += known.empty() ? "" : ", ";
+    known += candidate;
+  }
+  throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (" + known + ")"};
 }
 
 void Store(RotateOptions& options, const OptionSpec& spec, const std::string& value) {

@@ -76,17 +76,14 @@ int RunSingle(const RotateOptions& options) {
 
   if (options.output) {
     times.Stage("setup");
-    progress.Stage("straightening");
-    // Rows shared among all processors: the same pixels as on one thread.
-    const RasterSurface block = PaintBlock(picture, r, factors.degToRad, 0);
-    times.Stage("straighten");
-    progress.Stage("writing");
+    progress.Stage("straightening and writing");
     try {
-      WriteBlockOutput(*options.output, options.format, block);
+      // Rows shared among all processors: the same pixels as on one thread.
+      WriteBlockOutput(picture, r, factors.degToRad, 0, *options.output, options.format);
     } catch (const Exception& e) {
       throw Failure{*options.output == "-" ? "standard output" : *options.output, e.Message()};
     }
-    times.Stage("encode");
+    times.Stage("write");
   }
   if (options.info) {
     const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,

@@ -166,6 +166,46 @@ TEST_F(BatchFiles, AnUnwritableOutputInTheMiddleFailsAloneOnItsLine) {
       << r.out;
 }
 
+// The picture arrives slowly: blocks of the top rows are made while the rest
+// is still on its way, and each is still what a single run writes.
+TEST_F(BatchFiles, BlocksMadeWhileThePictureComesAreThoseOfSingleRuns) {
+  // Among them, squares centred above the middle whose reach goes below it.
+  const char* presses[] = {"20 30 60 10",   "190 0 150 40",  "-10 -10 30 20", "130 40 70 40",
+                           "150 60 60 70",  "40 90 120 100", "100 270 60 260", "0 258 -20 278",
+                           "20 200 150 40", "80 120 80 120", "0 0 198 277"};
+  std::string list;
+  for (const char* p : presses) list += std::string(p) + "\n";
+  Write("edges.txt", list);
+  const std::uintmax_t size = fs::file_size(dir_ / "picture.jpg");
+  const std::string half = std::to_string(size / 2);
+  const CommandResult r = RunCommand("(head -c " + half + " picture.jpg; sleep 0.5; tail -c +$((" + half +
+                              " + 1)) picture.jpg) | " + Rotate() +
+                                     " --picture - --edges edges.txt -o b-%d.ppm",
+                                     dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (std::size_t k = 0; k < std::size(presses); ++k) {
+    ASSERT_EQ(Run(std::string("--picture picture.jpg ") + presses[k] + " -o single.ppm").status, 0);
+    EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".ppm")), Slurp(dir_ / "single.ppm")) << presses[k];
+  }
+}
+
+// A picture that breaks off: the batch ends with the picture's message, and
+// whatever blocks were made from the rows before the break are whole.
+TEST_F(BatchFiles, APictureThatBreaksOffEndsTheBatch) {
+  Write("edges.txt", "20 30 60 10\n20 200 150 40\n0 0 198 277\n");
+  const std::string jpeg = Slurp(dir_ / "picture.jpg");
+  std::ofstream(dir_ / "cut.jpg", std::ios::binary) << jpeg.substr(0, jpeg.size() * 2 / 3);
+  const CommandResult r = Run("--picture cut.jpg --edges edges.txt -o b-%d.ppm");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("swivlet-rotate: cut.jpg: Premature end of JPEG file", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "b-2.ppm")) << "needs every row";
+  if (fs::exists(dir_ / "b-0.ppm")) {
+    ASSERT_EQ(Run("--picture picture.jpg 20 30 60 10 -o single.ppm").status, 0);
+    EXPECT_EQ(Slurp(dir_ / "b-0.ppm"), Slurp(dir_ / "single.ppm"));
+  }
+}
+
 struct ListCase {
   const char* name;
   const char* list;

@@ -57,7 +57,7 @@ const FormCase kForms[] = {
     {"PressOutOfRange", "1 2 3 4294967296 -o a.ppm", "'4294967296' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
     {"FormatWithAFile", "--format ppm -o a.png 1 2 3 4",
      "--format is for -o - only; a file's name ends in the format it gets"},
-    {"FormatUnknown", "-o - --format gif 1 2 3 4", "--format 'gif' is not one this tool writes (png or ppm)"},
+    {"FormatUnknown", "-o - --format gif 1 2 3 4", "--format 'gif' is not one this tool writes (png, ppm)"},
     {"StandardOutputTwice", "-o - --info 1 2 3 4", "-o - and --info would both write to standard output"},
     {"StartWithoutEdges", "--start 3 1 2 3 4 -o a.ppm", "--start numbers the outputs of --edges only"},
     {"StartNegative", "--edges edges.txt -o b%d.png --start=-1",
