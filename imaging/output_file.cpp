@@ -40,9 +40,9 @@ std::string ProcLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 std::string TemporaryName() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 random{std::random_device{}()};
+  static std::mt19937 generator{std::random_device{}()};
   std::string name = ".swivlet-";
-  for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+  for (int k = 0; k < 6; ++k) name += kLetters[generator() % (sizeof kLetters - 1)];
   return name;
 }
 
