@@ -41,9 +41,9 @@ std::string TemporaryName() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   // One generator a thread: files are made on several at once.
-  thread_local std::mt19937 random{std::random_device{}()};
+  thread_local std::mt19937 generator{std::random_device{}()};
   std::string name = ".swivlet-";
-  for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+  for (int k = 0; k < 6; ++k) name += kLetters[generator() % (sizeof kLetters - 1)];
   return name;
 }
 
@@ -69,13 +69,15 @@ OutputFile::OutputFile(const std::string& path, TemporaryKind kind) {
   }
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = TemporaryName();
-    // Watched before it exists, so no moment has it unwatched.
-    watch_ = ArmTemporaryCleanup(directory_, temporary_.c_str());
+    // Created and watched in one step: a signal in between would leave it
+    // behind, and watching a name before it is ours could remove another's.
+    const CleanupSignalsHeld held;
     fd_ = openat(directory_, temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
+    if (fd_ >= 0) {
+      watch_ = ArmTemporaryCleanup(directory_, temporary_.c_str());
+      break;
+    }
     const int error = errno;
-    DisarmTemporaryCleanup(watch_);
-    watch_ = -1;
     temporary_.clear();
     if (error != EEXIST || attempt == 100) Throw(std::strerror(error));
   }
@@ -101,10 +103,13 @@ void OutputFile::Discard() {
   }
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
-  temporary_.clear();
-  if (watch_ >= 0) DisarmTemporaryCleanup(watch_);
-  watch_ = -1;
+  {
+    const CleanupSignalsHeld held;
+    if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
+    temporary_.clear();
+    if (watch_ >= 0) DisarmTemporaryCleanup(watch_);
+    watch_ = -1;
+  }
   if (directory_ >= 0) close(directory_);
   directory_ = -1;
 }
@@ -123,17 +128,15 @@ int OutputFile::LinkAnonymous() {
   if (linkat(AT_FDCWD, link.c_str(), directory_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != EEXIST) return errno;
   // The name is taken: a link under a temporary name goes over it in one step.
-  // Watched while it exists: another thread may take a signal meanwhile.
+  // Watched while it exists: another thread may take a signal meanwhile (this
+  // one holds them, see Commit).
   std::string temporary;
-  int watch = -1;
   for (int attempt = 0;; ++attempt) {
     temporary = TemporaryName();
-    watch = ArmTemporaryCleanup(directory_, temporary.c_str());
     if (linkat(AT_FDCWD, link.c_str(), directory_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-    const int error = errno;
-    DisarmTemporaryCleanup(watch);
-    if (error != EEXIST || attempt == 100) return error;
+    if (errno != EEXIST || attempt == 100) return errno;
   }
+  const int watch = ArmTemporaryCleanup(directory_, temporary.c_str());
   int error = 0;
   if (renameat(directory_, temporary.c_str(), directory_, name_.c_str()) != 0) {
     error = errno;

@@ -45,16 +45,22 @@ picture's bottom edge, as the window's arithmetic has them: y is the picture's
 height minus the row given. On the carried picture, 278 rows high, the press
 at row 240 comes back as y 38; the top row 0 is y 278.
 
-At least one of -o, --info and --direction is needed. Limits: pictures of at
-most 100 megapixels, blocks of at most 100 megasamples. An option may be given
-once. With --edges, the picture is read once and the blocks are made on every
+At least one of -o, --info and --direction is needed. An option may be given
+once. Presses are whole numbers from -2147483648 to 2147483647. Limits:
+pictures of at most 100 megapixels, JPEG pictures of at most 100 scans
+(encoders write about ten), blocks of at most 100 megasamples (judged before
+anything is done, --info and --direction included). A picture file is read
+only up to the picture's end. With --edges, the picture is read once and the blocks are made on every
 processor at once; each is, pixel for pixel, what a run with the same presses
 writes. On a terminal, a run longer than about a second shows its progress
 on standard error.
 
 Exit status: 0 done, 2 usage error (nothing is done), 1 any other failure (a
 one-line message on stderr names the file, or the edge list's line, and the
-cause; no partial output file is left). With --edges, an edge that fails is
+cause; control characters in names are shown escaped). Each output file
+appears whole or not at all: no partial or temporary file is left, also when
+SIGTERM, SIGINT, SIGHUP or SIGXFSZ ends the run, which then ends by that
+signal. With --edges, an edge that fails is
 reported and the others go on; the status is then 1. Blocks are made while
 the picture is still being read, from the rows that have come: a picture that
 breaks off part way ends the batch with its message, and the blocks finished
