@@ -6,9 +6,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -30,14 +27,26 @@ std::string ListName(const std::string& edges) {
   return edges == "-" ? "standard input" : ShownName(edges);
 }
 
+// More than any list of edges needs (some ten million lines); a stream that
+// goes on past it (a device, say) is not an edge list.
+constexpr std::size_t kMaxListBytes = 256u << 20;
+
 std::string ReadEdgeText(const std::string& edges) {
-  if (edges == "-") {
-    return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  const std::string name = edges == "-" ? "standard input" : edges;
+  std::FILE* file = edges == "-" ? stdin : std::fopen(edges.c_str(), "rb");
+  if (file == nullptr) throw Failure{name, std::string("cannot open: ") + std::strerror(errno)};
+  std::string text;
+  char chunk[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= kMaxListBytes) {
+    text.append(chunk, got);
   }
-  std::ifstream in(edges, std::ios::binary);
-  if (!in) throw Failure{edges, std::string("cannot open: ") + std::strerror(errno)};
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw Failure{edges, std::string("cannot read: ") + std::strerror(errno)};
+  const int error = std::ferror(file) ? errno : 0;
+  if (file != stdin) std::fclose(file);
+  if (error != 0) throw Failure{name, std::string("cannot read: ") + std::strerror(error)};
+  if (text.size() > kMaxListBytes) {
+    throw Failure{name, "edge list over " + std::to_string(kMaxListBytes >> 20) + " MiB"};
+  }
   return text;
 }
 

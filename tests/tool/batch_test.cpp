@@ -250,10 +250,21 @@ TEST_P(FaultyListTest, IsAUsageErrorNamingTheLine) {
 INSTANTIATE_TEST_SUITE_P(Lists, FaultyListTest, testing::ValuesIn(kFaultyLists),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BatchFiles, AMissingEdgeListIsNamed) {
-  const CommandResult r = Run("--edges nothing.txt -o b-%d.png");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "swivlet-rotate: nothing.txt: cannot open: No such file or directory\n");
+TEST_F(BatchFiles, AnEdgeListThatCannotBeReadIsNamed) {
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    const char* list;
+    const char* message;
+  } rows[] = {
+      {"nothing.txt", "swivlet-rotate: nothing.txt: cannot open: No such file or directory\n"},
+      {"folder", "swivlet-rotate: folder: cannot read: Is a directory\n"},
+      {"/dev/zero", "swivlet-rotate: /dev/zero: edge list over 256 MiB\n"},
+  };
+  for (const auto& row : rows) {
+    const CommandResult r = Run(std::string("--edges ") + row.list + " -o b-%d.png");
+    EXPECT_EQ(r.status, 1) << row.list;
+    EXPECT_EQ(r.err, row.message);
+  }
 }
 
 // Started without a shell between and with the signals' default actions, so
