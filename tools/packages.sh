@@ -9,6 +9,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs python3 python3-xlib
   clang libclang-rt-14-dev libopencv-dev
+  libvips-tools python3-numpy python3-pil
 )
 
 ensure_packages() {
