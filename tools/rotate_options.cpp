@@ -3,7 +3,8 @@
 #include <charconv>
 
 const char kRotateUsage[] =
-    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]";
+    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm|OUT.jpg [--quality Q]\n"
+    "                      [--info] [--direction]";
 
 const char kRotateHelp[] =
     R"(Straightens the square on a picked edge, as the window's "rotate" does.
@@ -18,7 +19,10 @@ points report "atan2: DOMAIN error" and give a 1 x 1 red block.
 
   --picture FILE   a JPEG or PNG picture; without it, the picture the window
                    carries (199 x 278)
-  -o OUT           writes the block to OUT.png or OUT.ppm (8-bit RGB)
+  -o OUT           writes the block to OUT.png or OUT.ppm (8-bit RGB, exact),
+                   or to OUT.jpg or OUT.jpeg (JPEG, lossy; full colour
+                   resolution, 4:4:4, so the red edges stay sharp)
+  --quality Q      the JPEG quality, 1 to 100 (default 90)
   --info           prints one JSON object: both points, the centre, N, the
                    angle in degrees (value and bit pattern of the single) and
                    how many samples fall on the picture
@@ -63,6 +67,13 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
       options.picture = value();
     } else if (arg == "-o") {
       options.output = value();
+    } else if (arg == "--quality") {
+      const std::string& text = value();
+      int quality = 0;
+      if (!ParseInt(text, quality) || quality < 1 || quality > 100) {
+        throw UsageError{"--quality takes a whole number from 1 to 100, not '" + text + "'"};
+      }
+      options.quality = quality;
     } else if (arg == "--info") {
       options.info = true;
     } else if (arg == "--direction") {
@@ -81,10 +92,14 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
     if (!ParseInt(numbers[n], *targets[n])) throw UsageError{"'" + numbers[n] + "' is not a whole number"};
   }
   if (options.output && !BlockFormatOf(*options.output, options.format)) {
-    throw UsageError{"'" + *options.output + "': the output must end in .png or .ppm"};
+    throw UsageError{"'" + *options.output +
+                     "': the output must end in .png, .ppm, .jpg or .jpeg"};
+  }
+  if (options.quality && (!options.output || options.format != BlockFormat::Jpeg)) {
+    throw UsageError{"--quality is for JPEG output (-o OUT.jpg)"};
   }
   if (!options.output && !options.info && !options.direction) {
-    throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm, --info or --direction"};
+    throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg, --info or --direction"};
   }
   return options;
 }

@@ -1,6 +1,7 @@
 // swivlet-rotate: the window's "rotate" (and the direction of "test") for
 // scripts. Same presses, same factors, same block painter, same decoder; the
-// block goes to a PNG or PPM file instead of the window.
+// block goes to a PNG, PPM or JPEG file instead of the window.
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "imaging/block_file.h"
 #include "geometry/angle_factors.h"
+#include "geometry/block_band.h"
 #include "geometry/direction.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
@@ -77,13 +79,16 @@ class StageTimes {
   ~StageTimes() {
     if (on_ && !text_.empty()) std::fprintf(stderr, "swivlet-rotate: times%s\n", text_.c_str());
   }
+  // A figure that is no stage of its own, such as time summed over threads.
+  void Note(const char* name, double milliseconds) {
+    char part[64];
+    std::snprintf(part, sizeof part, " %s=%.1fms", name, milliseconds);
+    text_ += part;
+  }
   // Ends the stage that began at the previous call (or at construction).
   void Stage(const char* name) {
     const auto now = std::chrono::steady_clock::now();
-    char part[64];
-    std::snprintf(part, sizeof part, " %s=%.1fms", name,
-                  std::chrono::duration<double, std::milli>(now - start_).count());
-    text_ += part;
+    Note(name, std::chrono::duration<double, std::milli>(now - start_).count());
     start_ = now;
   }
 
@@ -115,18 +120,26 @@ int Run(const RotateOptions& options) {
                       std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples"};
   }
   if (options.output) {
-    RasterSurface block(static_cast<int>(side), static_cast<int>(side));
+    const BlockBandPainter painter(picture.Bitmap().View(), r.centre.x, r.centre.y, r.N, r.angle,
+                                   factors.degToRad);
     times.Stage("setup");
-    // Rows shared among all processors: the same pixels as on one thread.
-    DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad,
-                     BlockOptions{.threads = 0});
-    times.Stage("straighten");
+    // Painted a band at a time, on every processor, straight into the writer.
+    std::atomic<std::int64_t> paintNanoseconds{0};
+    const BlockRows rows{painter.Side(), painter.Side(), [&](int top, int last, std::uint32_t* out) {
+                           const auto start = std::chrono::steady_clock::now();
+                           painter.Paint(top, last, out, painter.Side());
+                           paintNanoseconds += std::chrono::nanoseconds(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count();
+                         }};
     try {
-      WriteBlockFile(*options.output, options.format, block);
+      WriteBlockFile(*options.output, options.format, rows,
+                     {.jpegQuality = options.quality.value_or(kDefaultJpegQuality)});
     } catch (const Exception& e) {
       throw Failure{*options.output, e.Message()};
     }
-    times.Stage("encode");
+    times.Stage("write");
+    times.Note("straighten_cpu", paintNanoseconds / 1e6);
   }
   if (options.info) {
     const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,
