@@ -1,16 +1,12 @@
 #include "block_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "band_pipeline.h"
 #include "imaging/exception.h"
+#include "imaging/output_file.h"
 #include "png_block.h"
 
 namespace {
@@ -47,7 +43,7 @@ void WritePpmBlock(std::FILE* file, const BlockRows& block, int threads) {
       });
 }
 
-// Writes the content; false with the cause on failure (empty: see errno).
+// Writes the content; false with the encoder's cause on failure.
 bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
                   const BlockFileOptions& options, std::string& cause) {
   try {
@@ -57,9 +53,7 @@ bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
       case BlockFormat::Jpeg: WriteJpegBlock(file, block, options.jpegQuality, options.threads); break;
     }
   } catch (const Exception& e) {
-    // A refused write is told in the system's words, whatever the encoder
-    // made of it.
-    if (!std::ferror(file)) cause = e.Message();
+    cause = e.Message();
     return false;
   }
   return true;
@@ -92,35 +86,8 @@ void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSur
 
 void WriteBlockFile(const std::string& path, BlockFormat format, const BlockRows& block,
                     const BlockFileOptions& options) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw Exception(std::string("cannot write: ") + std::strerror(errno));
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // as a plain create would have made it
-
-  std::FILE* file = fdopen(fd, "wb");
+  OutputFile file(path);
   std::string cause;
-  bool written = false;
-  if (file == nullptr) {
-    cause = std::strerror(errno);
-    close(fd);
-  } else {
-    errno = 0;
-    written = WriteContent(file, format, block, options, cause);
-    written = std::fflush(file) == 0 && !std::ferror(file) && written;
-    if (!written && cause.empty()) cause = std::strerror(errno ? errno : EIO);
-    if (std::fclose(file) != 0 && written) {
-      written = false;
-      cause = std::strerror(errno);
-    }
-  }
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    cause = std::strerror(errno);
-  }
-  if (!written) {
-    std::remove(temporary.c_str());
-    throw Exception("cannot write: " + cause);
-  }
+  if (!WriteContent(file.Stream(), format, block, options, cause)) file.Fail(cause);
+  file.Commit();
 }

@@ -1,7 +1,6 @@
 // Writes the straightened block as OUT.png, OUT.ppm (8-bit RGB) or OUT.jpg /
-// OUT.jpeg, streamed from its painter a band of rows at a time. The file is
-// written beside its final place under a temporary name and renamed when
-// complete, so a failed run leaves no partial file.
+// OUT.jpeg, streamed from its painter a band of rows at a time, whole or not
+// at all (see output_file.h).
 #pragma once
 #include <string>
 
