@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "geometry/block_region.h"
 #include "geometry/colour.h"
 #include "geometry/raster_surface.h"
 
@@ -50,6 +51,15 @@ class PictureReader {
   void ReadRows(Colour* to, std::ptrdiff_t stride, int count);
   // After the last row: checks the rest of the picture, up to its end.
   void Finish();
+  // Instead of ReadRows: only the rectangle, its pixel (x, y) to
+  // to[y * stride + x]; nothing else of `to` is written. A JPEG's rows above
+  // it are passed over without being transformed, and only its columns (and
+  // an MCU on either side) are transformed, the same pixels as a whole
+  // decode gives; reading stops after its last row, so what the file holds
+  // after that row is never read. A PNG is decoded whole as before (its
+  // decoder gives no row before it has them all). An empty rectangle reads
+  // nothing.
+  void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
 
  private:
   void Open(const PictureLimits& limits);

@@ -36,6 +36,13 @@ points report "atan2: DOMAIN error" and give a 1 x 1 red block.
 At least one of -o, --info and --direction is needed. Limits: pictures of at
 most 100 megapixels, blocks of at most 100 megasamples.
 
+Only the part of the picture that the block reads is decoded (--info and
+--direction need the picture's size alone). A JPEG's rows above that part
+are passed over and the data after its last row is not read, so a JPEG
+damaged only there still gives its block (exit 0); a progressive JPEG is
+read whole all the same, and a PNG is decoded whole. PNG samples are
+converted to sRGB by the file's gamma, and transparency is laid over white.
+
 Exit status: 0 done, 2 usage error, 1 any other failure (a one-line message
 on stderr names the file and the cause; no partial output file is left).
 )";

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "imaging/block_file.h"
 #include "geometry/angle_factors.h"
 #include "geometry/block_band.h"
+#include "geometry/block_region.h"
 #include "geometry/direction.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
@@ -22,6 +24,7 @@
 #include "imaging/picture_file.h"
 #include "imaging/exception.h"
 #include "imaging/picture_payload.h"
+#include "imaging/region_picture.h"
 #include "rotate_options.h"
 #include "shown_name.h"
 
@@ -39,17 +42,26 @@ struct Failure {
   std::string cause;
 };
 
-RasterPicture LoadPicture(const RotateOptions& options) {
+// Runs a step of reading the picture, its failures named after the picture.
+template <class Step>
+auto PictureStep(const RotateOptions& options, const Step& step) {
   try {
-    if (options.picture) return ReadPictureFile(*options.picture);
-    const ParsedPayload carried =
-        ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
-    return ReadPictureBytes(carried.stream);
+    return step();
   } catch (const Exception& e) {
     throw Failure{options.picture.value_or(kCarriedName), e.Message()};
   } catch (const std::bad_alloc&) {
     throw Failure{options.picture.value_or(kCarriedName), "out of memory"};
   }
+}
+
+// Opens the picture: its size is read, none of its pixels yet.
+std::unique_ptr<PictureReader> OpenPicture(const RotateOptions& options) {
+  return PictureStep(options, [&] {
+    if (options.picture) return std::make_unique<PictureReader>(*options.picture);
+    const ParsedPayload carried =
+        ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
+    return std::make_unique<PictureReader>(carried.stream);
+  });
 }
 
 std::string Number(float value) {
@@ -101,11 +113,12 @@ class StageTimes {
 
 int Run(const RotateOptions& options) {
   StageTimes times;
-  RasterPicture picture = LoadPicture(options);
-  times.Stage("decode");
+  const std::unique_ptr<PictureReader> picture = OpenPicture(options);
+  const int W = picture->Width(), H = picture->Height();
+  times.Stage("open");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
-  const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
-  const FloatPoint second = PointFromPress(options.X2, options.Y2, picture.Height());
+  const FloatPoint first = PointFromPress(options.X1, options.Y1, H);
+  const FloatPoint second = PointFromPress(options.X2, options.Y2, H);
 
   // The block is judged before anything is printed, allocated or counted.
   const bool wantsBlock = options.output || options.info;
@@ -125,9 +138,16 @@ int Run(const RotateOptions& options) {
   const int side = static_cast<int>(r.side);
 
   if (options.output) {
-    const BlockBandPainter painter(picture.Bitmap().View(), r.centre.x, r.centre.y, r.N, r.angle,
+    // Only the part of the picture the block reads is decoded; the painter
+    // sees it at its place in the picture's extent and paints what it would
+    // from the whole picture.
+    const PictureRect rect =
+        BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
+    RegionPicture region = PictureStep(options, [&] { return RegionPicture(W, H, rect); });
+    PictureStep(options, [&] { picture->ReadRect(rect, region.Row(0), W); });
+    times.Stage("decode");
+    const BlockBandPainter painter(region.View(), r.centre.x, r.centre.y, r.N, r.angle,
                                    factors.degToRad);
-    times.Stage("setup");
     // Painted a band at a time, on every processor, straight into the writer.
     std::atomic<std::int64_t> paintNanoseconds{0};
     const BlockRows rows{side, side, [&](int top, int last, std::uint32_t* out) {
@@ -147,8 +167,8 @@ int Run(const RotateOptions& options) {
     times.Note("straighten_cpu", paintNanoseconds / 1e6);
   }
   if (options.info) {
-    const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,
-                                                   r.centre.y, r.N, r.angle, factors.degToRad);
+    const std::int64_t inside =
+        CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
     std::printf("%s\n", InfoJson(first, second, r, inside).c_str());
   }
   return 0;

@@ -96,8 +96,10 @@ std::vector<FailureCase> Cases() {
        "empty.jpg: empty file, not a picture"},
       {"UnknownFormat", [](const fs::path& d) { Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'}); },
        "--picture text.png", 1, "text.png: unknown format, neither JPEG nor PNG"},
+      // The block reaches the picture's bottom rows, which are cut off.
       {"TruncatedJpeg", [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
-       "--picture cut.jpg", 1, "cut.jpg: Premature end of JPEG file (JPEG warning #"},
+       "10 200 60 270 -o out.png --picture cut.jpg", 1,
+       "cut.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegHeaderOnly", [jpeg](const fs::path& d) { Put(d, "head.jpg", Head(jpeg, 140)); },
        "--picture head.jpg", 1, "head.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegWithoutTables",

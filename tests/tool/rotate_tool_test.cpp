@@ -158,6 +158,21 @@ TEST_F(RotateToolFiles, PngOutputAndPictureFilesGiveTheSameBlock) {
   }
 }
 
+TEST_F(RotateToolFiles, JpegDamagedOnlyBelowTheBlockGivesTheBlock) {
+  // Only the rows the block reads are decoded, and nothing after them is
+  // read: the carried JPEG cut in half still gives a block from its top.
+  const std::string presses = "30 10 90 40";
+  const std::string jpeg = Slurp(SWIVLET_CARRIED_JPEG);
+  std::ofstream(dir_ / "cut.jpg", std::ios::binary).write(jpeg.data(), jpeg.size() / 2);
+  std::filesystem::copy_file(SWIVLET_CARRIED_JPEG, dir_ / "whole.jpg");
+  const CommandResult cut = Run("--picture cut.jpg " + presses + " -o cut.ppm");
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  ASSERT_EQ(Run("--picture whole.jpg " + presses + " -o whole.ppm").status, 0);
+  EXPECT_EQ(Slurp(dir_ / "cut.ppm"), Slurp(dir_ / "whole.ppm"));
+  // A block reaching the cut is refused.
+  EXPECT_EQ(Run("--picture cut.jpg 30 200 90 260 -o low.ppm").status, 1);
+}
+
 TEST_F(RotateToolFiles, JpegOutputIsTheBlockWithinItsLoss) {
   // The picture's diagonal: the largest block, red corners included.
   const std::string presses = "0 0 198 277";
@@ -220,7 +235,9 @@ TEST_F(RotateToolFiles, HelpExplainsTheCommandLine) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm", 0), 0u);
   for (const char* word : {"--picture", "--info", "--direction", "megapixels", "Exit status",
-                           "OUT.jpg", "--quality", "(default 90)", "4:4:4"}) {
+                           "OUT.jpg", "--quality", "(default 90)", "4:4:4",
+                           "damaged only there still gives its block", "sRGB by the file's gamma",
+                           "laid over white"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }
