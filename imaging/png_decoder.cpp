@@ -1,6 +1,8 @@
 #include "png_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "byte_stream.h"
 #include "exception.h"
+#include "png_twin.h"
 
 namespace {
 
@@ -33,12 +36,30 @@ struct PngFileDecoder::State {
 
   ByteStream& stream;
   std::FILE* file = nullptr;
+  // An interlaced picture is read as its non-interlaced twin (png_twin.h),
+  // made at Start; until then its size comes from its header.
+  bool interlaced = false;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> twin;
   png_image image{};
   std::vector<std::uint8_t> rgb;
   std::size_t nextRow = 0;
 };
 
 PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
+  const std::span<const std::uint8_t> head = stream.Peek(33);
+  if (PngInterlaced(head)) {
+    const auto number = [&](int at) {
+      return static_cast<int>(std::min<std::uint32_t>(
+          static_cast<std::uint32_t>(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3],
+          0x7FFFFFFF));
+    };
+    state_->interlaced = true;
+    state_->width = number(16);
+    state_->height = number(20);
+    return;
+  }
   state_->file = fopencookie(&stream, "r", cookie_io_functions_t{ReadCookie, nullptr, nullptr, nullptr});
   if (state_->file == nullptr) throw Exception("out of memory");
   if (!png_image_begin_read_from_stdio(&state_->image, state_->file)) state_->Fail();
@@ -46,11 +67,27 @@ PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
 
 PngFileDecoder::~PngFileDecoder() = default;
 
-int PngFileDecoder::Width() const { return static_cast<int>(state_->image.width); }
-int PngFileDecoder::Height() const { return static_cast<int>(state_->image.height); }
+int PngFileDecoder::Width() const {
+  return state_->interlaced ? state_->width : static_cast<int>(state_->image.width);
+}
+int PngFileDecoder::Height() const {
+  return state_->interlaced ? state_->height : static_cast<int>(state_->image.height);
+}
 
 void PngFileDecoder::Start() {
   png_image& image = state_->image;
+  if (state_->interlaced) {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    for (std::size_t got; (got = state_->stream.Read(chunk, sizeof chunk)) > 0;) {
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (!state_->stream.Failure().empty()) throw Exception(state_->stream.Failure());
+    state_->twin = NonInterlacedTwin(bytes);
+    if (!png_image_begin_read_from_memory(&image, state_->twin.data(), state_->twin.size())) {
+      state_->Fail();
+    }
+  }
   image.format = PNG_FORMAT_RGB;
   // Sixteen-bit samples without gamma information are taken as sRGB, like
   // eight-bit ones, so they scale down plainly instead of being re-encoded.

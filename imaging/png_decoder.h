@@ -4,7 +4,10 @@
 // Start decodes the whole picture into memory the caller's size check has
 // bounded; the lines are then handed out from there. Failures are
 // Exception("corrupt or truncated PNG data (<libpng's words>)"), or the
-// stream's own failure where reading it failed.
+// stream's own failure where reading it failed. An interlaced picture is read
+// whole into memory at Start and decoded as its non-interlaced twin
+// (png_twin.h): the simplified reader's interlaced path gets some pictures
+// wrong.
 #pragma once
 #include <cstdint>
 #include <memory>
