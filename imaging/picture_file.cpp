@@ -91,7 +91,7 @@ void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t
   if (rect.Empty() || started_) return;
   started_ = true;
   if (png_) {
-    png_->Start();
+    png_->Start(rect.y1);
     for (int y = 0; y <= rect.y1; ++y) {
       const std::uint8_t* rgb = png_->ReadLine();
       if (y < rect.y0) continue;

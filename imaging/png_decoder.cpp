@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "byte_stream.h"
 #include "exception.h"
@@ -38,6 +40,7 @@ struct PngFileDecoder::State {
   std::FILE* file = nullptr;
   // An interlaced picture is read as its non-interlaced twin (png_twin.h),
   // made at Start; until then its size comes from its header.
+  bool deferred = false;  // the header read here, libpng not begun yet
   bool interlaced = false;
   int width = 0;
   int height = 0;
@@ -48,19 +51,28 @@ struct PngFileDecoder::State {
 };
 
 PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
+  // A sound header is read here and the rest left for Start, which may read
+  // only the first rows; anything else goes to libpng at once, for its words.
   const std::span<const std::uint8_t> head = stream.Peek(33);
-  if (PngInterlaced(head)) {
+  if (head.size() == 33 && std::memcmp(head.data() + 12, "IHDR", 4) == 0 &&
+      crc32_z(0, head.data() + 12, 17) == (static_cast<std::uint32_t>(head[29]) << 24 |
+                                           head[30] << 16 | head[31] << 8 | head[32])) {
     const auto number = [&](int at) {
       return static_cast<int>(std::min<std::uint32_t>(
           static_cast<std::uint32_t>(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3],
           0x7FFFFFFF));
     };
-    state_->interlaced = true;
+    state_->deferred = true;
+    state_->interlaced = PngInterlaced(head);
     state_->width = number(16);
     state_->height = number(20);
     return;
   }
-  state_->file = fopencookie(&stream, "r", cookie_io_functions_t{ReadCookie, nullptr, nullptr, nullptr});
+  BeginFromStream();
+}
+
+void PngFileDecoder::BeginFromStream() {
+  state_->file = fopencookie(&state_->stream, "r", cookie_io_functions_t{ReadCookie, nullptr, nullptr, nullptr});
   if (state_->file == nullptr) throw Exception("out of memory");
   if (!png_image_begin_read_from_stdio(&state_->image, state_->file)) state_->Fail();
 }
@@ -68,15 +80,32 @@ PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
 PngFileDecoder::~PngFileDecoder() = default;
 
 int PngFileDecoder::Width() const {
-  return state_->interlaced ? state_->width : static_cast<int>(state_->image.width);
+  return state_->deferred ? state_->width : static_cast<int>(state_->image.width);
 }
 int PngFileDecoder::Height() const {
-  return state_->interlaced ? state_->height : static_cast<int>(state_->image.height);
+  return state_->deferred ? state_->height : static_cast<int>(state_->image.height);
 }
 
-void PngFileDecoder::Start() {
+void PngFileDecoder::Start(int lastRow) {
   png_image& image = state_->image;
-  if (state_->interlaced) {
+  const bool firstRows = lastRow >= 0 && lastRow < state_->height - 1;
+  if (!state_->deferred) {
+    // Begun at construction.
+  } else if (!state_->interlaced && firstRows) {
+    ByteStream& stream = state_->stream;
+    state_->twin = FirstRowsTwin(
+        [&stream](std::uint8_t* to, std::size_t count) {
+          const std::size_t got = stream.Read(to, count);
+          if (got == 0 && !stream.Failure().empty()) throw Exception(stream.Failure());
+          return got;
+        },
+        lastRow + 1);
+    if (!png_image_begin_read_from_memory(&image, state_->twin.data(), state_->twin.size())) {
+      state_->Fail();
+    }
+  } else if (!state_->interlaced) {
+    BeginFromStream();
+  } else {
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[1 << 16];
     for (std::size_t got; (got = state_->stream.Read(chunk, sizeof chunk)) > 0;) {

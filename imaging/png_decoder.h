@@ -24,11 +24,15 @@ class PngFileDecoder {
 
   int Width() const;
   int Height() const;
-  void Start();
+  // Decodes the picture, or with lastRow given only rows 0 .. lastRow of a
+  // non-interlaced one: the file is then read no further than their data.
+  void Start(int lastRow = -1);
   // The next line, top to bottom: Width() triples of 8-bit red, green, blue.
   const std::uint8_t* ReadLine();
 
  private:
+  void BeginFromStream();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -134,3 +134,116 @@ std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png) {
   }
   return twin;
 }
+
+namespace {
+
+[[noreturn]] void Corrupt(const char* why) {
+  throw Exception(std::string("corrupt or truncated PNG data (") + why + ")");
+}
+
+// Bytes of one row's samples, without its filter byte.
+std::size_t RowBytes(const std::uint8_t* header) {
+  const std::uint64_t width = static_cast<std::uint64_t>(header[0]) << 24 | header[1] << 16 |
+                              header[2] << 8 | header[3];
+  const int depth = header[8];
+  int channels = 1;
+  switch (header[9]) {
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: break;
+  }
+  return static_cast<std::size_t>((width * channels * depth + 7) / 8);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uint8_t*, std::size_t)>& next,
+                                        int rows) {
+  const auto readExactly = [&](std::uint8_t* to, std::size_t count) {
+    for (std::size_t got = 0; got < count;) {
+      const std::size_t part = next(to + got, count - got);
+      if (part == 0) Corrupt("Read Error");
+      got += part;
+    }
+  };
+  std::vector<std::uint8_t> twin(8);
+  readExactly(twin.data(), 8);
+
+  std::vector<std::uint8_t> chunk;
+  std::vector<std::uint8_t> filtered;  // the rows' image data, inflated
+  std::size_t wanted = 0;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
+  struct InflateEnd {
+    z_stream& z;
+    ~InflateEnd() { inflateEnd(&z); }
+  } end{z};
+  bool headerSeen = false;
+  std::uint8_t piece[1 << 16];
+  for (bool done = false; !done;) {
+    std::uint8_t head[8];
+    readExactly(head, 8);
+    const std::size_t length = static_cast<std::size_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    if (length > 0x7FFFFFFF) Corrupt("chunk too long");
+    if (std::memcmp(head + 4, "IDAT", 4) == 0) {
+      if (!headerSeen) Corrupt("Missing IHDR before IDAT");
+      // Read and inflated a piece at a time, and left as soon as the rows are
+      // in: the rest of the chunk, its CRC included, is not needed.
+      uLong crc = crc32_z(0, head + 4, 4);
+      for (std::size_t left = length; left > 0 && !done;) {
+        const std::size_t part = next(piece, std::min(left, sizeof piece));
+        if (part == 0) Corrupt("Read Error");
+        crc = crc32_z(crc, piece, part);
+        left -= part;
+        z.next_in = piece;
+        z.avail_in = static_cast<uInt>(part);
+        const int code = inflate(&z, Z_NO_FLUSH);
+        if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) Corrupt("IDAT: invalid data");
+        done = z.avail_out == 0;
+        if (!done && code == Z_STREAM_END) Corrupt("Not enough image data");
+      }
+      if (done) break;
+      std::uint8_t stored[4];
+      readExactly(stored, 4);
+      if (crc != (static_cast<uLong>(stored[0]) << 24 | stored[1] << 16 | stored[2] << 8 | stored[3])) {
+        Corrupt("IDAT: CRC error");
+      }
+      continue;
+    }
+    chunk.resize(12 + length);
+    std::memcpy(chunk.data(), head, 8);
+    readExactly(chunk.data() + 8, length + 4);
+    const std::uint8_t* data = chunk.data() + 8;
+    if (std::memcmp(head + 4, "IHDR", 4) == 0 && length == 13 && !headerSeen) {
+      headerSeen = true;
+      const std::uint32_t stored = static_cast<std::uint32_t>(data[13]) << 24 | data[14] << 16 |
+                                   data[15] << 8 | data[16];
+      // The file's own header must be sound before it is changed.
+      if (crc32_z(0, chunk.data() + 4, 17) != stored) Corrupt("IHDR: CRC error");
+      std::uint8_t header[13];
+      std::memcpy(header, data, 13);
+      for (int k = 0; k < 4; ++k) header[4 + k] = static_cast<std::uint8_t>(rows >> (24 - 8 * k));
+      wanted = static_cast<std::size_t>(rows) * (RowBytes(header) + 1);
+      filtered.resize(wanted);
+      z.next_out = filtered.data();
+      z.avail_out = static_cast<uInt>(wanted);
+      PutChunk(twin, "IHDR", header, 13);
+    } else if (std::memcmp(head + 4, "IEND", 4) == 0) {
+      Corrupt("Not enough image data");
+    } else {
+      twin.insert(twin.end(), chunk.begin(), chunk.end());  // checked by the reader
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(wanted));
+  std::vector<std::uint8_t> packed(packedSize);
+  // Stored, not compressed: the twin is read once, at once.
+  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(wanted), 0) != Z_OK) {
+    throw Exception("out of memory");
+  }
+  for (std::size_t at = 0; at < packedSize; at += kChunkData) {
+    PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
+  }
+  PutChunk(twin, "IEND", nullptr, 0);
+  return twin;
+}

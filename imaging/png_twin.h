@@ -7,6 +7,7 @@
 // non-interlaced file of the same picture gives, under the same colour rules.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -16,3 +17,12 @@ bool PngInterlaced(std::span<const std::uint8_t> firstBytes);
 // Throws Exception("corrupt or truncated PNG data (<libpng's words>)") when
 // the rows cannot be read.
 std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png);
+
+// The PNG's first rows only: the same chunks up to the image data, the
+// header's height `rows`, and the image data those rows need, read from
+// `next` (which hands out the file's bytes from its signature on, as many as
+// asked for or fewer at the end) and compressed again; the file is read no
+// further. For a non-interlaced PNG. Throws
+// Exception("corrupt or truncated PNG data (<why>)").
+std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uint8_t*, std::size_t)>& next,
+                                        int rows);

@@ -3,9 +3,10 @@
 // 4:2:0, 4:2:2, 4:4:0, 4:4:4 and grey; restart markers; arithmetic coding;
 // CMYK and YCCK; sizes that are no multiple of the MCU. The rectangles are
 // those of blocks at the corners and borders, small and large, and of
-// coinciding presses (nothing read). Nothing outside the rectangle is
-// written, and a baseline file damaged only below the rectangle still gives
-// it.
+// coinciding presses (nothing read). PNGs likewise, read only down to the
+// rectangle's last row unless interlaced. Nothing outside the rectangle is
+// written, and a baseline JPEG or a PNG damaged only below the rectangle
+// still gives it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "geometry/math_runtime.h"
 #include "geometry/press.h"
 #include "geometry/rotation.h"
+#include "block_fixture.h"
+#include "imaging/block_file.h"
 #include "imaging/exception.h"
 #include "imaging/picture_file.h"
 #include "tests/support/command.h"
@@ -152,6 +155,85 @@ TEST_P(RegionDecodeTest, RectangleIsTheWholeDecodesThere) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RegionDecodeTest, testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// PNGs: rows only down to the rectangle's last (non-interlaced), or the whole
+// picture (interlaced); either way the pixels of the whole decode.
+struct PngPicture {
+  const char* name;
+  std::function<Bytes(const fs::path&)> make;
+};
+void PrintTo(const PngPicture& p, std::ostream* os) { *os << p.name; }
+
+std::function<Bytes(const fs::path&)> Suite(const char* file) {
+  return [file](const fs::path&) { return ReadBytes(fs::path(SWIVLET_PNGSUITE) / file); };
+}
+
+// A photographic-like 301 x 229 PNG from the block writer: many IDAT chunks.
+Bytes WrittenPng(const fs::path& dir) {
+  WriteBlockFile((dir / "written.png").string(), BlockFormat::Png, FixtureBlock(301, 229));
+  return ReadBytes(dir / "written.png");
+}
+
+const PngPicture kPngPictures[] = {
+    {"Grey16", Suite("basn0g16.png")},          {"Rgb16", Suite("basn2c16.png")},
+    {"Palette4", Suite("basn3p04.png")},        {"GreyAlpha8", Suite("basn4a08.png")},
+    {"RgbAlpha16", Suite("basn6a16.png")},      {"GammaAndTransparency", Suite("ftbbn0g02.png")},
+    {"InterlacedRgb16", Suite("ibasn2c16.png")}, {"WrittenManyChunks", WrittenPng},
+};
+
+class RegionDecodePngTest : public testing::TestWithParam<PngPicture> {
+ protected:
+  void SetUp() override {
+    dir_ = FreshDirectory("region-png");
+    previous_ = SetMathErrorReporter([](const std::string&) {});
+  }
+  void TearDown() override {
+    SetMathErrorReporter(previous_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+
+ private:
+  MathErrorReporter previous_;
+};
+
+TEST_P(RegionDecodePngTest, RectangleIsTheWholeDecodesThere) {
+  const Bytes png = GetParam().make(dir_);
+  RasterPicture whole = ReadPictureBytes(png);
+  const int W = whole.Width(), H = whole.Height();
+  const std::vector<Colour>& want = whole.Bitmap().Pixels();
+  for (const Block& b : Blocks(W, H)) {
+    const PictureRect rect = RectOf(b, W, H);
+    std::vector<Colour> got(want.size(), kUntouched);
+    PictureReader(png).ReadRect(rect, got.data(), W);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const std::size_t k = static_cast<std::size_t>(y) * W + x;
+        const bool inside = !rect.Empty() && x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
+        ASSERT_EQ(got[k], inside ? want[k] : kUntouched) << b.name << ": pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, RegionDecodePngTest, testing::ValuesIn(kPngPictures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegionDecodePngTest, DamagedBelowTheRectangleStillGivesIt) {
+  const Bytes png = WrittenPng(dir_);
+  const Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+  RasterPicture whole = ReadPictureBytes(png);
+  const std::vector<Colour>& want = whole.Bitmap().Pixels();
+  const PictureRect top{40, 10, 120, 60};
+  std::vector<Colour> got(want.size(), kUntouched);
+  PictureReader(cut).ReadRect(top, got.data(), 301);
+  for (int y = top.y0; y <= top.y1; ++y) {
+    for (int x = top.x0; x <= top.x1; ++x) ASSERT_EQ(got[y * 301 + x], want[y * 301 + x]);
+  }
+  EXPECT_THROW(ReadPictureBytes(cut), Exception);
+  const PictureRect bottom{40, 200, 120, 228};
+  EXPECT_THROW(PictureReader(cut).ReadRect(bottom, got.data(), 301), Exception);
+}
 
 TEST_F(RegionDecodeTest, BaselineDamagedBelowTheRectangleStillGivesIt) {
   const Bytes jpeg = ReadBytes(MakeJpeg(dir_, "picture", 301, 229, false, "-sample 2x2"));
