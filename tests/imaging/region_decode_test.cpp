@@ -113,6 +113,46 @@ PictureRect RectOf(const Block& b, int W, int H) {
   return BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad);
 }
 
+// Each block's rectangle of the picture, decoded alone, against the whole
+// decode: the same pixels inside, nothing written outside.
+void ExpectRectanglesAsWhole(const Bytes& picture) {
+  RasterPicture whole = ReadPictureBytes(picture);
+  const int W = whole.Width(), H = whole.Height();
+  const std::vector<Colour>& want = whole.Bitmap().Pixels();
+  for (const Block& b : Blocks(W, H)) {
+    const PictureRect rect = RectOf(b, W, H);
+    EXPECT_EQ(rect.Empty(), std::string(b.name) == "coinciding presses") << b.name;
+    std::vector<Colour> got(want.size(), kUntouched);
+    PictureReader(picture).ReadRect(rect, got.data(), W);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const std::size_t k = static_cast<std::size_t>(y) * W + x;
+        const bool inside = !rect.Empty() && x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
+        ASSERT_EQ(got[k], inside ? want[k] : kUntouched)
+            << b.name << ": pixel " << x << "," << y << (inside ? " in" : " outside")
+            << " the rectangle " << rect.x0 << "," << rect.y0 << " .. " << rect.x1 << "," << rect.y1;
+      }
+    }
+  }
+}
+
+// A 301 x 229 picture cut in half still gives a rectangle near its top, and
+// refuses one reaching the cut, as it refuses the whole.
+void ExpectTopOfCutPicture(const Bytes& picture) {
+  const Bytes cut(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(picture.size() / 2));
+  RasterPicture whole = ReadPictureBytes(picture);
+  const std::vector<Colour>& want = whole.Bitmap().Pixels();
+  const PictureRect top{40, 10, 120, 60};
+  std::vector<Colour> got(want.size(), kUntouched);
+  PictureReader(cut).ReadRect(top, got.data(), 301);
+  for (int y = top.y0; y <= top.y1; ++y) {
+    for (int x = top.x0; x <= top.x1; ++x) ASSERT_EQ(got[y * 301 + x], want[y * 301 + x]);
+  }
+  EXPECT_THROW(ReadPictureBytes(cut), Exception);
+  const PictureRect bottom{40, 200, 120, 228};
+  EXPECT_THROW(PictureReader(cut).ReadRect(bottom, got.data(), 301), Exception);
+}
+
 class RegionDecodeTest : public testing::TestWithParam<Layout> {
  protected:
   void SetUp() override {
@@ -131,26 +171,7 @@ class RegionDecodeTest : public testing::TestWithParam<Layout> {
 
 TEST_P(RegionDecodeTest, RectangleIsTheWholeDecodesThere) {
   const Layout& l = GetParam();
-  const Bytes jpeg = l.make(dir_, l.width, l.height);
-  RasterPicture whole = ReadPictureBytes(jpeg);
-  ASSERT_EQ(whole.Width(), l.width);
-  const std::vector<Colour>& want = whole.Bitmap().Pixels();
-  for (const Block& b : Blocks(l.width, l.height)) {
-    const PictureRect rect = RectOf(b, l.width, l.height);
-    EXPECT_EQ(rect.Empty(), std::string(b.name) == "coinciding presses") << b.name;
-    std::vector<Colour> got(want.size(), kUntouched);
-    PictureReader reader(jpeg);
-    reader.ReadRect(rect, got.data(), l.width);
-    for (int y = 0; y < l.height; ++y) {
-      for (int x = 0; x < l.width; ++x) {
-        const std::size_t k = static_cast<std::size_t>(y) * l.width + x;
-        const bool inside = !rect.Empty() && x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
-        ASSERT_EQ(got[k], inside ? want[k] : kUntouched)
-            << b.name << ": pixel " << x << "," << y << (inside ? " in" : " outside")
-            << " the rectangle " << rect.x0 << "," << rect.y0 << " .. " << rect.x1 << "," << rect.y1;
-      }
-    }
-  }
+  ExpectRectanglesAsWhole(l.make(dir_, l.width, l.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RegionDecodeTest, testing::ValuesIn(kLayouts),
@@ -198,59 +219,18 @@ class RegionDecodePngTest : public testing::TestWithParam<PngPicture> {
 };
 
 TEST_P(RegionDecodePngTest, RectangleIsTheWholeDecodesThere) {
-  const Bytes png = GetParam().make(dir_);
-  RasterPicture whole = ReadPictureBytes(png);
-  const int W = whole.Width(), H = whole.Height();
-  const std::vector<Colour>& want = whole.Bitmap().Pixels();
-  for (const Block& b : Blocks(W, H)) {
-    const PictureRect rect = RectOf(b, W, H);
-    std::vector<Colour> got(want.size(), kUntouched);
-    PictureReader(png).ReadRect(rect, got.data(), W);
-    for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) {
-        const std::size_t k = static_cast<std::size_t>(y) * W + x;
-        const bool inside = !rect.Empty() && x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
-        ASSERT_EQ(got[k], inside ? want[k] : kUntouched) << b.name << ": pixel " << x << "," << y;
-      }
-    }
-  }
+  ExpectRectanglesAsWhole(GetParam().make(dir_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, RegionDecodePngTest, testing::ValuesIn(kPngPictures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegionDecodePngTest, DamagedBelowTheRectangleStillGivesIt) {
-  const Bytes png = WrittenPng(dir_);
-  const Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
-  RasterPicture whole = ReadPictureBytes(png);
-  const std::vector<Colour>& want = whole.Bitmap().Pixels();
-  const PictureRect top{40, 10, 120, 60};
-  std::vector<Colour> got(want.size(), kUntouched);
-  PictureReader(cut).ReadRect(top, got.data(), 301);
-  for (int y = top.y0; y <= top.y1; ++y) {
-    for (int x = top.x0; x <= top.x1; ++x) ASSERT_EQ(got[y * 301 + x], want[y * 301 + x]);
-  }
-  EXPECT_THROW(ReadPictureBytes(cut), Exception);
-  const PictureRect bottom{40, 200, 120, 228};
-  EXPECT_THROW(PictureReader(cut).ReadRect(bottom, got.data(), 301), Exception);
+  ExpectTopOfCutPicture(WrittenPng(dir_));
 }
 
 TEST_F(RegionDecodeTest, BaselineDamagedBelowTheRectangleStillGivesIt) {
-  const Bytes jpeg = ReadBytes(MakeJpeg(dir_, "picture", 301, 229, false, "-sample 2x2"));
-  const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
-  RasterPicture whole = ReadPictureBytes(jpeg);
-  const std::vector<Colour>& want = whole.Bitmap().Pixels();
-
-  const PictureRect top{40, 10, 120, 60};
-  std::vector<Colour> got(want.size(), kUntouched);
-  PictureReader(cut).ReadRect(top, got.data(), 301);
-  for (int y = top.y0; y <= top.y1; ++y) {
-    for (int x = top.x0; x <= top.x1; ++x) ASSERT_EQ(got[y * 301 + x], want[y * 301 + x]);
-  }
-  // The whole picture, or a rectangle reaching the damage, is refused.
-  EXPECT_THROW(ReadPictureBytes(cut), Exception);
-  const PictureRect bottom{40, 200, 120, 228};
-  EXPECT_THROW(PictureReader(cut).ReadRect(bottom, got.data(), 301), Exception);
+  ExpectTopOfCutPicture(ReadBytes(MakeJpeg(dir_, "picture", 301, 229, false, "-sample 2x2")));
 }
 
 }  // namespace
