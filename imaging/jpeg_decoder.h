@@ -1,10 +1,11 @@
 // The JPEG decoder: libjpeg's 6.2 interface (libjpeg62-turbo) with the program's
 // fixed settings, full scale, RGB out, floating-point inverse DCT, fancy
 // (triangle-filter) chroma upsampling, block smoothing, no colour quantisation,
-// no buffered image. A fatal library error becomes EJPEG ("JPEG error #<code>");
-// warnings and traces never reach the user, though the caller may ask how many
-// warnings there were. Never ends the process, and frees the library's state on
-// every path. Knows nothing of Qt.
+// no buffered image. For the stored payload, a fatal library error becomes
+// EJPEG ("JPEG error #<code>") and warnings and traces never reach the user,
+// though the caller may ask how many warnings there were; picture files have
+// rules of their own (JpegFileDecoder, below). Never ends the process, and
+// frees the library's state on every path. Knows nothing of Qt.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -75,12 +75,15 @@ void PictureReader::Open(const PictureLimits& limits) {
   stream_->SetBudget(stream_->Consumed() + kBytesBeforeSize + kBytesPerPixel * pixels);
 }
 
+void PictureReader::Start() {
+  if (started_) return;
+  if (jpeg_) JpegStep([&] { jpeg_->Start(); });
+  if (png_) png_->Start();
+  started_ = true;
+}
+
 void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
-  if (!started_) {
-    if (jpeg_) JpegStep([&] { jpeg_->Start(); });
-    if (png_) png_->Start();
-    started_ = true;
-  }
+  Start();
   for (int k = 0; k < count && nextRow_ < height_; ++k, ++nextRow_, to += stride) {
     const std::uint8_t* rgb = jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
     for (int x = 0; x < width_; ++x, rgb += 3) to[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
@@ -117,18 +120,24 @@ void PictureReader::Finish() {
   if (jpeg_) JpegStep([&] { jpeg_->Finish(); });
 }
 
-RasterPicture ReadPictureBytes(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
-  PictureReader reader(bytes, limits);
+namespace {
+
+RasterPicture ReadWhole(PictureReader& reader) {
+  reader.Start();
   RasterSurface surface(reader.Width(), reader.Height());
   reader.ReadRows(surface.Pixels().data(), reader.Width(), reader.Height());
   reader.Finish();
   return RasterPicture(std::move(surface));
 }
 
+}  // namespace
+
+RasterPicture ReadPictureBytes(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
+  PictureReader reader(bytes, limits);
+  return ReadWhole(reader);
+}
+
 RasterPicture ReadPictureFile(const std::string& path, const PictureLimits& limits) {
   PictureReader reader(path, limits);
-  RasterSurface surface(reader.Width(), reader.Height());
-  reader.ReadRows(surface.Pixels().data(), reader.Width(), reader.Height());
-  reader.Finish();
-  return RasterPicture(std::move(surface));
+  return ReadWhole(reader);
 }

@@ -33,8 +33,11 @@ points report "atan2: DOMAIN error" and give a 1 x 1 red block.
                    reports it
   --help           this text
 
-At least one of -o, --info and --direction is needed. Limits: pictures of at
-most 100 megapixels, blocks of at most 100 megasamples.
+At least one of -o, --info and --direction is needed. Presses are whole
+numbers from -2147483648 to 2147483647. Limits: pictures of at most 100
+megapixels, JPEG pictures of at most 100 scans (encoders write about ten),
+blocks of at most 100 megasamples (judged before anything is done, --info and
+--direction included). A picture file is read only up to the picture's end.
 
 Only the part of the picture that the block reads is decoded (--info and
 --direction need the picture's size alone). A JPEG's rows above that part
@@ -44,7 +47,10 @@ read whole all the same, and a PNG is decoded whole. PNG samples are
 converted to sRGB by the file's gamma, and transparency is laid over white.
 
 Exit status: 0 done, 2 usage error, 1 any other failure (a one-line message
-on stderr names the file and the cause; no partial output file is left).
+on stderr names the file and the cause; control characters in names are shown
+escaped). The output file appears whole or not at all: no partial or
+temporary file is left, also when SIGTERM, SIGINT, SIGHUP or SIGXFSZ ends the
+run, which then ends by that signal.
 )";
 
 namespace {

@@ -240,6 +240,9 @@ TEST_F(RotateToolFiles, HelpExplainsTheCommandLine) {
                            "laid over white"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
+  // The scan limit the reader applies is the one the help states.
+  const std::string scans = "at most " + std::to_string(kMaxJpegScans) + " scans";
+  EXPECT_NE(r.out.find(scans), std::string::npos) << scans;
 }
 
 }  // namespace
