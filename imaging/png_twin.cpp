@@ -141,18 +141,29 @@ namespace {
   throw Exception(std::string("corrupt or truncated PNG data (") + why + ")");
 }
 
-// Bytes of one row's samples, without its filter byte.
+// Bytes of one row's samples, without its filter byte; 0 for a colour type
+// and sample depth that PNG does not have.
 std::size_t RowBytes(const std::uint8_t* header) {
   const std::uint64_t width = static_cast<std::uint64_t>(header[0]) << 24 | header[1] << 16 |
                               header[2] << 8 | header[3];
   const int depth = header[8];
-  int channels = 1;
+  int channels = 0;
+  bool depthAllowed = depth == 8 || depth == 16;
   switch (header[9]) {
+    case 0:
+      channels = 1;
+      depthAllowed = depthAllowed || depth == 1 || depth == 2 || depth == 4;
+      break;
     case 2: channels = 3; break;
+    case 3:
+      channels = 1;
+      depthAllowed = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+      break;
     case 4: channels = 2; break;
     case 6: channels = 4; break;
-    default: break;
+    default: return 0;
   }
+  if (!depthAllowed) return 0;
   return static_cast<std::size_t>((width * channels * depth + 7) / 8);
 }
 
@@ -211,9 +222,14 @@ std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uin
       }
       continue;
     }
-    chunk.resize(12 + length);
-    std::memcpy(chunk.data(), head, 8);
-    readExactly(chunk.data() + 8, length + 4);
+    // Memory follows the bytes that come, not the length a chunk claims.
+    chunk.assign(head, head + 8);
+    for (std::size_t left = length + 4; left > 0;) {
+      const std::size_t part = next(piece, std::min(left, sizeof piece));
+      if (part == 0) Corrupt("Read Error");
+      chunk.insert(chunk.end(), piece, piece + part);
+      left -= part;
+    }
     const std::uint8_t* data = chunk.data() + 8;
     if (std::memcmp(head + 4, "IHDR", 4) == 0 && length == 13 && !headerSeen) {
       headerSeen = true;
@@ -224,7 +240,9 @@ std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uin
       std::uint8_t header[13];
       std::memcpy(header, data, 13);
       for (int k = 0; k < 4; ++k) header[4 + k] = static_cast<std::uint8_t>(rows >> (24 - 8 * k));
-      wanted = static_cast<std::size_t>(rows) * (RowBytes(header) + 1);
+      const std::size_t rowBytes = RowBytes(header);
+      if (rowBytes == 0) Corrupt("IHDR: invalid colour type or bit depth");
+      wanted = static_cast<std::size_t>(rows) * (rowBytes + 1);
       filtered.resize(wanted);
       z.next_out = filtered.data();
       z.avail_out = static_cast<uInt>(wanted);
