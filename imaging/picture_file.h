@@ -60,9 +60,9 @@ class PictureReader {
   // it are passed over without being transformed, and only its columns (and
   // an MCU on either side) are transformed, the same pixels as a whole
   // decode gives; reading stops after its last row, so what the file holds
-  // after that row is never read. A PNG is decoded whole as before (its
-  // decoder gives no row before it has them all). An empty rectangle reads
-  // nothing.
+  // after that row is never read. A non-interlaced PNG is likewise read only
+  // down to the rectangle's last row (those rows decoded in full width); an
+  // interlaced one is read whole. An empty rectangle reads nothing.
   void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
 
  private:
