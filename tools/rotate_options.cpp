@@ -43,10 +43,10 @@ Only the part of the picture that the block reads is decoded (--info and
 --direction need the picture's size alone). A JPEG's rows above that part
 are passed over, and neither a JPEG's nor a PNG's data after its last row is
 read, so a file damaged only there still gives its block (exit 0); a
-progressive JPEG or an interlaced PNG is read whole all the same. PNG samples
-are converted to sRGB by the file's gamma, and transparency is laid over
-white; an interlaced PNG gives exactly what the same picture not interlaced
-gives.
+progressive JPEG or an interlaced PNG is read whole all the same.
+PNG samples are converted to sRGB by the file's gamma, and transparency is
+laid over white; an interlaced PNG gives exactly what the same picture not
+interlaced gives.
 
 Exit status: 0 done, 2 usage error, 1 any other failure (a one-line message
 on stderr names the file and the cause; control characters in names are shown
