@@ -8,8 +8,8 @@ background, and prints one line per job:
 
   e2e job=<name> ours_s=<median> vips_s=<median> ratio=<ours/vips> ours_mb=<peak> vips_mb=<peak>
 
-and the floor for the PPM job: `djpeg -dct float` decoding the whole picture
-into a PPM file. With --stages, the median time of each of swivlet-rotate's
+and, for the PPM job, the floor: `djpeg -dct float` decoding the whole picture
+into a PPM file in the same folder, timed in the same rotation of runs. With --stages, the median time of each of swivlet-rotate's
 stages (SWIVLET_ROTATE_TIMES) follows each job.
 
 Needs Debian's python3-numpy, python3-pil, libvips-tools and
@@ -150,26 +150,27 @@ def main():
         vips_out = os.path.join(args.out, f"{name}-vips.{ext}")
         ours = [args.rotate, "--picture", picture, *map(str, presses), "-o", ours_out]
         vips = vips_command(picture, presses, size, vips_out)
-        ours_runs, vips_runs, stages = [], [], []
-        timed(ours, env), timed(vips)  # warm-up: page cache, libraries
+        ours_runs, vips_runs, floor_runs, stages = [], [], [], []
+        commands = [("ours", ours), ("vips", vips)]
+        if ext == "ppm":
+            # The floor in the same rotation, so that it sees the same machine.
+            floor_out = os.path.join(args.out, f"{name}-djpeg.ppm")
+            commands.append(("floor", ["djpeg", "-dct", "float", "-outfile", floor_out, picture]))
+        for _, command in commands:  # warm-up: page cache, libraries
+            timed(command, env)
         for k in range(args.runs):
-            order = [("ours", ours), ("vips", vips)]
-            if k % 2:
-                order.reverse()
-            for who, command in order:
+            shift = k % len(commands)
+            for who, command in commands[shift:] + commands[:shift]:
                 seconds, mb, err = timed(command, env if who == "ours" else None)
-                (ours_runs if who == "ours" else vips_runs).append((seconds, mb))
+                {"ours": ours_runs, "vips": vips_runs, "floor": floor_runs}[who].append((seconds, mb))
                 if who == "ours":
                     stages.append(stage_times(err))
         ours_s = statistics.median(s for s, _ in ours_runs)
         vips_s = statistics.median(s for s, _ in vips_runs)
         line = (f"e2e job={name} ours_s={ours_s:.3f} vips_s={vips_s:.3f} ratio={ours_s / vips_s:.2f} "
                 f"ours_mb={max(m for _, m in ours_runs):.0f} vips_mb={max(m for _, m in vips_runs):.0f}")
-        if ext == "ppm":
-            floor_out = os.path.join(args.out, f"{name}-djpeg.ppm")
-            floor = [timed(["djpeg", "-dct", "float", "-outfile", floor_out, picture])[0]
-                     for _ in range(args.runs)]
-            floor_s = statistics.median(floor)
+        if floor_runs:
+            floor_s = statistics.median(s for s, _ in floor_runs)
             line += f" floor_s={floor_s:.3f} floor_ratio={ours_s / floor_s:.2f}"
         print(line, flush=True)
         if args.stages and stages and stages[0]:
