@@ -90,6 +90,32 @@ void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
   }
 }
 
+void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) {
+  if (rect.Empty() || started_) return;
+  started_ = true;
+  if (png_) {
+    png_->Start(rect.y1);
+    for (int y = 0; y <= rect.y1; ++y) {
+      const std::uint8_t* rgb = png_->ReadLine();
+      if (y < rect.y0) continue;
+      Colour* row = to + y * stride;
+      for (int x = rect.x0; x <= rect.x1; ++x) row[x] = RgbColour(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+    }
+    return;
+  }
+  JpegStep([&] {
+    jpeg_->Start();
+    jpeg_->CropColumns(rect.x0, rect.x1);
+    jpeg_->SkipLines(rect.y0);
+  });
+  const int start = jpeg_->LineStart();
+  for (int y = rect.y0; y <= rect.y1; ++y) {
+    const std::uint8_t* rgb = JpegStep([&] { return jpeg_->ReadLine(); }) + 3 * (rect.x0 - start);
+    Colour* row = to + y * stride;
+    for (int x = rect.x0; x <= rect.x1; ++x, rgb += 3) row[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
+  }
+}
+
 void PictureReader::Finish() {
   if (jpeg_) JpegStep([&] { jpeg_->Finish(); });
 }

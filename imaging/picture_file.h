@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "geometry/block_region.h"
 #include "geometry/colour.h"
 #include "geometry/raster_surface.h"
 
@@ -54,6 +55,15 @@ class PictureReader {
   void ReadRows(Colour* to, std::ptrdiff_t stride, int count);
   // After the last row: checks the rest of the picture, up to its end.
   void Finish();
+  // Instead of ReadRows: only the rectangle, its pixel (x, y) to
+  // to[y * stride + x]; nothing else of `to` is written. A JPEG's rows above
+  // it are passed over without being transformed, and only its columns (and
+  // an MCU on either side) are transformed, the same pixels as a whole
+  // decode gives; reading stops after its last row, so what the file holds
+  // after that row is never read. A non-interlaced PNG is likewise read only
+  // down to the rectangle's last row (those rows decoded in full width); an
+  // interlaced one is read whole. An empty rectangle reads nothing.
+  void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
 
  private:
   void Open(const PictureLimits& limits);

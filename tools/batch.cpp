@@ -14,6 +14,7 @@
 #include "block_work.h"
 #include "edge_list.h"
 #include "geometry/angle_factors.h"
+#include "geometry/block_region.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
 #include "imaging/exception.h"
@@ -129,7 +130,9 @@ class Batch {
   void ReadPicture(PictureReader& reader) {
     constexpr int kBand = 32;
     Colour* pixels = picture_.Bitmap().Pixels().data();
-    const int width = picture_.Width(), height = picture_.Height();
+    const int width = picture_.Width();
+    // Nothing after the last row any block reads is read, as single runs do.
+    const int height = order_.empty() ? 0 : jobs_[order_.back()].lastRow + 1;
     for (int row = 0; row < height; row += kBand) {
       const int count = std::min(kBand, height - row);
       ReadSourceRows(reader, options_.picture, pixels + static_cast<std::size_t>(row) * width, count);
@@ -139,7 +142,7 @@ class Batch {
       }
       rowsCame_.notify_all();
     }
-    FinishSource(reader, options_.picture);
+    if (height == picture_.Height()) FinishSource(reader, options_.picture);
     NoMoreRows(false);
   }
 
@@ -184,7 +187,8 @@ class Batch {
     budget_.Take(samples);
     try {
       // One thread a block: the pool keeps every processor busy.
-      WriteBlockOutput(picture_, r, degToRad_, 1, job.output, options_.format);
+      WriteBlockOutput(picture_.Bitmap().View(), r, degToRad_, job.output, options_.format,
+                       {.jpegQuality = options_.quality.value_or(kDefaultJpegQuality), .threads = 1});
     } catch (const Exception& e) {
       job.error = ShownName(job.output) + ": " + e.Message();
     } catch (const std::bad_alloc&) {
@@ -269,7 +273,15 @@ int RunBatch(const RotateOptions& options) {
     job.first = PointFromPress(e.X1, e.Y1, picture.Height());
     job.second = PointFromPress(e.X2, e.Y2, picture.Height());
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
-    job.lastRow = LastRowRead(job.rotation, picture.Height());
+    const Rotation& r = job.rotation;
+    // Within the limit, the rows its samples read; beyond it, none.
+    if (BlockWithinLimit(r.side)) {
+      const PictureRect rect = BlockReadRect(picture.Width(), picture.Height(), r.centre.x,
+                                             r.centre.y, r.N, r.angle, factors.degToRad);
+      job.lastRow = rect.Empty() ? -1 : rect.y1;
+    } else {
+      job.lastRow = -1;
+    }
     if (options.pattern) job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
   }

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "geometry/rotated_block.h"
+#include "geometry/block_band.h"
 #include "imaging/exception.h"
 #include "imaging/picture_file.h"
 #include "imaging/picture_payload.h"
@@ -60,14 +60,14 @@ void FinishSource(PictureReader& reader, const std::optional<std::string>& pictu
   });
 }
 
-RasterPicture ReadSourcePicture(const std::optional<std::string>& picture) {
-  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(picture);
-  RasterPicture whole = Reading(picture, [&] {
-    return RasterPicture(RasterSurface(reader->Width(), reader->Height()));
+std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
+                                                const std::optional<std::string>& picture,
+                                                const PictureRect& rect) {
+  return Reading(picture, [&] {
+    auto region = std::make_unique<RegionPicture>(reader.Width(), reader.Height(), rect);
+    reader.ReadRect(rect, region->Row(0), reader.Width());
+    return region;
   });
-  ReadSourceRows(*reader, picture, whole.Bitmap().Pixels().data(), reader->Height());
-  FinishSource(*reader, picture);
-  return whole;
 }
 
 std::optional<std::string> BlockLimitFault(const Rotation& r) {
@@ -77,15 +77,17 @@ std::optional<std::string> BlockLimitFault(const Rotation& r) {
          " megasamples";
 }
 
-void WriteBlockOutput(RasterPicture& picture, const Rotation& r, float degToRad, int threads,
-                      const std::string& path, BlockFormat format) {
+void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
+                      const std::string& path, BlockFormat format,
+                      const BlockFileOptions& fileOptions) {
   const int side = static_cast<int>(r.side);
-  RasterSurface block(side, side);
-  DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, degToRad,
-                   BlockOptions{.threads = threads});
+  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, degToRad);
+  const BlockRows rows{side, side, [&painter, side](int top, int last, std::uint32_t* out) {
+                         painter.Paint(top, last, out, side);
+                       }};
   if (path == "-") {
-    WriteBlockStream(stdout, format, block);
+    WriteBlockStream(stdout, format, rows, fileOptions);
   } else {
-    WriteBlockFile(path, format, block);
+    WriteBlockFile(path, format, rows, fileOptions);
   }
 }

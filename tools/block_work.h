@@ -12,7 +12,7 @@
 #include "geometry/rotation.h"
 #include "imaging/block_file.h"
 #include "imaging/picture_file.h"
-#include "last_row.h"
+#include "imaging/region_picture.h"
 
 // A failure to report as "swivlet-rotate: <subject>: <cause>".
 struct Failure {
@@ -32,17 +32,22 @@ void ReadSourceRows(PictureReader& reader, const std::optional<std::string>& pic
                     int count);
 void FinishSource(PictureReader& reader, const std::optional<std::string>& picture);
 
-// The whole picture at once.
-RasterPicture ReadSourcePicture(const std::optional<std::string>& picture);
+// Only the rectangle's pixels, at their places in the picture's extent.
+std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
+                                                const std::optional<std::string>& picture,
+                                                const PictureRect& rect);
 
 
 // Why the block of this rotation cannot be made, if it cannot: judged on its
 // side before anything is allocated or counted.
 std::optional<std::string> BlockLimitFault(const Rotation& r);
 
-// Paints the straightened block (within the limit) on `threads` threads (0:
-// one per processor) and writes it to the file at `path`, whole or not at all
-// (interrupted too: see imaging/output_file.h), or to standard output for "-".
-// Throws Exception("cannot write: <cause>").
-void WriteBlockOutput(RasterPicture& picture, const Rotation& r, float degToRad, int threads,
-                      const std::string& path, BlockFormat format);
+// Paints the straightened block (within the limit) from `picture` (the whole
+// picture's extent; only the pixels the block reads need be there) a band of
+// rows at a time straight into the writer, on `fileOptions.threads` threads,
+// and writes it to the file at `path`, whole or not at all (interrupted too:
+// see imaging/output_file.h), or to standard output for "-". Throws
+// Exception("cannot write: <cause>").
+void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
+                      const std::string& path, BlockFormat format,
+                      const BlockFileOptions& fileOptions);

@@ -13,6 +13,7 @@ TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
   python3 python3-xlib
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
+  libvips-tools python3-numpy python3-pil
   man-db groff-base bash
 )
 # Only for bench/batch_bench.py, run by hand: its OpenCV anchor.

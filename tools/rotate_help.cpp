@@ -3,7 +3,8 @@
 #include "rotate_options.h"
 
 const char kRotateUsage[] =
-    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]\n"
+    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm|OUT.jpg [--quality Q]\n"
+    "                      [--info] [--direction]\n"
     "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
 
 const char kRotateHelp[] =
@@ -20,9 +21,12 @@ before the presses, or not: a negative press is never taken for an option.
 
   --picture FILE   a JPEG or PNG picture, "-" for standard input; without it,
                    the picture the window carries (199 x 278)
-  -o, --output OUT writes the block to OUT.png or OUT.ppm (8-bit RGB); "-"
+  -o, --output OUT writes the block to OUT.png or OUT.ppm (8-bit RGB, exact),
+                   or to OUT.jpg or OUT.jpeg (JPEG, lossy; full colour
+                   resolution, 4:4:4, so the red edges stay sharp); "-"
                    writes it to standard output
-  --format FMT     with -o -: png (the default) or ppm
+  --format FMT     with -o -: png (the default), ppm or jpeg
+  --quality Q      the JPEG quality, 1 to 100 (default 90)
   --edges EDGES    many edges from one picture: EDGES is a file ("-" for
                    standard input) of lines "X1 Y1 X2 Y2"; blank lines and
                    what follows a '#' are skipped
@@ -54,6 +58,16 @@ only up to the picture's end. With --edges, the picture is read once and the blo
 processor at once; each is, pixel for pixel, what a run with the same presses
 writes. On a terminal, a run longer than about a second shows its progress
 on standard error.
+
+Only the part of the picture that the block reads is decoded (--info and
+--direction need the picture's size alone; with --edges, the rows down to the
+last one any block reads). A JPEG's rows above that part are passed over, and
+neither a JPEG's nor a PNG's data after its last row is read, so a file
+damaged only there still gives its block (exit 0); a progressive JPEG or an
+interlaced PNG is read whole all the same.
+PNG samples are converted to sRGB by the file's gamma, and transparency is
+laid over white; an interlaced PNG gives exactly what the same picture not
+interlaced gives.
 
 Exit status: 0 done, 2 usage error (nothing is done), 1 any other failure (a
 one-line message on stderr names the file, or the edge list's line, and the

@@ -19,7 +19,7 @@ constexpr OptionSpec kOptions[] = {
     {"help", 'h', false},  {"version", 0, false}, {"picture", 0, true},
     {"output", 'o', true}, {"format", 0, true},   {"edges", 0, true},
     {"start", 0, true},    {"info", 0, false},    {"direction", 0, false},
-    {"quiet", 'q', false},
+    {"quiet", 'q', false}, {"quality", 0, true},
 };
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -73,6 +73,16 @@ BlockFormat ParseFormat(const std::string& name) {
   throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (" + known + ")"};
 }
 
+int ParseQuality(const std::string& text) {
+  int quality = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, quality);
+  if (ec != std::errc() || ptr != end || quality < 1 || quality > 100) {
+    throw UsageError{"--quality takes a whole number from 1 to 100, not '" + ShownName(text) + "'"};
+  }
+  return quality;
+}
+
 void Store(RotateOptions& options, const OptionSpec& spec, const std::string& value) {
   const std::string_view name = spec.name;
   if (name == "help") options.help = true;
@@ -85,6 +95,13 @@ void Store(RotateOptions& options, const OptionSpec& spec, const std::string& va
   else if (name == "info") options.info = true;
   else if (name == "direction") options.direction = true;
   else if (name == "quiet") options.quiet = true;
+  else if (name == "quality") options.quality = ParseQuality(value);
+}
+
+void CheckQuality(const RotateOptions& options) {
+  if (options.quality && (!options.output || options.format != BlockFormat::Jpeg)) {
+    throw UsageError{"--quality is for JPEG output (-o OUT.jpg)"};
+  }
 }
 
 // What goes together and what does not, once every option is known.
@@ -100,11 +117,12 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
   if (!options.edges) {
     if (startGiven) throw UsageError{"--start numbers the outputs of --edges only"};
     if (options.output && !toStdout && !BlockFormatOf(*options.output, options.format)) {
-      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png or .ppm"};
+      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png, .ppm, .jpg or .jpeg"};
     }
     if (!options.output && !options.info && !options.direction) {
-      throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm, --info or --direction"};
+      throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg, --info or --direction"};
     }
+    CheckQuality(options);
     return;
   }
   if (options.picture == "-" && options.edges == "-") {
@@ -119,12 +137,13 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
       throw UsageError{ShownName(e.message)};
     }
     if (!BlockFormatOf(options.pattern->Name(0), options.format)) {
-      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png or .ppm"};
+      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png, .ppm, .jpg or .jpeg"};
     }
   }
   if (!options.output && !options.info) {
     throw UsageError{"nothing to do: give -o PATTERN or --info"};
   }
+  CheckQuality(options);
 }
 
 }  // namespace

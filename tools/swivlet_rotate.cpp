@@ -12,6 +12,7 @@
 #include "batch.h"
 #include "block_work.h"
 #include "geometry/angle_factors.h"
+#include "geometry/block_region.h"
 #include "geometry/direction.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
@@ -48,16 +49,18 @@ class StageTimes {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// One edge from the command line.
+// One edge from the command line. Only the part of the picture the block
+// reads is decoded; --info and --direction need its size alone.
 int RunSingle(const RotateOptions& options) {
   StageTimes times;
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
-  RasterPicture picture = ReadSourcePicture(options.picture);
-  times.Stage("decode");
+  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture);
+  const int W = reader->Width(), H = reader->Height();
+  times.Stage("open");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
-  const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
-  const FloatPoint second = PointFromPress(options.X2, options.Y2, picture.Height());
+  const FloatPoint first = PointFromPress(options.X1, options.Y1, H);
+  const FloatPoint second = PointFromPress(options.X2, options.Y2, H);
 
   // The block is judged before anything is printed, allocated or counted.
   const bool wantsBlock = options.output || options.info;
@@ -75,19 +78,23 @@ int RunSingle(const RotateOptions& options) {
   if (!wantsBlock) return 0;
 
   if (options.output) {
-    times.Stage("setup");
+    const PictureRect rect =
+        BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
+    const std::unique_ptr<RegionPicture> region = ReadSourceRegion(*reader, options.picture, rect);
+    times.Stage("decode");
     progress.Stage("straightening and writing");
     try {
-      // Rows shared among all processors: the same pixels as on one thread.
-      WriteBlockOutput(picture, r, factors.degToRad, 0, *options.output, options.format);
+      // Bands painted and encoded on every processor.
+      WriteBlockOutput(region->View(), r, factors.degToRad, *options.output, options.format,
+                       {.jpegQuality = options.quality.value_or(kDefaultJpegQuality)});
     } catch (const Exception& e) {
       throw Failure{*options.output == "-" ? "standard output" : *options.output, e.Message()};
     }
     times.Stage("write");
   }
   if (options.info) {
-    const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,
-                                                   r.centre.y, r.N, r.angle, factors.degToRad);
+    const std::int64_t inside =
+        CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
     std::printf("{%s}\n", InfoMembers(first, second, r, inside).c_str());
   }
   return 0;

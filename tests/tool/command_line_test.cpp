@@ -57,7 +57,7 @@ const FormCase kForms[] = {
     {"PressOutOfRange", "1 2 3 4294967296 -o a.ppm", "'4294967296' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
     {"FormatWithAFile", "--format ppm -o a.png 1 2 3 4",
      "--format is for -o - only; a file's name ends in the format it gets"},
-    {"FormatUnknown", "-o - --format gif 1 2 3 4", "--format 'gif' is not one this tool writes (png, ppm)"},
+    {"FormatUnknown", "-o - --format gif 1 2 3 4", "--format 'gif' is not one this tool writes (png, ppm, jpeg)"},
     {"StandardOutputTwice", "-o - --info 1 2 3 4", "-o - and --info would both write to standard output"},
     {"StartWithoutEdges", "--start 3 1 2 3 4 -o a.ppm", "--start numbers the outputs of --edges only"},
     {"StartNegative", "--edges edges.txt -o b%d.png --start=-1",
@@ -77,7 +77,11 @@ const FormCase kForms[] = {
      "'b%s.png': '%s' is not a number field; use %d, %0Nd (N up to 20) or %% for a percent sign"},
     {"PatternWithUnpaddedWidth", "--edges edges.txt -o b%5d.png",
      "'b%5d.png': '%5' is not a number field; use %d, %0Nd (N up to 20) or %% for a percent sign"},
-    {"PatternOfOtherKind", "--edges edges.txt -o b%d.jpg", "'b%d.jpg': the output must end in .png or .ppm"},
+    {"PatternOfOtherKind", "--edges edges.txt -o b%d.gif",
+     "'b%d.gif': the output must end in .png, .ppm, .jpg or .jpeg"},
+    {"QualityForPpm", "-o - --format ppm --quality 80 1 2 3 4", "--quality is for JPEG output (-o OUT.jpg)"},
+    {"QualityForAPngPattern", "--edges edges.txt -o b%d.png --quality=80",
+     "--quality is for JPEG output (-o OUT.jpg)"},
     {"EdgesWithNothingToDo", "--edges edges.txt", "nothing to do: give -o PATTERN or --info"},
 };
 

@@ -64,13 +64,13 @@ void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 
 const CompletionCase kCompletions[] = {
     {"LongOptionPrefix", "swivlet-rotate --pi", "--picture\n"},
-    {"OptionsAfterPresses", "swivlet-rotate 1 2 3 4 --q", "--quiet\n"},
+    {"OptionsAfterPresses", "swivlet-rotate 1 2 3 4 --qu", "--quality\n--quiet\n"},
     {"PicturesAndFoldersAfterPicture", "swivlet-rotate --picture ''", "A.JPEG\nb.png\nc.jpg\nfolder\n"},
     {"PicturesWithPrefix", "swivlet-rotate -o x.png --picture c", "c.jpg\n"},
     {"PictureAfterEquals", "swivlet-rotate --picture = ''", "A.JPEG\nb.png\nc.jpg\nfolder\n"},
     {"PictureInOneWord", "swivlet-rotate --picture=b", "b.png\n"},
     {"AnyFileAfterEdges", "swivlet-rotate --edges e", "edges.txt\n"},
-    {"Formats", "swivlet-rotate -o - --format ''", "png\nppm\n"},
+    {"Formats", "swivlet-rotate -o - --format ''", "jpeg\npng\nppm\n"},
     {"NothingForANegativePress", "swivlet-rotate 1 -2", ""},
 };
 
