@@ -1,8 +1,6 @@
-// The calls every run makes, single or batch, kept in one place: read the
-// picture, then for each block paint it and write it. Reading takes the whole
-// picture and writing the whole block; a reader of picture regions (the
-// rectangle all blocks need) or a painter streaming row bands into the writer
-// comes in here and nowhere else.
+// The calls every run makes, single or batch, kept in one place: open the
+// picture and read its rows (in order, or only a block's rectangle), then for
+// each block paint it a band of rows at a time straight into its writer.
 #pragma once
 #include <memory>
 #include <optional>
