@@ -90,7 +90,7 @@ class SampleBudget {
 
 class Batch {
  public:
-  Batch(const RotateOptions& options, std::vector<Job> jobs, RasterPicture& picture, float degToRad,
+  Batch(const RotateOptions& options, std::vector<Job> jobs, RegionPicture& picture, float degToRad,
         Progress& progress)
       : options_(options),
         list_(ListName(*options.edges)),
@@ -129,13 +129,11 @@ class Batch {
  private:
   void ReadPicture(PictureReader& reader) {
     constexpr int kBand = 32;
-    Colour* pixels = picture_.Bitmap().Pixels().data();
-    const int width = picture_.Width();
     // Nothing after the last row any block reads is read, as single runs do.
     const int height = order_.empty() ? 0 : jobs_[order_.back()].lastRow + 1;
     for (int row = 0; row < height; row += kBand) {
       const int count = std::min(kBand, height - row);
-      ReadSourceRows(reader, options_.picture, pixels + static_cast<std::size_t>(row) * width, count);
+      ReadSourceRows(reader, options_.picture, picture_.Row(row), count);
       {
         std::lock_guard lock(rowsMutex_);
         rowsRead_ = row + count;
@@ -187,7 +185,7 @@ class Batch {
     budget_.Take(samples);
     try {
       // One thread a block: the pool keeps every processor busy.
-      WriteBlockOutput(picture_.Bitmap().View(), r, degToRad_, job.output, options_.format,
+      WriteBlockOutput(picture_.View(), r, degToRad_, job.output, options_.format,
                        {.jpegQuality = options_.quality.value_or(kDefaultJpegQuality), .threads = 1});
     } catch (const Exception& e) {
       job.error = ShownName(job.output) + ": " + e.Message();
@@ -223,7 +221,7 @@ class Batch {
   const RotateOptions& options_;
   const std::string list_;
   std::vector<Job> jobs_;
-  RasterPicture& picture_;
+  RegionPicture& picture_;
   const float degToRad_;
   Progress& progress_;
   SampleBudget budget_;
@@ -255,13 +253,7 @@ int RunBatch(const RotateOptions& options) {
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
   const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture);
-  RasterPicture picture = [&] {
-    try {
-      return RasterPicture(RasterSurface(reader->Width(), reader->Height()));
-    } catch (const std::bad_alloc&) {
-      throw Failure{PictureName(options.picture), "out of memory"};
-    }
-  }();
+  const int W = reader->Width(), H = reader->Height();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
   std::vector<Job> jobs;
@@ -270,14 +262,14 @@ int RunBatch(const RotateOptions& options) {
     const Edge& e = edges[k];
     Job job;
     job.edge = e;
-    job.first = PointFromPress(e.X1, e.Y1, picture.Height());
-    job.second = PointFromPress(e.X2, e.Y2, picture.Height());
+    job.first = PointFromPress(e.X1, e.Y1, H);
+    job.second = PointFromPress(e.X2, e.Y2, H);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
     const Rotation& r = job.rotation;
     // Within the limit, the rows its samples read; beyond it, none.
     if (BlockWithinLimit(r.side)) {
-      const PictureRect rect = BlockReadRect(picture.Width(), picture.Height(), r.centre.x,
-                                             r.centre.y, r.N, r.angle, factors.degToRad);
+      const PictureRect rect =
+          BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
       job.lastRow = rect.Empty() ? -1 : rect.y1;
     } else {
       job.lastRow = -1;
@@ -285,6 +277,13 @@ int RunBatch(const RotateOptions& options) {
     if (options.pattern) job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
   }
+  // Rows are filled in as they come; no block reads one before it has.
+  std::optional<RegionPicture> picture;
+  try {
+    picture.emplace(W, H, PictureRect{0, 0, W - 1, H - 1});
+  } catch (const std::bad_alloc&) {
+    throw Failure{PictureName(options.picture), "out of memory"};
+  }
   progress.Stage("");
-  return Batch(options, std::move(jobs), picture, factors.degToRad, progress).Run(*reader);
+  return Batch(options, std::move(jobs), *picture, factors.degToRad, progress).Run(*reader);
 }
