@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
+
 #include "block_work.h"
 #include "edge_list.h"
 #include "geometry/angle_factors.h"
@@ -277,6 +279,14 @@ int RunBatch(const RotateOptions& options) {
     if (options.pattern) job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
   }
+  // Each block's buffers (its bands, the encoder's state) are a few hundred
+  // kilobytes, past the size from which the C library maps fresh pages for
+  // every allocation and returns them at once: a thousand blocks meant a
+  // thousand rounds of page faults and kernel zeroing. Kept in the heap and
+  // reused instead; the picture itself is mapped apart (RegionPicture).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+
   // Rows are filled in as they come; no block reads one before it has.
   std::optional<RegionPicture> picture;
   try {
