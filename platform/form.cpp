@@ -1,10 +1,16 @@
 #include "form.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -61,6 +67,8 @@ TForm::TForm() {
   viewport()->setFocusPolicy(Qt::NoFocus);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAttribute(Qt::WA_StaticContents);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
   verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   QFont font = this->font();
@@ -75,8 +83,27 @@ TForm::~TForm() = default;
 void TForm::SetBounds(int left, int top, int width, int height) {
   outerSize_ = QSize(width, height);
   move(left, top);
-  resize(outerSize_);
+  // Once framed, the client area is what the frame leaves of the outer size;
+  // before, MeetOuterSize sees to it when the frame appears.
+  const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+  resize(outerSize_ - frame);
 }
+
+void TForm::SetBoundsOnScreen(int left, int top, int width, int height) {
+  QScreen* on = QGuiApplication::screenAt(QPoint(left, top));
+  if (on == nullptr) on = screen();
+  if (on == nullptr) {
+    SetBounds(left, top, width, height);
+    return;
+  }
+  const QRect area = on->availableGeometry();
+  const QSize size = QSize(width, height).boundedTo(area.size());
+  SetBounds(std::clamp(left, area.left(), area.right() + 1 - size.width()),
+            std::clamp(top, area.top(), area.bottom() + 1 - size.height()), size.width(),
+            size.height());
+}
+
+QRect TForm::OuterBounds() const { return QRect(frameGeometry().topLeft(), outerSize_); }
 
 void TForm::SetCaption(const std::string& caption) {
   setWindowTitle(QString::fromStdString(caption));
@@ -128,6 +155,55 @@ void TForm::Loaded() {
   // control in the tab chain.
   if (!chain.empty()) chain.front()->setFocus();
   PlaceControls();
+}
+
+void TForm::Relayout() {
+  UpdateScrollRanges();
+  PlaceControls();
+}
+
+void TForm::RefillClient() {
+  Refill(client_.rect());
+  viewport()->update();
+}
+
+void TForm::AddShortcut(const std::string& keys, TNotifyEvent handler) {
+  auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(keys)), this);
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, this, [this, handler = std::move(handler)] {
+    GuardHandler([&] { handler(this); });
+    FlushDrawing();
+  });
+}
+
+void TForm::SetGuides(const TImage* image, GuideLayer layer) {
+  if (guides_.Empty() && layer.Empty()) return;
+  guidedImage_ = image;
+  guides_ = std::move(layer);
+  // At once, so that nothing drawn next lands under guides still shown.
+  viewport()->repaint();
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void TForm::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  }
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  GuardHandler([&] {
+    if (OnDropFiles) OnDropFiles(this, files);
+  });
+  FlushDrawing();
 }
 
 void TForm::AfterConstruction() {
@@ -260,6 +336,9 @@ void TForm::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.setClipRegion(event->region());
   painter.drawImage(QPoint(0, 0), client_);
+  if (guidedImage_ != nullptr) {
+    PaintGuides(painter, guides_, ImageRect(*guidedImage_).topLeft(), Ratio());
+  }
 }
 
 void TForm::NoteChange(const QRect& changed) {
