@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs python3 python3-xlib
+  xclip file
   clang libclang-rt-14-dev libopencv-dev
 )
 
