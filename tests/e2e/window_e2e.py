@@ -6,10 +6,13 @@ pixels with what build/swivlet-rotate writes for the same presses.
 usage: window_e2e.py BUILD_DIR CASE     (CASE: one of the functions in CASES)
 """
 import os
+import shlex
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 from Xlib import X, display as xdisplay, protocol
 
@@ -56,7 +59,8 @@ def read_ppm(data):
 class Session:
     """One Xvfb display with one running swivlet."""
 
-    def __init__(self, build, scale=1):
+    def __init__(self, build, scale=1, args_for=None):
+        """args_for(tmp) gives the program's arguments, files made in tmp."""
         self.build = build
         self.scale = scale
         self.image = scaled(IMAGE[:2], scale) + IMAGE[2:]
@@ -75,7 +79,8 @@ class Session:
         self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
         self.env["QT_SCALE_FACTOR"] = str(scale)
         self.log = open(os.path.join(self.tmp, "swivlet.log"), "w")
-        self.app = subprocess.Popen([os.path.join(build, "swivlet")], env=self.env,
+        args = args_for(self.tmp) if args_for else []
+        self.app = subprocess.Popen([os.path.join(build, "swivlet"), *args], env=self.env,
                                     stderr=self.log)
         self.window = self.wait_for_window("^" + CAPTION + "$")
         self.origin = self.geometry(self.window)[:2]
@@ -315,13 +320,207 @@ def case_exit(s):
     print("exit status 0")
 
 
+# Opening picture files: the window shows them 1:1 at the image's place, and
+# "rotate", Ctrl+S and Ctrl+Shift+C give what swivlet-rotate gives for them.
+
+CODED_SIZE = (230, 300)
+
+
+def coded_rgb(w, h):
+    return [[((x * 5) % 256, (y * 3) % 256, (x ^ y) % 256) for x in range(w)] for y in range(h)]
+
+
+def write_png(path, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw))
+                + chunk(b"IEND", b""))
+
+
+def write_ppm(path, rows):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (len(rows[0]), len(rows)))
+        f.write(bytes(c for row in rows for p in row for c in p))
+
+
+def coded_png(tmp):
+    path = os.path.join(tmp, "coded picture.png")
+    write_png(path, coded_rgb(*CODED_SIZE))
+    return path
+
+
+def coded_jpeg(tmp):
+    ppm = os.path.join(tmp, "coded.ppm")
+    write_ppm(ppm, coded_rgb(*CODED_SIZE))
+    path = os.path.join(tmp, "coded picture.jpg")
+    with open(path, "wb") as out:
+        subprocess.run(["cjpeg", "-quality", "85", ppm], stdout=out, check=True)
+    return path
+
+
+def tool(s, picture, first, second, out):
+    """swivlet-rotate --picture PICTURE for the presses, writing OUT."""
+    subprocess.run([os.path.join(s.build, "swivlet-rotate"), "--picture", picture, "-o", out,
+                    *map(str, first + second)], check=True, capture_output=True)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def decoded_picture(s, picture, w, h):
+    """The picture's pixels as swivlet-rotate decodes them: a block along a
+    horizontal edge picked right to left is a straight copy of the picture
+    (angle 0, cosine 1, sine 0), picture pixel (x, y) at block (x + N/2, y)."""
+    n = 2 * max(w, h)
+    out = os.path.join(s.tmp, "copy.ppm")
+    tool(s, picture, (n, n // 2), (0, n // 2), out)
+    with open(out, "rb") as f:
+        bw, bh, block = read_ppm(f.read())
+    return [row[n // 2:n // 2 + w] for row in block[:h]]
+
+
+def picture_problem(s, pixels):
+    sw, sh, screen = s.screenshot()
+    for y in range(len(pixels)):
+        for x in range(len(pixels[0])):
+            if screen[1 + y][89 + x] != pixels[y][x]:
+                return ("picture pixel (%d, %d) shows as %s, the file has %s"
+                        % (x, y, screen[1 + y][89 + x], pixels[y][x]))
+    return None
+
+
+def below_coded_picture(s):
+    """The buttons move down below a picture taller than the carried one."""
+    top = 1 + CODED_SIZE[1] + 17
+    s.buttons = tuple((r[0], top, r[2], r[3]) for r in s.buttons)
+
+
+def rotate_file_and_compare(s, picture, first, second):
+    below_coded_picture(s)
+    s.press_picture(*first)
+    s.press_picture(*second)
+    s.click_button(s.buttons[1])
+    out = os.path.join(s.tmp, "tool.ppm")
+    tool(s, picture, first, second, out)
+    with open(out, "rb") as f:
+        block = read_ppm(f.read())
+    eventually(lambda: block_problem(s, block, "block of the file"))
+    print("%d x %d block of the file equals swivlet-rotate --picture's where the window shows it"
+          % (block[0], block[1]))
+
+
+def key(s, keys):
+    s.xdotool("windowfocus", "--sync", s.window)
+    s.xdotool("key", "--clearmodifiers", keys)
+
+
+def gone(s, name_regex, timeout=10):
+    deadline = time.time() + timeout
+    while s.windows_named(name_regex):
+        if time.time() > deadline:
+            fail("window %r still open" % name_regex)
+        time.sleep(0.1)
+
+
+def file_dialog(s, title, path):
+    """Types a path into Qt's file dialog and accepts it."""
+    dialog = s.wait_for_window("^" + title + "$")
+    s.xdotool("windowfocus", "--sync", dialog)
+    s.xdotool("key", "ctrl+a")
+    s.xdotool("type", "--delay", "5", path)
+    time.sleep(0.3)
+    s.xdotool("key", "Return")
+    gone(s, "^" + title + "$")
+
+
+def case_open_png(s):
+    """swivlet FILE.png: the file's pixels 1:1 at (89, 1); "rotate" paints
+    what swivlet-rotate --picture paints; Ctrl+S through the real file dialog
+    writes the very file swivlet-rotate writes."""
+    picture = os.path.join(s.tmp, "coded picture.png")
+    eventually(lambda: picture_problem(s, coded_rgb(*CODED_SIZE)))
+    print("PNG shown one pixel for one at (89, 1)")
+    first, second = (200, 40), (60, 250)
+    rotate_file_and_compare(s, picture, first, second)
+    saved = os.path.join(s.tmp, "saved block.png")
+    key(s, "ctrl+s")
+    file_dialog(s, "Save the block", saved)
+    deadline = time.time() + 10
+    while not os.path.exists(saved):
+        if time.time() > deadline:
+            fail("Ctrl+S wrote no file")
+        time.sleep(0.1)
+    if open(saved, "rb").read() != tool(s, picture, first, second, os.path.join(s.tmp, "t.png")):
+        fail("the saved file differs from swivlet-rotate's")
+    print("Ctrl+S wrote the file swivlet-rotate writes")
+
+
+def case_open_jpg(s):
+    """swivlet FILE.jpg: the file decoded as swivlet-rotate decodes it, 1:1 at
+    (89, 1); the command line that Ctrl+Shift+C puts on the clipboard, run by
+    the shell, writes the block the window painted."""
+    picture = os.path.join(s.tmp, "coded picture.jpg")
+    pixels = decoded_picture(s, picture, *CODED_SIZE)
+    eventually(lambda: picture_problem(s, pixels))
+    print("JPEG shown one pixel for one at (89, 1), decoded as swivlet-rotate decodes it")
+    first, second = (30, 280), (190, 120)
+    rotate_file_and_compare(s, picture, first, second)
+    key(s, "ctrl+shift+c")
+    time.sleep(0.5)
+    text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env, check=True,
+                          capture_output=True, text=True, timeout=10).stdout
+    want = ["swivlet-rotate", "--picture", picture, "-o", "block.png", "--",
+            *map(str, first + second)]
+    if shlex.split(text) != want:
+        fail("clipboard holds %r, want the words %r" % (text, want))
+    run_dir = tempfile.mkdtemp(dir=s.tmp)
+    env = dict(os.environ, PATH=os.path.abspath(s.build) + os.pathsep + os.environ["PATH"])
+    done = subprocess.run(["sh", "-c", text], cwd=run_dir, env=env, capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("%r failed: %s" % (text, done.stderr))
+    written = open(os.path.join(run_dir, "block.png"), "rb").read()
+    if written != tool(s, picture, first, second, os.path.join(s.tmp, "t.png")):
+        fail("the clipboard's command wrote another block")
+    print("clipboard command %r wrote the same block" % text)
+
+
+def case_open_unreadable(s):
+    """Ctrl+O with a file that cannot be read: the error box, and after it the
+    picture shown before."""
+    bad = os.path.join(s.tmp, "not a picture.png")
+    with open(bad, "w") as f:
+        f.write("just some words\n")
+    pixels = coded_rgb(*CODED_SIZE)
+    eventually(lambda: picture_problem(s, pixels))
+    key(s, "ctrl+o")
+    file_dialog(s, "Open a picture", bad)
+    box = s.wait_for_window("^swivlet$")
+    s.xdotool("windowfocus", "--sync", box)
+    s.xdotool("key", "Return")
+    gone(s, "^swivlet$")
+    eventually(lambda: picture_problem(s, pixels))
+    print("error box shown, and the picture before it still shown")
+
+
+CASE_ARGS = {
+    "open_png": lambda tmp: [coded_png(tmp)],
+    "open_jpg": lambda tmp: [coded_jpeg(tmp)],
+    "open_unreadable": lambda tmp: [coded_png(tmp)],
+}
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(__doc__ + "cases: " + ", ".join(CASES))
         sys.exit(2)
-    session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1)
+    session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1,
+                      args_for=CASE_ARGS.get(sys.argv[2]))
     try:
         CASES[sys.argv[2]](session)
     finally:
