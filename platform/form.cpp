@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "error_sink.h"
+#include "first_frame.h"
 #include "graphic.h"
 
 namespace {
@@ -212,7 +213,10 @@ void TForm::AfterConstruction() {
   });
 }
 
-void TForm::Show() { show(); }
+void TForm::Show() {
+  PaintBeforeMapping(*this);
+  show();
+}
 
 int TForm::ToDevice(int layout) const {
   return static_cast<int>(std::floor(layout * Ratio()));
@@ -338,6 +342,11 @@ void TForm::paintEvent(QPaintEvent* event) {
   painter.drawImage(QPoint(0, 0), client_);
   if (guidedImage_ != nullptr) {
     PaintGuides(painter, guides_, ImageRect(*guidedImage_).topLeft(), Ratio());
+  }
+  if (!paintedOnce_) {
+    paintedOnce_ = true;
+    // After this paint has reached the screen.
+    QMetaObject::invokeMethod(this, [this] { ForgetFirstFrame(*this); }, Qt::QueuedConnection);
   }
 }
 

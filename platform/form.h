@@ -138,4 +138,5 @@ class TForm : public QAbstractScrollArea, public TObject {
   bool outerSizeMet_ = false;
   const TImage* guidedImage_ = nullptr;
   GuideLayer guides_;
+  bool paintedOnce_ = false;
 };

@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libbenchmark-dev
-  qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev
 )
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs python3 python3-xlib
