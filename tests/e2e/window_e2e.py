@@ -506,6 +506,31 @@ def case_open_unreadable(s):
     print("error box shown, and the picture before it still shown")
 
 
+def case_box_buttons(s):
+    """The direction dialog looks like a message box: a plain text OK button
+    (no icon on it), no minimise or maximise in its window manager hints."""
+    s.click_button(s.buttons[0])
+    dialog = s.wait_for_window("^swivlet$")
+    props = subprocess.run(["xprop", "-id", dialog, "_MOTIF_WM_HINTS"], env=s.env, check=True,
+                           capture_output=True, text=True).stdout
+    values = [int(v, 16) for v in props.split("=")[1].split(",")]
+    if values[1] & 0x19 or values[2] & 0x61:  # all, minimise, maximise
+        fail("the dialog offers minimise or maximise: " + props)
+    x, y, w, h = s.geometry(dialog)
+    data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                           "-depth", "8", "ppm:-"], env=s.env, check=True,
+                          capture_output=True).stdout
+    _, _, pixels = read_ppm(data)
+    green = [(px, py) for py, row in enumerate(pixels) for px, (r, g, b) in enumerate(row)
+             if g > r + 10 and g > b + 10]
+    if green:
+        fail("green pixels on the dialog (an icon on its button?) at %s" % green[:5])
+    s.xdotool("windowfocus", "--sync", dialog)
+    s.xdotool("key", "Return")
+    gone(s, "^swivlet$")
+    print("dialog %d x %d: plain OK button, no minimise or maximise" % (w, h))
+
+
 CASE_ARGS = {
     "open_png": lambda tmp: [coded_png(tmp)],
     "open_jpg": lambda tmp: [coded_jpeg(tmp)],
