@@ -59,8 +59,9 @@ def read_ppm(data):
 class Session:
     """One Xvfb display with one running swivlet."""
 
-    def __init__(self, build, scale=1, args_for=None):
-        """args_for(tmp) gives the program's arguments, files made in tmp."""
+    def __init__(self, build, scale=1, args_for=None, before_window=None):
+        """args_for(tmp) gives the program's arguments, files made in tmp;
+        before_window(session) runs before the main window is awaited."""
         self.build = build
         self.scale = scale
         self.image = scaled(IMAGE[:2], scale) + IMAGE[2:]
@@ -82,6 +83,8 @@ class Session:
         args = args_for(self.tmp) if args_for else []
         self.app = subprocess.Popen([os.path.join(build, "swivlet"), *args], env=self.env,
                                     stderr=self.log)
+        if before_window:
+            before_window(self)
         self.window = self.wait_for_window("^" + CAPTION + "$")
         self.origin = self.geometry(self.window)[:2]
         self.wait_for_picture()
@@ -531,11 +534,43 @@ def case_box_buttons(s):
     print("dialog %d x %d: plain OK button, no minimise or maximise" % (w, h))
 
 
+def close_error_box(s):
+    """At start, before the main window: the error box for the unreadable file."""
+    box = s.wait_for_window("^swivlet$")
+    if s.windows_named("^" + CAPTION + "$"):
+        fail("the main window showed before the error box was closed")
+    s.xdotool("windowfocus", "--sync", box)
+    s.xdotool("key", "Return")
+
+
+def case_start_unreadable(s):
+    """swivlet with a file that cannot be read: the error box first, then the
+    window with the carried picture."""
+    n = 2 * 278
+    out = os.path.join(s.tmp, "carried.ppm")
+    subprocess.run([os.path.join(s.build, "swivlet-rotate"), "-o", out,
+                    *map(str, (n, n // 2, 0, n // 2))], check=True, capture_output=True)
+    with open(out, "rb") as f:
+        _, _, block = read_ppm(f.read())
+    pixels = [row[n // 2:n // 2 + 199] for row in block[:278]]
+    eventually(lambda: picture_problem(s, pixels))
+    print("error box at start, then the carried picture")
+
+
+def not_a_picture(tmp):
+    path = os.path.join(tmp, "not a picture.jpg")
+    with open(path, "w") as f:
+        f.write("just some words\n")
+    return [path]
+
+
 CASE_ARGS = {
     "open_png": lambda tmp: [coded_png(tmp)],
     "open_jpg": lambda tmp: [coded_jpeg(tmp)],
     "open_unreadable": lambda tmp: [coded_png(tmp)],
+    "start_unreadable": not_a_picture,
 }
+BEFORE_WINDOW = {"start_unreadable": close_error_box}
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
@@ -545,7 +580,8 @@ if __name__ == "__main__":
         print(__doc__ + "cases: " + ", ".join(CASES))
         sys.exit(2)
     session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1,
-                      args_for=CASE_ARGS.get(sys.argv[2]))
+                      args_for=CASE_ARGS.get(sys.argv[2]),
+                      before_window=BEFORE_WINDOW.get(sys.argv[2]))
     try:
         CASES[sys.argv[2]](session)
     finally:
