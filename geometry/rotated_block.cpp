@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block/block_painter.h"
+#include "block/inside_run.h"
 
 namespace {
 
@@ -111,10 +112,21 @@ void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, fl
 std::int64_t CountInsideSamples(int W, int H, float CentreX, float CentreY, int N, float Angle,
                                 float degToRadFactor) {
   const BlockTurn turn = TurnOf(Angle, degToRadFactor);
+  const bool runsExact = std::isfinite(turn.c) && std::isfinite(turn.s) &&
+                         std::isfinite(CentreX) && std::isfinite(CentreY);
   std::int64_t inside = 0;
-  for (int i = -N; i <= N; ++i) {
-    for (int j = -N; j <= N; ++j) {
-      inside += SampleAt(i, j, turn, CentreX, CentreY, W, H).inside;
+  // Row by row from the exact inside runs: O(N) searches, not (2N + 1)^2
+  // samples. Rows are counted in 64 bits, so N = INT_MAX ends.
+  for (std::int64_t i = -static_cast<std::int64_t>(N); i <= N; ++i) {
+    const ColumnRun run = InsideRun(turn, CentreX, CentreY, W, H, static_cast<int>(i), -N, N);
+    if (runsExact) {
+      inside += std::max<std::int64_t>(0, static_cast<std::int64_t>(run.last) - run.first + 1);
+      continue;
+    }
+    // A non-finite turn or centre: the run is only a bound, tested sample by
+    // sample (such a block has N = 0 unless its points were not finite).
+    for (std::int64_t j = run.first; j <= run.last; ++j) {
+      inside += SampleAt(static_cast<int>(i), static_cast<int>(j), turn, CentreX, CentreY, W, H).inside;
     }
   }
   return inside;

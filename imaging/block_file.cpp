@@ -1,16 +1,12 @@
 #include "block_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "imaging/exception.h"
+#include "imaging/output_file.h"
 
 namespace {
 
@@ -67,35 +63,8 @@ bool BlockFormatOf(const std::string& path, BlockFormat& format) {
 }
 
 void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw Exception(std::string("cannot write: ") + std::strerror(errno));
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // as a plain create would have made it
-
-  std::FILE* file = fdopen(fd, "wb");
+  OutputFile file(path);
   std::string cause;
-  bool written = false;
-  if (file == nullptr) {
-    cause = std::strerror(errno);
-    close(fd);
-  } else {
-    errno = 0;
-    written = WriteContent(file, format, block, cause);
-    written = std::fflush(file) == 0 && !std::ferror(file) && written;
-    if (!written && cause.empty()) cause = std::strerror(errno ? errno : EIO);
-    if (std::fclose(file) != 0 && written) {
-      written = false;
-      cause = std::strerror(errno);
-    }
-  }
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    cause = std::strerror(errno);
-  }
-  if (!written) {
-    std::remove(temporary.c_str());
-    throw Exception("cannot write: " + cause);
-  }
+  if (!WriteContent(file.Stream(), format, block, cause)) file.Fail(cause);
+  file.Commit();
 }

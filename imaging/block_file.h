@@ -1,6 +1,5 @@
-// Writes the straightened block as OUT.png or OUT.ppm (8-bit RGB). The file is
-// written beside its final place under a temporary name and renamed when
-// complete, so a failed run leaves no partial file.
+// Writes the straightened block as OUT.png or OUT.ppm (8-bit RGB), whole or
+// not at all (see output_file.h).
 #pragma once
 #include <string>
 

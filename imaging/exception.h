@@ -29,15 +29,21 @@ class EInvalidGraphic : public Exception {
   using Exception::Exception;
 };
 
-// The JPEG library refused a stream: "JPEG error #<message code>".
+// The JPEG library refused a stream: "JPEG error #<message code>". Where the
+// library's own text was asked for, it comes along for the caller to show.
 class EJPEG : public EInvalidGraphic {
  public:
-  explicit EJPEG(int messageCode)
-      : EInvalidGraphic("JPEG error #" + std::to_string(messageCode)), code_(messageCode) {}
+  explicit EJPEG(int messageCode, std::string libraryText = {}, bool warning = false)
+      : EInvalidGraphic(std::string(warning ? "JPEG warning #" : "JPEG error #") +
+                        std::to_string(messageCode)),
+        code_(messageCode),
+        libraryText_(std::move(libraryText)) {}
   int Code() const { return code_; }
+  const std::string& LibraryText() const { return libraryText_; }
 
  private:
   int code_;
+  std::string libraryText_;
 };
 
 // No memory left for a pixel image.

@@ -1,11 +1,14 @@
 #include "jpeg_decoder.h"
 
 #include <csetjmp>
+#include <string>
 #include <cstdio>  // jpeglib.h wants FILE declared
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include "byte_stream.h"
 #include "exception.h"
 
 namespace {
@@ -20,6 +23,13 @@ struct ErrorTrap {
   std::jmp_buf jump;
   int code = 0;
   JpegWarnings warnings;
+  // Picture files: the library's text comes along, and a warning is fatal.
+  bool fileRules = false;
+  bool warning = false;
+  char text[JMSG_LENGTH_MAX] = {};
+  // A failure of our own inside a library callback (the stream, the scan
+  // limit): its message, thrown as it stands.
+  std::string own;
 };
 
 ErrorTrap& TrapOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorTrap*>(cinfo->err); }
@@ -27,30 +37,104 @@ ErrorTrap& TrapOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorTrap*>(cin
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   ErrorTrap& trap = TrapOf(cinfo);
   trap.code = cinfo->err->msg_code;
+  if (trap.fileRules) cinfo->err->format_message(cinfo, trap.text);
   std::longjmp(trap.jump, 1);
 }
 
 void EmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace messages
-  JpegWarnings& w = TrapOf(cinfo).warnings;
+  ErrorTrap& trap = TrapOf(cinfo);
+  if (trap.fileRules) {
+    trap.warning = true;
+    ErrorExit(cinfo);
+  }
+  JpegWarnings& w = trap.warnings;
   if (w.count++ == 0) w.firstCode = cinfo->err->msg_code;
 }
 
 void OutputMessage(j_common_ptr) {}
 
+// Ends the library call under way from inside one of its callbacks, with the
+// message the callback has put in `own`. Nothing alive in the callback's frame
+// may need destroying.
+[[noreturn]] void JumpOut(j_common_ptr cinfo) { std::longjmp(TrapOf(cinfo).jump, 1); }
+
 // Runs library calls whose fatal errors land back here. The library jumps over
 // the frames of `call` only, which must hold nothing that needs destroying.
 template <class Call>
 void Guarded(ErrorTrap& trap, const Call& call) {
-  if (setjmp(trap.jump) != 0) throw EJPEG(trap.code);
+  if (setjmp(trap.jump) != 0) {
+    if (!trap.own.empty()) throw Exception(trap.own);
+    if (trap.fileRules) throw EJPEG(trap.code, trap.text, trap.warning);
+    throw EJPEG(trap.code);
+  }
   call();
 }
 
-// One decompressor over a stream in memory; the destructor frees whatever the
-// library allocated, however far it got.
+// The library's source manager over a ByteStream: a chunk at a time. At the
+// stream's end it hands over an end-of-image marker after a warning, as the
+// library's own sources do.
+struct StreamSource {
+  jpeg_source_mgr manager;  // first: the library hands back a pointer to it
+  ByteStream* stream = nullptr;
+  JOCTET buffer[1 << 16];
+
+  static void Init(j_decompress_ptr) {}
+  static boolean Fill(j_decompress_ptr cinfo) {
+    auto& source = *reinterpret_cast<StreamSource*>(cinfo->src);
+    std::size_t got = source.stream->Read(source.buffer, sizeof source.buffer);
+    if (got == 0) {
+      if (!source.stream->Failure().empty()) {
+        const auto common = reinterpret_cast<j_common_ptr>(cinfo);
+        TrapOf(common).own = source.stream->Failure();
+        JumpOut(common);
+      }
+      WARNMS(cinfo, JWRN_JPEG_EOF);
+      source.buffer[0] = 0xFF;
+      source.buffer[1] = JPEG_EOI;
+      got = 2;
+    }
+    source.manager.next_input_byte = source.buffer;
+    source.manager.bytes_in_buffer = got;
+    return TRUE;
+  }
+  static void Skip(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr& manager = *cinfo->src;
+    while (count > static_cast<long>(manager.bytes_in_buffer)) {
+      count -= static_cast<long>(manager.bytes_in_buffer);
+      Fill(cinfo);
+    }
+    if (count > 0) {
+      manager.next_input_byte += count;
+      manager.bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+  }
+  static void Term(j_decompress_ptr) {}
+};
+
+// Refuses the scan after the last one allowed as soon as it begins: libjpeg
+// calls the monitor between the rows of every scan it reads.
+struct ScanLimit {
+  jpeg_progress_mgr manager;  // first: the library hands back a pointer to it
+  int maxScans = 0;
+
+  static void Check(j_common_ptr cinfo) {
+    auto& limit = *reinterpret_cast<ScanLimit*>(cinfo->progress);
+    const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    if (scan > limit.maxScans) {
+      TrapOf(cinfo).own = "JPEG of more than " + std::to_string(limit.maxScans) +
+                          " scans is over the limit of " + std::to_string(limit.maxScans) +
+                          " scans";
+      JumpOut(cinfo);
+    }
+  }
+};
+
+// One decompressor over a stream in memory or a ByteStream; the destructor
+// frees whatever the library allocated, however far it got.
 class Decompressor {
  public:
-  explicit Decompressor(std::span<const std::uint8_t> stream) : stream_(stream) {
+  Decompressor() {
     cinfo_.err = jpeg_std_error(&trap_.manager);
     trap_.manager.error_exit = ErrorExit;
     trap_.manager.emit_message = EmitMessage;
@@ -60,11 +144,28 @@ class Decompressor {
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 
-  void ReadHeader() {
+  void ReadHeader(std::span<const std::uint8_t> stream) {
+    Guarded(trap_, [this, stream] {
+      Create();
+      jpeg_mem_src(&cinfo_, stream.data(), static_cast<unsigned long>(stream.size()));
+      jpeg_read_header(&cinfo_, TRUE);
+    });
+  }
+
+  void ReadHeader(ByteStream& stream, int maxScans) {
+    trap_.fileRules = true;
+    source_.stream = &stream;
+    source_.manager.init_source = StreamSource::Init;
+    source_.manager.fill_input_buffer = StreamSource::Fill;
+    source_.manager.skip_input_data = StreamSource::Skip;
+    source_.manager.resync_to_restart = jpeg_resync_to_restart;
+    source_.manager.term_source = StreamSource::Term;
+    scans_.manager.progress_monitor = ScanLimit::Check;
+    scans_.maxScans = maxScans;
     Guarded(trap_, [this] {
-      jpeg_create_decompress(&cinfo_);
-      cinfo_.mem->max_memory_to_use = kLibraryMemoryLimit;
-      jpeg_mem_src(&cinfo_, stream_.data(), static_cast<unsigned long>(stream_.size()));
+      Create();
+      cinfo_.src = &source_.manager;
+      cinfo_.progress = &scans_.manager;
       jpeg_read_header(&cinfo_, TRUE);
     });
   }
@@ -73,9 +174,15 @@ class Decompressor {
   ErrorTrap& Trap() { return trap_; }
 
  private:
-  std::span<const std::uint8_t> stream_;
+  void Create() {
+    jpeg_create_decompress(&cinfo_);
+    cinfo_.mem->max_memory_to_use = kLibraryMemoryLimit;
+  }
+
   jpeg_decompress_struct cinfo_{};
   ErrorTrap trap_{};
+  StreamSource source_{};
+  ScanLimit scans_{};
 };
 
 void ApplySettings(jpeg_decompress_struct& cinfo) {
@@ -93,11 +200,41 @@ void ApplySettings(jpeg_decompress_struct& cinfo) {
   cinfo.output_gamma = 1.0;
 }
 
+bool IsInk(const jpeg_decompress_struct& cinfo) {
+  return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+}
+
+// 255 (1 - a)(1 - b) for ink values a = inkA / 255 and b = inkB / 255, from
+// the "paper left" amounts 255 - ink: rounded to nearest (p / 255 never ends
+// in exactly one half, 255 being odd).
+std::uint8_t InkToLight(unsigned paperA, unsigned paperB) {
+  return static_cast<std::uint8_t>((paperA * paperB + 127) / 255);
+}
+
+// One decoded line as RGB triples, whatever the library's output was.
+void ToRgb(const jpeg_decompress_struct& cinfo, const JSAMPLE* line, std::uint8_t* rgb) {
+  const std::size_t width = cinfo.output_width;
+  if (cinfo.out_color_space == JCS_GRAYSCALE) {
+    for (std::size_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = line[x];
+  } else if (cinfo.out_color_space == JCS_CMYK) {
+    // Stored inverted (Adobe) the value is already the paper left; otherwise
+    // it is the ink.
+    const bool inverted = cinfo.saw_Adobe_marker;
+    for (std::size_t x = 0; x < width; ++x, line += 4, rgb += 3) {
+      unsigned paper[4];
+      for (int k = 0; k < 4; ++k) paper[k] = inverted ? line[k] : 255u - line[k];
+      rgb[0] = InkToLight(paper[0], paper[3]);
+      rgb[1] = InkToLight(paper[1], paper[3]);
+      rgb[2] = InkToLight(paper[2], paper[3]);
+    }
+  }
+}
+
 }  // namespace
 
 JpegHeader ReadJpegHeader(std::span<const std::uint8_t> stream) {
-  Decompressor d(stream);
-  d.ReadHeader();
+  Decompressor d;
+  d.ReadHeader(stream);
   jpeg_decompress_struct& cinfo = d.Info();
   JpegHeader header;
   header.width = static_cast<int>(cinfo.image_width);
@@ -108,8 +245,8 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> stream) {
 }
 
 JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
-  Decompressor d(stream);
-  d.ReadHeader();
+  Decompressor d;
+  d.ReadHeader(stream);
   jpeg_decompress_struct& cinfo = d.Info();
   ApplySettings(cinfo);
   Guarded(d.Trap(), [&cinfo] { jpeg_calc_output_dimensions(&cinfo); });
@@ -128,7 +265,7 @@ JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
       jpeg_read_scanlines(&cinfo, rows, 1);
     });
     if (grey) {
-      for (int x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = line[x];
+      ToRgb(cinfo, line.data(), rgb.data());
       sink.Line(row, rgb.data());
     } else {
       sink.Line(row, line.data());
@@ -136,4 +273,47 @@ JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
   }
   Guarded(d.Trap(), [&cinfo] { jpeg_finish_decompress(&cinfo); });
   return d.Trap().warnings;
+}
+
+struct JpegFileDecoder::State {
+  Decompressor d;
+  std::vector<JSAMPLE> line;
+  std::vector<std::uint8_t> rgb;
+};
+
+JpegFileDecoder::JpegFileDecoder(ByteStream& stream, int maxScans) : state_(new State) {
+  state_->d.ReadHeader(stream, maxScans);
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  ApplySettings(cinfo);
+  if (IsInk(cinfo)) cinfo.out_color_space = JCS_CMYK;  // turned into RGB line by line
+  Guarded(state_->d.Trap(), [&cinfo] { jpeg_calc_output_dimensions(&cinfo); });
+}
+
+JpegFileDecoder::~JpegFileDecoder() = default;
+
+int JpegFileDecoder::Width() const { return static_cast<int>(state_->d.Info().output_width); }
+int JpegFileDecoder::Height() const { return static_cast<int>(state_->d.Info().output_height); }
+
+void JpegFileDecoder::Start() {
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  Guarded(state_->d.Trap(), [&cinfo] { jpeg_start_decompress(&cinfo); });
+  state_->line.resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
+  if (cinfo.out_color_space != JCS_RGB) state_->rgb.resize(std::size_t{3} * cinfo.output_width);
+}
+
+const std::uint8_t* JpegFileDecoder::ReadLine() {
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  JSAMPROW target = state_->line.data();
+  Guarded(state_->d.Trap(), [&cinfo, target] {
+    JSAMPROW rows[1] = {target};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+  });
+  if (cinfo.out_color_space == JCS_RGB) return state_->line.data();
+  ToRgb(cinfo, state_->line.data(), state_->rgb.data());
+  return state_->rgb.data();
+}
+
+void JpegFileDecoder::Finish() {
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  Guarded(state_->d.Trap(), [&cinfo] { jpeg_finish_decompress(&cinfo); });
 }

@@ -7,7 +7,10 @@
 // every path. Knows nothing of Qt.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
+
+class ByteStream;
 
 struct JpegHeader {
   int width = 0;
@@ -36,3 +39,38 @@ struct JpegWarnings {
 };
 
 JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink);
+
+// A picture file's JPEG, read from a stream as far as its end-of-image marker
+// and no further, with the fixed settings above and these rules of its own
+// (the stored payload keeps the rules of DecodeJpeg):
+// - CMYK and YCCK streams come out as RGB, as viewers show them:
+//   R = 255 (1 - c)(1 - k) on the true ink values c, k in 0..1, likewise G
+//   with m and B with y, rounded to nearest. With an Adobe marker the stored
+//   values are inverted ink, as Adobe's programs write them.
+// - The first warning ends decoding: EJPEG with the library's text and the
+//   warning flag. A script is better told than given papered-over damage.
+// - A stream of more than maxScans scans is refused as the next one begins.
+// - Every error carries the library's text beside its number.
+// Open, look at the size, then Start and take the lines: a caller can refuse
+// a size before the library allocates anything for the image.
+class JpegFileDecoder {
+ public:
+  // Reads the header.
+  JpegFileDecoder(ByteStream& stream, int maxScans);
+  ~JpegFileDecoder();
+  JpegFileDecoder(const JpegFileDecoder&) = delete;
+  JpegFileDecoder& operator=(const JpegFileDecoder&) = delete;
+
+  int Width() const;
+  int Height() const;
+  // Allocates the image buffers; a multi-scan stream is read whole here.
+  void Start();
+  // The next line, top to bottom: Width() triples of 8-bit red, green, blue.
+  const std::uint8_t* ReadLine();
+  // After the last line: reads on to the end-of-image marker.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -1,19 +1,21 @@
 #include "picture_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
-#include <vector>
+#include <initializer_list>
 
-#include <fcntl.h>
-#include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "imaging/byte_stream.h"
 #include "imaging/exception.h"
 #include "imaging/jpeg_decoder.h"
+#include "imaging/png_decoder.h"
 
 namespace {
+
+// How far a stream may run before it is given up as endless: this much for
+// whatever comes before the picture's size (markers, metadata), and then as
+// many bytes again per pixel as any sound JPEG or PNG of it needs (sixteen:
+// twice 16-bit RGBA before compression).
+constexpr std::uint64_t kBytesBeforeSize = 64u << 20;
+constexpr std::uint64_t kBytesPerPixel = 16;
 
 void CheckSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels) {
   if (width * height > maxPixels) {
@@ -23,102 +25,84 @@ void CheckSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels) 
   }
 }
 
-class RasterSink final : public JpegSink {
- public:
-  explicit RasterSink(std::int64_t maxPixels) : maxPixels_(maxPixels) {}
-  void Begin(int width, int height) override {
-    CheckSize(width, height, maxPixels_);
-    surface = RasterSurface(width, height);
-  }
-  void Line(int row, const std::uint8_t* rgb) override {
-    Colour* to = surface.Pixels().data() + static_cast<std::size_t>(row) * surface.Width();
-    for (int x = 0; x < surface.Width(); ++x, rgb += 3) to[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
-  }
-  RasterSurface surface{0, 0};
-
- private:
-  std::int64_t maxPixels_;
-};
-
-RasterPicture ReadJpeg(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
-  RasterSink sink(maxPixels);
-  JpegWarnings warnings;
-  try {
-    warnings = DecodeJpeg(bytes, sink);
-  } catch (const EJPEG& e) {
-    throw Exception("corrupt or truncated JPEG data (" + e.Message() + ")");
-  }
-  // The window shows such a picture with its damage papered over; a script
-  // is better told.
-  if (warnings.count > 0) {
-    throw Exception("corrupt or truncated JPEG data (JPEG warning #" +
-                    std::to_string(warnings.firstCode) + ")");
-  }
-  return RasterPicture(std::move(sink.surface));
-}
-
-// Frees libpng's state on every path.
-struct PngImage {
-  png_image image{};
-  PngImage() { image.version = PNG_IMAGE_VERSION; }
-  ~PngImage() { png_image_free(&image); }
-};
-
-RasterPicture ReadPng(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
-  PngImage png;
-  auto fail = [&png] {
-    return Exception(std::string("corrupt or truncated PNG data (") + png.image.message + ")");
-  };
-  if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) throw fail();
-  CheckSize(png.image.width, png.image.height, maxPixels);
-  png.image.format = PNG_FORMAT_RGB;
-  // Sixteen-bit samples without gamma information are taken as sRGB, like
-  // eight-bit ones, so they scale down plainly instead of being re-encoded.
-  png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png.image), 0xFF);
-  if (!png_image_finish_read(&png.image, nullptr, rgb.data(), 0, nullptr)) throw fail();
-  const int width = static_cast<int>(png.image.width), height = static_cast<int>(png.image.height);
-  RasterSurface surface(width, height);
-  const std::uint8_t* from = rgb.data();
-  for (Colour& p : surface.Pixels()) {
-    p = RgbColour(from[0], from[1], from[2]);
-    from += 3;
-  }
-  return RasterPicture(std::move(surface));
-}
-
 bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> magic) {
   return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
-}  // namespace
-
-RasterPicture ReadPictureBytes(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
-  if (StartsWith(bytes, {0xFF, 0xD8})) return ReadJpeg(bytes, maxPixels);
-  if (StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return ReadPng(bytes, maxPixels);
-  if (bytes.empty()) throw Exception("empty file, not a picture");
-  throw Exception("unknown format, neither JPEG nor PNG");
+// Runs a step of the JPEG decoder, giving its errors the library's words.
+template <class Step>
+auto JpegStep(const Step& step) {
+  try {
+    return step();
+  } catch (const EJPEG& e) {
+    throw Exception(e.LibraryText() + " (" + e.Message() + ")");
+  }
 }
 
-RasterPicture ReadPictureFile(const std::string& path, std::int64_t maxPixels) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Exception(std::string("cannot open: ") + std::strerror(errno));
-  std::vector<std::uint8_t> bytes;
-  int error = 0;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = EISDIR;
+}  // namespace
+
+PictureReader::PictureReader(const std::string& path, const PictureLimits& limits)
+    : stream_(std::make_unique<ByteStream>(path)) {
+  Open(limits);
+}
+
+PictureReader::PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits)
+    : stream_(std::make_unique<ByteStream>(bytes)) {
+  Open(limits);
+}
+
+PictureReader::~PictureReader() = default;
+
+void PictureReader::Open(const PictureLimits& limits) {
+  stream_->SetBudget(kBytesBeforeSize);
+  const std::span<const std::uint8_t> first = stream_->Peek(8);
+  if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
+  if (StartsWith(first, {0xFF, 0xD8})) {
+    jpeg_ = JpegStep([&] { return std::make_unique<JpegFileDecoder>(*stream_, limits.maxScans); });
+    width_ = jpeg_->Width();
+    height_ = jpeg_->Height();
+  } else if (StartsWith(first, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) {
+    png_ = std::make_unique<PngFileDecoder>(*stream_);
+    width_ = png_->Width();
+    height_ = png_->Height();
+  } else if (first.empty()) {
+    throw Exception("empty file, not a picture");
   } else {
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-      const ssize_t got = read(fd, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error = errno;
-      if (got <= 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    }
+    throw Exception("unknown format, neither JPEG nor PNG");
   }
-  close(fd);
-  if (error != 0) throw Exception(std::string("cannot read: ") + std::strerror(error));
-  return ReadPictureBytes(bytes, maxPixels);
+  CheckSize(width_, height_, limits.maxPixels);
+  const auto pixels = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
+  stream_->SetBudget(stream_->Consumed() + kBytesBeforeSize + kBytesPerPixel * pixels);
+}
+
+void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
+  if (!started_) {
+    if (jpeg_) JpegStep([&] { jpeg_->Start(); });
+    if (png_) png_->Start();
+    started_ = true;
+  }
+  for (int k = 0; k < count && nextRow_ < height_; ++k, ++nextRow_, to += stride) {
+    const std::uint8_t* rgb = jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
+    for (int x = 0; x < width_; ++x, rgb += 3) to[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
+  }
+}
+
+void PictureReader::Finish() {
+  if (jpeg_) JpegStep([&] { jpeg_->Finish(); });
+}
+
+RasterPicture ReadPictureBytes(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
+  PictureReader reader(bytes, limits);
+  RasterSurface surface(reader.Width(), reader.Height());
+  reader.ReadRows(surface.Pixels().data(), reader.Width(), reader.Height());
+  reader.Finish();
+  return RasterPicture(std::move(surface));
+}
+
+RasterPicture ReadPictureFile(const std::string& path, const PictureLimits& limits) {
+  PictureReader reader(path, limits);
+  RasterSurface surface(reader.Width(), reader.Height());
+  reader.ReadRows(surface.Pixels().data(), reader.Width(), reader.Height());
+  reader.Finish();
+  return RasterPicture(std::move(surface));
 }

@@ -1,6 +1,9 @@
 #include "rotate_options.h"
 
 #include <charconv>
+#include <limits>
+
+#include "shown_name.h"
 
 const char kRotateUsage[] =
     "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]";
@@ -35,10 +38,19 @@ on stderr names the file and the cause; no partial output file is left).
 
 namespace {
 
-bool ParseInt(const std::string& text, int& value) {
+// Empty when the text is a whole number that fits a press; otherwise why not.
+std::string ParsePress(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && !text.empty();
+  if (text.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    return "is not a whole number";
+  }
+  if (ec == std::errc::result_out_of_range) {
+    return "is out of range (presses are whole numbers from " +
+           std::to_string(std::numeric_limits<int>::min()) + " to " +
+           std::to_string(std::numeric_limits<int>::max()) + ")";
+  }
+  return {};
 }
 
 bool LooksNumeric(const std::string& arg) {
@@ -56,19 +68,24 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
       if (k + 1 >= args.size()) throw UsageError{arg + " needs a value"};
       return args[++k];
     };
+    // A second value would silently win over the first: refused instead.
+    auto once = [&](std::optional<std::string>& target) {
+      if (target) throw UsageError{arg + " is given more than once"};
+      target = value();
+    };
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       return options;
     } else if (arg == "--picture") {
-      options.picture = value();
+      once(options.picture);
     } else if (arg == "-o") {
-      options.output = value();
+      once(options.output);
     } else if (arg == "--info") {
       options.info = true;
     } else if (arg == "--direction") {
       options.direction = true;
     } else if (arg.empty() || (arg[0] == '-' && !LooksNumeric(arg))) {
-      throw UsageError{"unknown option '" + arg + "'"};
+      throw UsageError{"unknown option '" + ShownName(arg) + "'"};
     } else {
       numbers.push_back(arg);
     }
@@ -78,10 +95,11 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
   }
   int* targets[] = {&options.X1, &options.Y1, &options.X2, &options.Y2};
   for (int n = 0; n < 4; ++n) {
-    if (!ParseInt(numbers[n], *targets[n])) throw UsageError{"'" + numbers[n] + "' is not a whole number"};
+    const std::string why = ParsePress(numbers[n], *targets[n]);
+    if (!why.empty()) throw UsageError{"'" + ShownName(numbers[n]) + "' " + why};
   }
   if (options.output && !BlockFormatOf(*options.output, options.format)) {
-    throw UsageError{"'" + *options.output + "': the output must end in .png or .ppm"};
+    throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png or .ppm"};
   }
   if (!options.output && !options.info && !options.direction) {
     throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm, --info or --direction"};

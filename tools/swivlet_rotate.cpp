@@ -21,6 +21,7 @@
 #include "imaging/exception.h"
 #include "imaging/picture_payload.h"
 #include "rotate_options.h"
+#include "shown_name.h"
 
 // The carried picture's payload, built in from the asset.
 extern const std::uint8_t kCarriedPicturePayload[];
@@ -101,21 +102,25 @@ int Run(const RotateOptions& options) {
   const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
   const FloatPoint second = PointFromPress(options.X2, options.Y2, picture.Height());
 
-  if (options.direction) {
-    std::printf("%s\n", DirectionText(EdgeDirection(first, second, factors.radToDeg)).c_str());
-  }
-  if (!options.output && !options.info) return 0;
-
-  const Rotation r = RotationFromEdge(first, second, factors.radToDeg);
-  const std::int64_t side = 2 * static_cast<std::int64_t>(r.N) + 1;
-  if (side * side > kMaxBlockSamples) {
+  // The block is judged before anything is printed, allocated or counted.
+  const bool wantsBlock = options.output || options.info;
+  // Only a block needs the rotation (coinciding points report their domain
+  // error once, from whichever of the two is asked for first).
+  const Rotation r = wantsBlock ? RotationFromEdge(first, second, factors.radToDeg) : Rotation{};
+  if (wantsBlock && !BlockWithinLimit(r.side)) {
     throw Failure{options.output.value_or("block"),
-                  "block of " + std::to_string(side) + " x " + std::to_string(side) +
+                  "block of " + std::to_string(r.side) + " x " + std::to_string(r.side) +
                       " samples is over the limit of " +
                       std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples"};
   }
+  if (options.direction) {
+    std::printf("%s\n", DirectionText(EdgeDirection(first, second, factors.radToDeg)).c_str());
+  }
+  if (!wantsBlock) return 0;
+  const int side = static_cast<int>(r.side);
+
   if (options.output) {
-    RasterSurface block(static_cast<int>(side), static_cast<int>(side));
+    RasterSurface block(side, side);
     times.Stage("setup");
     // Rows shared among all processors: the same pixels as on one thread.
     DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad,
@@ -153,7 +158,7 @@ int main(int argc, char** argv) {
   try {
     return Run(options);
   } catch (const Failure& f) {
-    std::fprintf(stderr, "swivlet-rotate: %s: %s\n", f.subject.c_str(), f.cause.c_str());
+    std::fprintf(stderr, "swivlet-rotate: %s: %s\n", ShownName(f.subject).c_str(), f.cause.c_str());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "swivlet-rotate: out of memory\n");
   }

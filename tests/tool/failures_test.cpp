@@ -8,8 +8,10 @@
 #include <zlib.h>
 
 #include "tests/support/command.h"
-#include "tests/support/jpeg_fixtures.h"
 #include "imaging/block_file.h"
+#include "imaging/picture_file.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/jpeg_writer.h"
 
 namespace {
 
@@ -52,13 +54,34 @@ Bytes Head(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), byte
 struct FailureCase {
   const char* name;
   std::function<void(const fs::path&)> prepare;  // makes the inputs in the folder
-  const char* args;
+  std::string args;
   int status;
-  const char* message;  // how the stderr line starts after "swivlet-rotate: "
+  std::string message;  // how the stderr line starts after "swivlet-rotate: "
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 void Put(const fs::path& dir, const char* name, const Bytes& bytes) { WriteBytes(dir / name, bytes); }
+
+// `head` and then zeros up to 2 GiB, without the zeros taking any disk.
+void PutSparse(const fs::path& dir, const char* name, const Bytes& head) {
+  Put(dir, name, head);
+  fs::resize_file(dir / name, std::uintmax_t{2} << 30);
+}
+
+// A small grey progressive JPEG of `scans` legal scans.
+Bytes ManyScans(int scans) {
+  JpegToWrite p;
+  p.width = p.height = 32;
+  p.components = 1;
+  p.stored = JCS_GRAYSCALE;
+  p.progressiveScans = scans;
+  for (int k = 0; k < 32 * 32; ++k) p.samples.push_back(static_cast<std::uint8_t>(k * 13 % 251));
+  return WriteJpeg(p);
+}
+
+const std::string kOverScans = "JPEG of more than " + std::to_string(kMaxJpegScans) +
+                               " scans is over the limit of " + std::to_string(kMaxJpegScans) +
+                               " scans";
 
 const char kPresses[] = " 10 10 60 40 -o out.png";
 
@@ -74,12 +97,31 @@ std::vector<FailureCase> Cases() {
       {"UnknownFormat", [](const fs::path& d) { Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'}); },
        "--picture text.png", 1, "text.png: unknown format, neither JPEG nor PNG"},
       {"TruncatedJpeg", [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
-       "--picture cut.jpg", 1, "cut.jpg: corrupt or truncated JPEG data (JPEG warning #"},
+       "--picture cut.jpg", 1, "cut.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegHeaderOnly", [jpeg](const fs::path& d) { Put(d, "head.jpg", Head(jpeg, 140)); },
-       "--picture head.jpg", 1, "head.jpg: corrupt or truncated JPEG data (JPEG error #"},
+       "--picture head.jpg", 1, "head.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegWithoutTables",
        [jpeg](const fs::path& d) { Put(d, "bare.jpg", WithoutSegments(jpeg, 0xDB)); },
-       "--picture bare.jpg", 1, "bare.jpg: corrupt or truncated JPEG data (JPEG error #"},
+       "--picture bare.jpg", 1, "bare.jpg: Quantization table 0x00 was not defined (JPEG error #52)"},
+      {"ScanBomb", [](const fs::path& d) { Put(d, "bomb.jpg", ManyScans(kMaxJpegScans + 1)); },
+       "--picture bomb.jpg", 1, "bomb.jpg: " + kOverScans},
+      {"RepeatedScanBomb",
+       [](const fs::path& d) { Put(d, "again.jpg", RepeatedScanJpeg(32, 32, 7000)); },
+       "--picture again.jpg", 1, "again.jpg: " + kOverScans},
+      {"EndlessDevice", [](const fs::path&) {}, "--picture /dev/zero", 1,
+       "/dev/zero: unknown format, neither JPEG nor PNG"},
+      {"SparseZeros", [](const fs::path& d) { PutSparse(d, "zeros.jpg", {}); },
+       "--picture zeros.jpg", 1, "zeros.jpg: unknown format, neither JPEG nor PNG"},
+      {"JpegStartThenSparseZeros", [](const fs::path& d) { PutSparse(d, "start.jpg", {0xFF, 0xD8}); },
+       "--picture start.jpg", 1, "start.jpg: no end of the picture within its first 67108864 bytes"},
+      {"PngSignatureThenSparseZeros",
+       [](const fs::path& d) { PutSparse(d, "start.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}); },
+       "--picture start.png", 1, "start.png: corrupt or truncated PNG data ("},
+      {"NewlineInPictureName", [](const fs::path&) {}, "--picture \"$(printf 'a\\nb.jpg')\"", 1,
+       "a\\nb.jpg: cannot open: No such file or directory"},
+      {"TabAndBackslashInPictureName", [](const fs::path&) {},
+       "--picture \"$(printf 'a\\tb\\\\c.jpg')\"", 1,
+       "a\\tb\\\\c.jpg: cannot open: No such file or directory"},
       {"JpegOverTheLimit",
        [jpeg](const fs::path& d) { Put(d, "huge.jpg", JpegSized(jpeg, 10000, 10001)); },
        "--picture huge.jpg", 1,
@@ -103,10 +145,28 @@ std::vector<FailureCase> Cases() {
        "huge.png: picture of 20000 x 5001 pixels is over the limit of 100 megapixels"},
       {"BlockOverTheLimit", [](const fs::path&) {}, "0 0 0 5000 -o out.png", 1,
        "out.png: block of 10001 x 10001 samples is over the limit of 100 megasamples"},
+      {"BlockOverTheLimitInfo", [](const fs::path&) {}, "0 0 0 5000 --info", 1,
+       "block: block of 10001 x 10001 samples is over the limit of 100 megasamples"},
+      {"FarPressesInfo", [](const fs::path&) {}, "-1000000000 0 1000000000 0 --info", 1,
+       "block: block of 4000000001 x 4000000001 samples is over the limit of 100 megasamples"},
+      {"FarPressesPpm", [](const fs::path&) {}, "0 0 2000000000 0 -o x.ppm", 1,
+       "x.ppm: block of 4000000001 x 4000000001 samples is over the limit of 100 megasamples"},
+      {"FarPressesPng", [](const fs::path&) {}, "0 0 2000000000 0 -o x.png", 1,
+       "x.png: block of 4000000001 x 4000000001 samples is over the limit of 100 megasamples"},
+      {"PressesBeyondAnInt", [](const fs::path&) {}, "-2000000000 0 2000000000 0 -o x.png", 1,
+       "x.png: block of 8000000001 x 8000000001 samples is over the limit of 100 megasamples"},
+      // Nothing is printed before the block is judged, --direction's line included.
+      {"FarthestPressesAllOutputs", [](const fs::path&) {},
+       "-2147483648 -2147483648 2147483647 2147483647 --direction --info -o x.png", 1,
+       "x.png: block of 12148001999 x 12148001999 samples is over the limit of 100 megasamples"},
       {"OutputFolderMissing", [](const fs::path&) {}, "10 10 60 40 -o nowhere/out.png", 1,
        "nowhere/out.png: cannot write: No such file or directory"},
       {"OutputIsAFolder", [](const fs::path& d) { fs::create_directory(d / "taken.ppm"); },
        "10 10 60 40 -o taken.ppm", 1, "taken.ppm: cannot write: Is a directory"},
+      {"OutputNameTooLong", [](const fs::path&) {}, "10 10 60 40 -o " + std::string(252, 'n') + ".png", 1,
+       std::string(252, 'n') + ".png: cannot write: File name too long"},
+      {"NewlineInOutputName", [](const fs::path&) {}, "10 10 60 40 -o \"$(printf 'no\\nwhere')/out.png\"", 1,
+       "no\\nwhere/out.png: cannot write: No such file or directory"},
       {"NoArguments", [](const fs::path&) {}, "", 2,
        "expected four whole numbers X1 Y1 X2 Y2, got 0 (try --help)"},
       {"ThreeNumbers", [](const fs::path&) {}, "1 2 3 -o out.png", 2,
@@ -114,9 +174,17 @@ std::vector<FailureCase> Cases() {
       {"NotANumber", [](const fs::path&) {}, "1 2 3 4x -o out.png", 2,
        "'4x' is not a whole number (try --help)"},
       {"NumberTooLarge", [](const fs::path&) {}, "1 2 3 99999999999 -o out.png", 2,
-       "'99999999999' is not a whole number (try --help)"},
+       "'99999999999' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
+      {"NumberTooSmall", [](const fs::path&) {}, "-2147483649 2 3 4 --info", 2,
+       "'-2147483649' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
       {"UnknownOption", [](const fs::path&) {}, "--frobnicate 1 2 3 4 -o out.png", 2,
        "unknown option '--frobnicate' (try --help)"},
+      {"UnknownOptionWithNewline", [](const fs::path&) {}, "\"$(printf -- '--a\\nb')\" 1 2 3 4 -o out.png", 2,
+       "unknown option '--a\\nb' (try --help)"},
+      {"OutputTwice", [](const fs::path&) {}, "1 2 3 4 -o a.png -o b.png", 2,
+       "-o is given more than once (try --help)"},
+      {"PictureTwice", [](const fs::path&) {}, "--picture a.jpg --picture b.jpg 1 2 3 4 --info", 2,
+       "--picture is given more than once (try --help)"},
       {"OutputWithoutName", [](const fs::path&) {}, "1 2 3 4 -o", 2, "-o needs a value (try --help)"},
       {"PictureWithoutName", [](const fs::path&) {}, "1 2 3 4 -o out.png --picture", 2,
        "--picture needs a value (try --help)"},
