@@ -16,7 +16,8 @@ triangle on the side and tells its direction in whole degrees.
   --help      this text
   --version   the version
 
-Keys: Ctrl+O open a picture; Ctrl+S save the last "rotate" block (PNG, PPM);
+Keys: Ctrl+O open a picture; Ctrl+S save the last "rotate" block, as
+swivlet-rotate writes it (the name's extension tells the format);
 Ctrl+C copy it as an image; Ctrl+Shift+C copy the swivlet-rotate command line
 that writes the same block; G guides on or off.
 
