@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -59,7 +60,7 @@ def read_ppm(data):
 class Session:
     """One Xvfb display with one running swivlet."""
 
-    def __init__(self, build, scale=1, args_for=None, before_window=None):
+    def __init__(self, build, scale=1, args_for=None, before_window=None, before_start=None):
         """args_for(tmp) gives the program's arguments, files made in tmp;
         before_window(session) runs before the main window is awaited."""
         self.build = build
@@ -81,6 +82,8 @@ class Session:
         self.env["QT_SCALE_FACTOR"] = str(scale)
         self.log = open(os.path.join(self.tmp, "swivlet.log"), "w")
         args = args_for(self.tmp) if args_for else []
+        if before_start:
+            before_start(self)
         self.app = subprocess.Popen([os.path.join(build, "swivlet"), *args], env=self.env,
                                     stderr=self.log)
         if before_window:
@@ -564,6 +567,62 @@ def not_a_picture(tmp):
     return [path]
 
 
+class MapWatch(threading.Thread):
+    """From before the program starts: every frame of the window's place on
+    the screen, and when the window mapped."""
+
+    def __init__(self, env):
+        super().__init__(daemon=True)
+        self.d = xdisplay.Display(env["DISPLAY"])
+        self.root = self.d.screen().root
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.d.sync()
+        self.frames = []
+        self.mapped_at = None
+
+    def grab(self):
+        return self.root.get_image(295, 184, 304, 369, X.ZPixmap, 0xFFFFFFFF).data
+
+    def run(self):
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            frame = self.grab()
+            self.frames.append(frame)
+            while self.d.pending_events():
+                if self.d.next_event().type == X.MapNotify and self.mapped_at is None:
+                    # Frames from the next one on were grabbed after the map.
+                    self.mapped_at = len(self.frames)
+            if self.mapped_at is not None and len(self.frames) > self.mapped_at + 100:
+                break
+
+
+def watch_map(s):
+    s.watch = MapWatch(s.env)
+    s.watch.start()
+
+
+def case_first_frame(s):
+    """Every frame of the screen from the window's mapping on shows the
+    picture: the first frame is painted before X shows the window."""
+    s.watch.join(30)
+    if s.watch.mapped_at is None:
+        fail("the window was never seen to map")
+    final = s.watch.grab()
+    stride = 304 * 4
+
+    def picture(frame):
+        return b"".join(frame[(1 + r) * stride + 89 * 4:(1 + r) * stride + 288 * 4]
+                        for r in range(278))
+
+    want = picture(final)
+    after = s.watch.frames[s.watch.mapped_at:]
+    bad = [k for k, frame in enumerate(after) if picture(frame) != want]
+    if bad:
+        fail("%d of the %d frames after mapping lack the picture, the first of them frame %d"
+             % (len(bad), len(after), bad[0]))
+    print("all %d frames captured after mapping show the picture" % len(after))
+
+
 CASE_ARGS = {
     "open_png": lambda tmp: [coded_png(tmp)],
     "open_jpg": lambda tmp: [coded_jpeg(tmp)],
@@ -571,6 +630,7 @@ CASE_ARGS = {
     "start_unreadable": not_a_picture,
 }
 BEFORE_WINDOW = {"start_unreadable": close_error_box}
+BEFORE_START = {"first_frame": watch_map}
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
@@ -581,7 +641,8 @@ if __name__ == "__main__":
         sys.exit(2)
     session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1,
                       args_for=CASE_ARGS.get(sys.argv[2]),
-                      before_window=BEFORE_WINDOW.get(sys.argv[2]))
+                      before_window=BEFORE_WINDOW.get(sys.argv[2]),
+                      before_start=BEFORE_START.get(sys.argv[2]))
     try:
         CASES[sys.argv[2]](session)
     finally:
