@@ -343,7 +343,10 @@ void TForm::paintEvent(QPaintEvent* event) {
   if (guidedImage_ != nullptr) {
     PaintGuides(painter, guides_, ImageRect(*guidedImage_).topLeft(), Ratio());
   }
-  if (!paintedOnce_) {
+  // The first paint on the screen, not the one that rendered the first frame
+  // while the window was hidden; a window manager may map the window later
+  // than it was asked to.
+  if (!paintedOnce_ && windowHandle() != nullptr && windowHandle()->isExposed()) {
     paintedOnce_ = true;
     // After this paint has reached the screen.
     QMetaObject::invokeMethod(this, [this] { ForgetFirstFrame(*this); }, Qt::QueuedConnection);
