@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 #include "Swivlet0/block_export.h"
 #include "Swivlet0/carried_picture.h"
@@ -103,8 +104,13 @@ void TForm1::OpenPicture(const std::string& path) {
 }
 
 void TForm1::LayOutForPicture() {
-  const PictureLayout layout =
-      LayoutForPicture(Image1->Picture.Width(), Image1->Picture.Height());
+  // The picture is shown one device pixel per picture pixel; the layout
+  // counts in units that the scale factor enlarges.
+  const auto inLayoutUnits = [this](int pixels) {
+    return static_cast<int>(std::ceil(pixels / Ratio()));
+  };
+  const PictureLayout layout = LayoutForPicture(inLayoutUnits(Image1->Picture.Width()),
+                                                inLayoutUnits(Image1->Picture.Height()));
   for (TButton* button : {Button1, btnRotate}) {
     const QRect at = button->LayoutBounds();
     button->SetBounds(at.left(), layout.buttonTop, at.width(), at.height());
