@@ -34,6 +34,19 @@ int ThreadCount(int requested, double samples) {
 
 }  // namespace
 
+BlockJob BlockJobFor(const PixelView& picture, BlockTurn turn, float centreX, float centreY, int N,
+                     std::uint32_t fixedBits) {
+  BlockJob job{picture.pixels, picture.stride, picture.width, picture.height, turn.c, turn.s,
+               centreX,        centreY,        N,             fixedBits};
+  if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
+    // Eight rows down (the sample moves by (s, c) a row): far enough for the
+    // line to arrive in time, near enough for it to be still cached when the
+    // row gets there.
+    job.readAhead = std::lround(8.0 * turn.s) + std::lround(8.0 * turn.c) * picture.stride;
+  }
+  return job;
+}
+
 BlockTurn TurnOf(float angle, float degToRadFactor) {
   const double radians = static_cast<double>(angle) * degToRadFactor;
   return {static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians))};
@@ -76,17 +89,9 @@ void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, fl
   const int lastColumn = LastOnSurface(N, surface.Width());
   if (lastRow < 0 || lastColumn < 0) return;
 
-  const BlockTurn turn = TurnOf(Angle, degToRadFactor);
   PixelWrite target = surface.BeginWrite();
-  BlockJob job{picture.pixels, picture.stride, picture.width,           picture.height, turn.c,
-               turn.s,         CentreX,        CentreY,                 N,
-               target.Pixels().fixedBits};
-  if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
-    // Eight rows down (the sample moves by (s, c) a row): far enough for the
-    // line to arrive in time, near enough for it to be still cached when the
-    // row gets there.
-    job.readAhead = std::lround(8.0 * turn.s) + std::lround(8.0 * turn.c) * picture.stride;
-  }
+  BlockJob job = BlockJobFor(picture, TurnOf(Angle, degToRadFactor), CentreX, CentreY, N,
+                             target.Pixels().fixedBits);
   job.stream = static_cast<bool>(target) && (lastRow + 1.0) * (lastColumn + 1.0) > kCachedPixels;
   const RowRoutines routines = ChooseRowRoutines(options.path, job);
 
@@ -103,7 +108,8 @@ void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, fl
   }
   const double samples = (lastRow + 1.0) * (lastColumn + 1.0);
   ForEachRowChunk(lastRow + 1, ThreadCount(options.threads, samples), [&](int first, int last) {
-    PaintBlockRows(job, routines, first, last, lastColumn, target.Pixels().pixels,
+    PaintBlockRows(job, routines, first, last, lastColumn,
+                   target.Pixels().pixels + first * target.Pixels().stride,
                    target.Pixels().stride);
   });
   target.MarkWritten(0, 0, lastColumn + 1, lastRow + 1);

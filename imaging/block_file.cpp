@@ -4,46 +4,56 @@
 #include <cstdio>
 #include <vector>
 
-#include <png.h>
-
+#include "band_pipeline.h"
+#include "imaging/exception.h"
 #include "imaging/output_file.h"
+#include "png_block.h"
 
 namespace {
+
+// Each band's RGB bytes.
+constexpr std::size_t kPpmBandBytes = 512 * 1024;
 
 bool EndsWith(std::string text, const std::string& suffix) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::vector<std::uint8_t> RgbOf(const RasterSurface& block) {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(block.Pixels().size() * 3);
-  for (Colour p : block.Pixels()) {
-    rgb.push_back(p & 0xFF);  // Colour's bytes: red, green, blue
-    rgb.push_back(p >> 8 & 0xFF);
-    rgb.push_back(p >> 16 & 0xFF);
-  }
-  return rgb;
+// Rows of a PPM file, a band at a time: painted and converted on every
+// processor, written in order.
+void WritePpmBlock(std::FILE* file, const BlockRows& block, int threads) {
+  std::fprintf(file, "P6\n%d %d\n255\n", block.width, block.height);
+  const std::size_t width = block.width;
+  const int bandRows = std::min(block.height, RowsPerBand(3 * width, kPpmBandBytes));
+  const int slots = BandThreads(threads) + 2;
+  std::vector<std::vector<std::uint32_t>> bands(slots);
+  const auto rowsOf = [&](int band) {
+    const int top = band * bandRows;
+    return std::pair{top, std::min(block.height, top + bandRows) - 1};
+  };
+  RunBandsInOrder(
+      (block.height + bandRows - 1) / bandRows, threads, slots,
+      [&](int band, int slot) {
+        const auto [top, last] = rowsOf(band);
+        PaintRgbRows(block, top, last, bands[slot]);
+      },
+      [&](int band, int slot) {
+        const auto [top, last] = rowsOf(band);
+        std::fwrite(bands[slot].data(), 3 * width, last - top + 1, file);
+      });
 }
 
-// Writes the content; false with errno (or the PNG library's word) on failure.
-bool WriteContent(std::FILE* file, BlockFormat format, const RasterSurface& block,
-                  std::string& cause) {
-  const std::vector<std::uint8_t> rgb = RgbOf(block);
-  if (format == BlockFormat::Ppm) {
-    std::fprintf(file, "P6\n%d %d\n255\n", block.Width(), block.Height());
-    std::fwrite(rgb.data(), 1, rgb.size(), file);
-    return true;
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(block.Width());
-  image.height = static_cast<png_uint_32>(block.Height());
-  image.format = PNG_FORMAT_RGB;
-  // A block is written once and mostly read by scripts: speed over size.
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  if (!png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr)) {
-    cause = image.message;
+// Writes the content; false with the encoder's cause on failure.
+bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
+                  const BlockFileOptions& options, std::string& cause) {
+  try {
+    switch (format) {
+      case BlockFormat::Ppm: WritePpmBlock(file, block, options.threads); break;
+      case BlockFormat::Png: WritePngBlock(file, block, options.threads); break;
+      case BlockFormat::Jpeg: WriteJpegBlock(file, block, options.jpegQuality, options.threads); break;
+    }
+  } catch (const Exception& e) {
+    cause = e.Message();
     return false;
   }
   return true;
@@ -56,15 +66,28 @@ bool BlockFormatOf(const std::string& path, BlockFormat& format) {
     format = BlockFormat::Png;
   } else if (EndsWith(path, ".ppm")) {
     format = BlockFormat::Ppm;
+  } else if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg")) {
+    format = BlockFormat::Jpeg;
   } else {
     return false;
   }
   return true;
 }
 
-void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block) {
+void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block,
+                    const BlockFileOptions& options) {
+  const BlockRows rows{block.Width(), block.Height(), [&block](int first, int last, std::uint32_t* out) {
+                         const std::size_t width = block.Width();
+                         std::copy(block.Pixels().begin() + first * width,
+                                   block.Pixels().begin() + (last + 1) * width, out);
+                       }};
+  WriteBlockFile(path, format, rows, options);
+}
+
+void WriteBlockFile(const std::string& path, BlockFormat format, const BlockRows& block,
+                    const BlockFileOptions& options) {
   OutputFile file(path);
   std::string cause;
-  if (!WriteContent(file.Stream(), format, block, cause)) file.Fail(cause);
+  if (!WriteContent(file.Stream(), format, block, options, cause)) file.Fail(cause);
   file.Commit();
 }

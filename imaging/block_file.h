@@ -1,14 +1,26 @@
-// Writes the straightened block as OUT.png or OUT.ppm (8-bit RGB), whole or
-// not at all (see output_file.h).
+// Writes the straightened block as OUT.png, OUT.ppm (8-bit RGB) or OUT.jpg /
+// OUT.jpeg, streamed from its painter a band of rows at a time, whole or not
+// at all (see output_file.h).
 #pragma once
 #include <string>
 
+#include "block_rows.h"
 #include "geometry/raster_surface.h"
+#include "jpeg_block.h"
 
-enum class BlockFormat { Png, Ppm };
+enum class BlockFormat { Png, Ppm, Jpeg };
 
-// The format the name's extension asks for (case ignored); false if neither.
+// The format the name's extension asks for (case ignored); false if none.
 bool BlockFormatOf(const std::string& path, BlockFormat& format);
 
+struct BlockFileOptions {
+  int jpegQuality = kDefaultJpegQuality;  // 1 .. 100
+  int threads = 0;                        // 0: one per processor
+};
+
 // Throws Exception("cannot write: <cause>") on failure.
-void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block);
+void WriteBlockFile(const std::string& path, BlockFormat format, const BlockRows& block,
+                    const BlockFileOptions& options = {});
+// A block held whole in memory.
+void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block,
+                    const BlockFileOptions& options = {});

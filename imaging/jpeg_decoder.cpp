@@ -1,5 +1,6 @@
 #include "jpeg_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <string>
 #include <cstdio>  // jpeglib.h wants FILE declared
@@ -279,6 +280,7 @@ struct JpegFileDecoder::State {
   Decompressor d;
   std::vector<JSAMPLE> line;
   std::vector<std::uint8_t> rgb;
+  int lineStart = 0;
 };
 
 JpegFileDecoder::JpegFileDecoder(ByteStream& stream, int maxScans) : state_(new State) {
@@ -316,4 +318,30 @@ const std::uint8_t* JpegFileDecoder::ReadLine() {
 void JpegFileDecoder::Finish() {
   jpeg_decompress_struct& cinfo = state_->d.Info();
   Guarded(state_->d.Trap(), [&cinfo] { jpeg_finish_decompress(&cinfo); });
+}
+
+void JpegFileDecoder::CropColumns(int first, int last) {
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  const int width = static_cast<int>(cinfo.output_width);
+  const int mcu = cinfo.max_h_samp_factor * cinfo.min_DCT_scaled_size;
+  const int from = std::max(0, first - mcu);
+  const int to = std::min(width - 1, last + mcu);
+  if (from == 0 && to == width - 1) return;
+  // The library moves the start left to an MCU boundary and widens to match.
+  JDIMENSION start = static_cast<JDIMENSION>(from), columns = static_cast<JDIMENSION>(to - from + 1);
+  Guarded(state_->d.Trap(), [&] { jpeg_crop_scanline(&cinfo, &start, &columns); });
+  state_->lineStart = static_cast<int>(start);
+}
+
+int JpegFileDecoder::LineStart() const { return state_->lineStart; }
+int JpegFileDecoder::LineWidth() const { return static_cast<int>(state_->d.Info().output_width); }
+
+void JpegFileDecoder::SkipLines(int count) {
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  const int mcu = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
+  const int skipped = std::max(0, count - mcu);
+  if (skipped > 0) {
+    Guarded(state_->d.Trap(), [&] { jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(skipped)); });
+  }
+  for (int k = skipped; k < count; ++k) ReadLine();
 }

@@ -1,10 +1,11 @@
 // The JPEG decoder: libjpeg's 6.2 interface (libjpeg62-turbo) with the program's
 // fixed settings, full scale, RGB out, floating-point inverse DCT, fancy
 // (triangle-filter) chroma upsampling, block smoothing, no colour quantisation,
-// no buffered image. A fatal library error becomes EJPEG ("JPEG error #<code>");
-// warnings and traces never reach the user, though the caller may ask how many
-// warnings there were. Never ends the process, and frees the library's state on
-// every path. Knows nothing of Qt.
+// no buffered image. For the stored payload, a fatal library error becomes
+// EJPEG ("JPEG error #<code>") and warnings and traces never reach the user,
+// though the caller may ask how many warnings there were; picture files have
+// rules of their own (JpegFileDecoder, below). Never ends the process, and
+// frees the library's state on every path. Knows nothing of Qt.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -65,10 +66,26 @@ class JpegFileDecoder {
   int Height() const;
   // Allocates the image buffers; a multi-scan stream is read whole here.
   void Start();
-  // The next line, top to bottom: Width() triples of 8-bit red, green, blue.
+  // The next line, top to bottom: LineWidth() triples of 8-bit red, green,
+  // blue, from column LineStart() on.
   const std::uint8_t* ReadLine();
   // After the last line: reads on to the end-of-image marker.
   void Finish();
+
+  // After Start, before the first line: only columns first .. last are
+  // wanted. Lines are then decoded from a column at least one MCU left of
+  // `first` to one at least one MCU right of `last` (or the picture's
+  // edges), so that the wanted columns are decoded from all the neighbours
+  // the chroma upsampling and block smoothing use, exactly as in a whole
+  // line.
+  void CropColumns(int first, int last);
+  int LineStart() const;
+  int LineWidth() const;
+  // Passes over the next `count` lines without their inverse transforms,
+  // upsampling or colour conversion (the library reads the scan data all the
+  // same); the last MCU row before the next wanted line is decoded in full,
+  // so that line has its upper neighbours.
+  void SkipLines(int count);
 
  private:
   struct State;

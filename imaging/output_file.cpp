@@ -40,9 +40,9 @@ std::string ProcLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 std::string TemporaryName() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 random{std::random_device{}()};
+  static std::mt19937 generator{std::random_device{}()};
   std::string name = ".swivlet-";
-  for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+  for (int k = 0; k < 6; ++k) name += kLetters[generator() % (sizeof kLetters - 1)];
   return name;
 }
 
@@ -68,14 +68,16 @@ OutputFile::OutputFile(const std::string& path, TemporaryKind kind) {
   }
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = TemporaryName();
-    // Watched before it exists, so no moment has it unwatched.
-    ArmTemporaryCleanup(directory_, temporary_.c_str());
-    armed_ = true;
+    // Created and watched in one step: a signal in between would leave it
+    // behind, and watching a name before it is ours could remove another's.
+    const CleanupSignalsHeld held;
     fd_ = openat(directory_, temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
+    if (fd_ >= 0) {
+      ArmTemporaryCleanup(directory_, temporary_.c_str());
+      armed_ = true;
+      break;
+    }
     const int error = errno;
-    DisarmTemporaryCleanup();
-    armed_ = false;
     temporary_.clear();
     if (error != EEXIST || attempt == 100) Throw(std::strerror(error));
   }
@@ -101,10 +103,13 @@ void OutputFile::Discard() {
   }
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
-  temporary_.clear();
-  if (armed_) DisarmTemporaryCleanup();
-  armed_ = false;
+  {
+    const CleanupSignalsHeld held;
+    if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
+    temporary_.clear();
+    if (armed_) DisarmTemporaryCleanup();
+    armed_ = false;
+  }
   if (directory_ >= 0) close(directory_);
   directory_ = -1;
 }

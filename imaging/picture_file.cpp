@@ -75,15 +75,44 @@ void PictureReader::Open(const PictureLimits& limits) {
   stream_->SetBudget(stream_->Consumed() + kBytesBeforeSize + kBytesPerPixel * pixels);
 }
 
+void PictureReader::Start() {
+  if (started_) return;
+  if (jpeg_) JpegStep([&] { jpeg_->Start(); });
+  if (png_) png_->Start();
+  started_ = true;
+}
+
 void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
-  if (!started_) {
-    if (jpeg_) JpegStep([&] { jpeg_->Start(); });
-    if (png_) png_->Start();
-    started_ = true;
-  }
+  Start();
   for (int k = 0; k < count && nextRow_ < height_; ++k, ++nextRow_, to += stride) {
     const std::uint8_t* rgb = jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
     for (int x = 0; x < width_; ++x, rgb += 3) to[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
+  }
+}
+
+void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) {
+  if (rect.Empty() || started_) return;
+  started_ = true;
+  if (png_) {
+    png_->Start(rect.y1);
+    for (int y = 0; y <= rect.y1; ++y) {
+      const std::uint8_t* rgb = png_->ReadLine();
+      if (y < rect.y0) continue;
+      Colour* row = to + y * stride;
+      for (int x = rect.x0; x <= rect.x1; ++x) row[x] = RgbColour(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+    }
+    return;
+  }
+  JpegStep([&] {
+    jpeg_->Start();
+    jpeg_->CropColumns(rect.x0, rect.x1);
+    jpeg_->SkipLines(rect.y0);
+  });
+  const int start = jpeg_->LineStart();
+  for (int y = rect.y0; y <= rect.y1; ++y) {
+    const std::uint8_t* rgb = JpegStep([&] { return jpeg_->ReadLine(); }) + 3 * (rect.x0 - start);
+    Colour* row = to + y * stride;
+    for (int x = rect.x0; x <= rect.x1; ++x, rgb += 3) row[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
   }
 }
 
@@ -91,18 +120,24 @@ void PictureReader::Finish() {
   if (jpeg_) JpegStep([&] { jpeg_->Finish(); });
 }
 
-RasterPicture ReadPictureBytes(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
-  PictureReader reader(bytes, limits);
+namespace {
+
+RasterPicture ReadWhole(PictureReader& reader) {
+  reader.Start();
   RasterSurface surface(reader.Width(), reader.Height());
   reader.ReadRows(surface.Pixels().data(), reader.Width(), reader.Height());
   reader.Finish();
   return RasterPicture(std::move(surface));
 }
 
+}  // namespace
+
+RasterPicture ReadPictureBytes(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
+  PictureReader reader(bytes, limits);
+  return ReadWhole(reader);
+}
+
 RasterPicture ReadPictureFile(const std::string& path, const PictureLimits& limits) {
   PictureReader reader(path, limits);
-  RasterSurface surface(reader.Width(), reader.Height());
-  reader.ReadRows(surface.Pixels().data(), reader.Width(), reader.Height());
-  reader.Finish();
-  return RasterPicture(std::move(surface));
+  return ReadWhole(reader);
 }

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "geometry/block_region.h"
 #include "geometry/colour.h"
 #include "geometry/raster_surface.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::int64_t kMaxPicturePixels = 100'000'000;
 // Legal JPEGs of 100 megapixels can hold some 2,700 scans that each cost the
 // decoder 20 to 30 ms here; encoders write about ten. At this limit the worst
 // such file within the pixel limit is refused after about 5 s.
-inline constexpr int kMaxJpegScans = 200;
+inline constexpr int kMaxJpegScans = 100;
 
 struct PictureLimits {
   std::int64_t maxPixels = kMaxPicturePixels;
@@ -46,10 +47,23 @@ class PictureReader {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Decodes what comes before the first row: every scan of a multi-scan
+  // JPEG, the whole of a PNG. ReadRows does it when not done yet; calling it
+  // first refuses a bad stream before the caller allocates for the pixels.
+  void Start();
   // The next `count` rows, each Width() pixels, `stride` pixels apart.
   void ReadRows(Colour* to, std::ptrdiff_t stride, int count);
   // After the last row: checks the rest of the picture, up to its end.
   void Finish();
+  // Instead of ReadRows: only the rectangle, its pixel (x, y) to
+  // to[y * stride + x]; nothing else of `to` is written. A JPEG's rows above
+  // it are passed over without being transformed, and only its columns (and
+  // an MCU on either side) are transformed, the same pixels as a whole
+  // decode gives; reading stops after its last row, so what the file holds
+  // after that row is never read. A non-interlaced PNG is likewise read only
+  // down to the rectangle's last row (those rows decoded in full width); an
+  // interlaced one is read whole. An empty rectangle reads nothing.
+  void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
 
  private:
   void Open(const PictureLimits& limits);

@@ -1,13 +1,18 @@
 #include "png_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "byte_stream.h"
 #include "exception.h"
+#include "png_twin.h"
 
 namespace {
 
@@ -33,24 +38,85 @@ struct PngFileDecoder::State {
 
   ByteStream& stream;
   std::FILE* file = nullptr;
+  // An interlaced picture is read as its non-interlaced twin (png_twin.h),
+  // made at Start; until then its size comes from its header.
+  bool deferred = false;  // the header read here, libpng not begun yet
+  bool interlaced = false;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> twin;
   png_image image{};
   std::vector<std::uint8_t> rgb;
   std::size_t nextRow = 0;
 };
 
 PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
-  state_->file = fopencookie(&stream, "r", cookie_io_functions_t{ReadCookie, nullptr, nullptr, nullptr});
+  // A sound header is read here and the rest left for Start, which may read
+  // only the first rows; anything else goes to libpng at once, for its words.
+  const std::span<const std::uint8_t> head = stream.Peek(33);
+  if (head.size() == 33 && std::memcmp(head.data() + 12, "IHDR", 4) == 0 &&
+      crc32_z(0, head.data() + 12, 17) == (static_cast<std::uint32_t>(head[29]) << 24 |
+                                           head[30] << 16 | head[31] << 8 | head[32])) {
+    const auto number = [&](int at) {
+      return static_cast<int>(std::min<std::uint32_t>(
+          static_cast<std::uint32_t>(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3],
+          0x7FFFFFFF));
+    };
+    state_->deferred = true;
+    state_->interlaced = PngInterlaced(head);
+    state_->width = number(16);
+    state_->height = number(20);
+    return;
+  }
+  BeginFromStream();
+}
+
+void PngFileDecoder::BeginFromStream() {
+  state_->file = fopencookie(&state_->stream, "r", cookie_io_functions_t{ReadCookie, nullptr, nullptr, nullptr});
   if (state_->file == nullptr) throw Exception("out of memory");
   if (!png_image_begin_read_from_stdio(&state_->image, state_->file)) state_->Fail();
 }
 
 PngFileDecoder::~PngFileDecoder() = default;
 
-int PngFileDecoder::Width() const { return static_cast<int>(state_->image.width); }
-int PngFileDecoder::Height() const { return static_cast<int>(state_->image.height); }
+int PngFileDecoder::Width() const {
+  return state_->deferred ? state_->width : static_cast<int>(state_->image.width);
+}
+int PngFileDecoder::Height() const {
+  return state_->deferred ? state_->height : static_cast<int>(state_->image.height);
+}
 
-void PngFileDecoder::Start() {
+void PngFileDecoder::Start(int lastRow) {
   png_image& image = state_->image;
+  const bool firstRows = lastRow >= 0 && lastRow < state_->height - 1;
+  if (!state_->deferred) {
+    // Begun at construction.
+  } else if (!state_->interlaced && firstRows) {
+    ByteStream& stream = state_->stream;
+    state_->twin = FirstRowsTwin(
+        [&stream](std::uint8_t* to, std::size_t count) {
+          const std::size_t got = stream.Read(to, count);
+          if (got == 0 && !stream.Failure().empty()) throw Exception(stream.Failure());
+          return got;
+        },
+        lastRow + 1);
+    if (!png_image_begin_read_from_memory(&image, state_->twin.data(), state_->twin.size())) {
+      state_->Fail();
+    }
+  } else if (!state_->interlaced) {
+    BeginFromStream();
+  } else {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    for (std::size_t got; (got = state_->stream.Read(chunk, sizeof chunk)) > 0;) {
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (!state_->stream.Failure().empty()) throw Exception(state_->stream.Failure());
+    state_->twin = NonInterlacedTwin(bytes);
+    if (!png_image_begin_read_from_memory(&image, state_->twin.data(), state_->twin.size())) {
+      state_->Fail();
+    }
+  }
   image.format = PNG_FORMAT_RGB;
   // Sixteen-bit samples without gamma information are taken as sRGB, like
   // eight-bit ones, so they scale down plainly instead of being re-encoded.

@@ -4,7 +4,10 @@
 // Start decodes the whole picture into memory the caller's size check has
 // bounded; the lines are then handed out from there. Failures are
 // Exception("corrupt or truncated PNG data (<libpng's words>)"), or the
-// stream's own failure where reading it failed.
+// stream's own failure where reading it failed. An interlaced picture is read
+// whole into memory at Start and decoded as its non-interlaced twin
+// (png_twin.h): the simplified reader's interlaced path gets some pictures
+// wrong.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,11 +24,15 @@ class PngFileDecoder {
 
   int Width() const;
   int Height() const;
-  void Start();
+  // Decodes the picture, or with lastRow given only rows 0 .. lastRow of a
+  // non-interlaced one: the file is then read no further than their data.
+  void Start(int lastRow = -1);
   // The next line, top to bottom: Width() triples of 8-bit red, green, blue.
   const std::uint8_t* ReadLine();
 
  private:
+  void BeginFromStream();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -3,13 +3,17 @@
 
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
-  libgtest-dev libbenchmark-dev
+  libgtest-dev
   qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev
 )
+# A virtual screen: ./run installs it when there is no display to name a way
+# round, and the end-to-end tests run the window on it.
+HEADLESS_PACKAGES=(xvfb xauth)
 TEST_PACKAGES=(
-  xvfb xauth xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs python3 python3-xlib
-  xclip file
-  clang libclang-rt-14-dev libopencv-dev
+  "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
+  python3 python3-xlib xclip file
+  clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
+  libvips-tools python3-numpy python3-pil
 )
 
 ensure_packages() {
@@ -23,4 +27,10 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# Configures build/ with the given options, showing only the lines that say
+# what the build leaves out (a missing optional package).
+configure_build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" | { grep -F "not found (Debian: " || true; }
 }

@@ -6,7 +6,8 @@
 #include "shown_name.h"
 
 const char kRotateUsage[] =
-    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]";
+    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm|OUT.jpg [--quality Q]\n"
+    "                      [--info] [--direction]";
 
 const char kRotateHelp[] =
     R"(Straightens the square on a picked edge, as the window's "rotate" does.
@@ -21,7 +22,10 @@ points report "atan2: DOMAIN error" and give a 1 x 1 red block.
 
   --picture FILE   a JPEG or PNG picture; without it, the picture the window
                    carries (199 x 278)
-  -o OUT           writes the block to OUT.png or OUT.ppm (8-bit RGB)
+  -o OUT           writes the block to OUT.png or OUT.ppm (8-bit RGB, exact),
+                   or to OUT.jpg or OUT.jpeg (JPEG, lossy; full colour
+                   resolution, 4:4:4, so the red edges stay sharp)
+  --quality Q      the JPEG quality, 1 to 100 (default 90)
   --info           prints one JSON object: both points, the centre, N, the
                    angle in degrees (value and bit pattern of the single) and
                    how many samples fall on the picture
@@ -29,11 +33,26 @@ points report "atan2: DOMAIN error" and give a 1 x 1 red block.
                    reports it
   --help           this text
 
-At least one of -o, --info and --direction is needed. Limits: pictures of at
-most 100 megapixels, blocks of at most 100 megasamples.
+At least one of -o, --info and --direction is needed. Presses are whole
+numbers from -2147483648 to 2147483647. Limits: pictures of at most 100
+megapixels, JPEG pictures of at most 100 scans (encoders write about ten),
+blocks of at most 100 megasamples (judged before anything is done, --info and
+--direction included). A picture file is read only up to the picture's end.
+
+Only the part of the picture that the block reads is decoded (--info and
+--direction need the picture's size alone). A JPEG's rows above that part
+are passed over, and neither a JPEG's nor a PNG's data after its last row is
+read, so a file damaged only there still gives its block (exit 0); a
+progressive JPEG or an interlaced PNG is read whole all the same.
+PNG samples are converted to sRGB by the file's gamma, and transparency is
+laid over white; an interlaced PNG gives exactly what the same picture not
+interlaced gives.
 
 Exit status: 0 done, 2 usage error, 1 any other failure (a one-line message
-on stderr names the file and the cause; no partial output file is left).
+on stderr names the file and the cause; control characters in names are shown
+escaped). The output file appears whole or not at all: no partial or
+temporary file is left, also when SIGTERM, SIGINT, SIGHUP or SIGXFSZ ends the
+run, which then ends by that signal.
 )";
 
 namespace {
@@ -80,6 +99,15 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
       once(options.picture);
     } else if (arg == "-o") {
       once(options.output);
+    } else if (arg == "--quality") {
+      if (options.quality) throw UsageError{arg + " is given more than once"};
+      const std::string& text = value();
+      int quality = 0;
+      if (!ParsePress(text, quality).empty() || quality < 1 || quality > 100) {
+        throw UsageError{"--quality takes a whole number from 1 to 100, not '" + ShownName(text) +
+                         "'"};
+      }
+      options.quality = quality;
     } else if (arg == "--info") {
       options.info = true;
     } else if (arg == "--direction") {
@@ -99,10 +127,14 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
     if (!why.empty()) throw UsageError{"'" + ShownName(numbers[n]) + "' " + why};
   }
   if (options.output && !BlockFormatOf(*options.output, options.format)) {
-    throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png or .ppm"};
+    throw UsageError{"'" + ShownName(*options.output) +
+                     "': the output must end in .png, .ppm, .jpg or .jpeg"};
+  }
+  if (options.quality && (!options.output || options.format != BlockFormat::Jpeg)) {
+    throw UsageError{"--quality is for JPEG output (-o OUT.jpg)"};
   }
   if (!options.output && !options.info && !options.direction) {
-    throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm, --info or --direction"};
+    throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg, --info or --direction"};
   }
   return options;
 }

@@ -1,5 +1,6 @@
 // The command line of swivlet-rotate:
-//   swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm [--info] [--direction]
+//   swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm|OUT.jpg [--quality Q]
+//                  [--info] [--direction]
 #pragma once
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ struct RotateOptions {
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
   std::optional<std::string> output;
   BlockFormat format = BlockFormat::Png;
+  std::optional<int> quality;  // JPEG output only
   bool info = false;
   bool direction = false;
 };

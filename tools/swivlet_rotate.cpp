@@ -1,18 +1,22 @@
 // swivlet-rotate: the window's "rotate" (and the direction of "test") for
 // scripts. Same presses, same factors, same block painter, same decoder; the
-// block goes to a PNG or PPM file instead of the window.
+// block goes to a PNG, PPM or JPEG file instead of the window.
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "imaging/block_file.h"
 #include "geometry/angle_factors.h"
+#include "geometry/block_band.h"
+#include "geometry/block_region.h"
 #include "geometry/direction.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
@@ -20,6 +24,7 @@
 #include "imaging/picture_file.h"
 #include "imaging/exception.h"
 #include "imaging/picture_payload.h"
+#include "imaging/region_picture.h"
 #include "rotate_options.h"
 #include "shown_name.h"
 
@@ -37,17 +42,26 @@ struct Failure {
   std::string cause;
 };
 
-RasterPicture LoadPicture(const RotateOptions& options) {
+// Runs a step of reading the picture, its failures named after the picture.
+template <class Step>
+auto PictureStep(const RotateOptions& options, const Step& step) {
   try {
-    if (options.picture) return ReadPictureFile(*options.picture);
-    const ParsedPayload carried =
-        ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
-    return ReadPictureBytes(carried.stream);
+    return step();
   } catch (const Exception& e) {
     throw Failure{options.picture.value_or(kCarriedName), e.Message()};
   } catch (const std::bad_alloc&) {
     throw Failure{options.picture.value_or(kCarriedName), "out of memory"};
   }
+}
+
+// Opens the picture: its size is read, none of its pixels yet.
+std::unique_ptr<PictureReader> OpenPicture(const RotateOptions& options) {
+  return PictureStep(options, [&] {
+    if (options.picture) return std::make_unique<PictureReader>(*options.picture);
+    const ParsedPayload carried =
+        ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
+    return std::make_unique<PictureReader>(carried.stream);
+  });
 }
 
 std::string Number(float value) {
@@ -78,13 +92,16 @@ class StageTimes {
   ~StageTimes() {
     if (on_ && !text_.empty()) std::fprintf(stderr, "swivlet-rotate: times%s\n", text_.c_str());
   }
+  // A figure that is no stage of its own, such as time summed over threads.
+  void Note(const char* name, double milliseconds) {
+    char part[64];
+    std::snprintf(part, sizeof part, " %s=%.1fms", name, milliseconds);
+    text_ += part;
+  }
   // Ends the stage that began at the previous call (or at construction).
   void Stage(const char* name) {
     const auto now = std::chrono::steady_clock::now();
-    char part[64];
-    std::snprintf(part, sizeof part, " %s=%.1fms", name,
-                  std::chrono::duration<double, std::milli>(now - start_).count());
-    text_ += part;
+    Note(name, std::chrono::duration<double, std::milli>(now - start_).count());
     start_ = now;
   }
 
@@ -96,11 +113,12 @@ class StageTimes {
 
 int Run(const RotateOptions& options) {
   StageTimes times;
-  RasterPicture picture = LoadPicture(options);
-  times.Stage("decode");
+  const std::unique_ptr<PictureReader> picture = OpenPicture(options);
+  const int W = picture->Width(), H = picture->Height();
+  times.Stage("open");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
-  const FloatPoint first = PointFromPress(options.X1, options.Y1, picture.Height());
-  const FloatPoint second = PointFromPress(options.X2, options.Y2, picture.Height());
+  const FloatPoint first = PointFromPress(options.X1, options.Y1, H);
+  const FloatPoint second = PointFromPress(options.X2, options.Y2, H);
 
   // The block is judged before anything is printed, allocated or counted.
   const bool wantsBlock = options.output || options.info;
@@ -120,22 +138,37 @@ int Run(const RotateOptions& options) {
   const int side = static_cast<int>(r.side);
 
   if (options.output) {
-    RasterSurface block(side, side);
-    times.Stage("setup");
-    // Rows shared among all processors: the same pixels as on one thread.
-    DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad,
-                     BlockOptions{.threads = 0});
-    times.Stage("straighten");
+    // Only the part of the picture the block reads is decoded; the painter
+    // sees it at its place in the picture's extent and paints what it would
+    // from the whole picture.
+    const PictureRect rect =
+        BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
+    RegionPicture region = PictureStep(options, [&] { return RegionPicture(W, H, rect); });
+    PictureStep(options, [&] { picture->ReadRect(rect, region.Row(0), W); });
+    times.Stage("decode");
+    const BlockBandPainter painter(region.View(), r.centre.x, r.centre.y, r.N, r.angle,
+                                   factors.degToRad);
+    // Painted a band at a time, on every processor, straight into the writer.
+    std::atomic<std::int64_t> paintNanoseconds{0};
+    const BlockRows rows{side, side, [&](int top, int last, std::uint32_t* out) {
+                           const auto start = std::chrono::steady_clock::now();
+                           painter.Paint(top, last, out, side);
+                           paintNanoseconds += std::chrono::nanoseconds(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count();
+                         }};
     try {
-      WriteBlockFile(*options.output, options.format, block);
+      WriteBlockFile(*options.output, options.format, rows,
+                     {.jpegQuality = options.quality.value_or(kDefaultJpegQuality)});
     } catch (const Exception& e) {
       throw Failure{*options.output, e.Message()};
     }
-    times.Stage("encode");
+    times.Stage("write");
+    times.Note("straighten_cpu", paintNanoseconds / 1e6);
   }
   if (options.info) {
-    const std::int64_t inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x,
-                                                   r.centre.y, r.N, r.angle, factors.degToRad);
+    const std::int64_t inside =
+        CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
     std::printf("%s\n", InfoJson(first, second, r, inside).c_str());
   }
   return 0;

@@ -7,10 +7,17 @@
 
 #include "block_job.h"
 #include "geometry/block_options.h"
+#include "geometry/block_sample.h"
+#include "geometry/surface.h"
+
+// The job for painting a block of `picture` around (centreX, centreY), with
+// the reading-ahead hint its size calls for; writes stay in the caches.
+BlockJob BlockJobFor(const PixelView& picture, BlockTurn turn, float centreX, float centreY, int N,
+                     std::uint32_t fixedBits);
 
 // Paints block rows firstRow .. lastRow (row r has i = N - r), columns
-// 0 .. lastColumn, row r at pixels + r * stride: the samples that can be
-// inside through routines.paint, the rest filled with OutsideColour.
+// 0 .. lastColumn, row r at pixels + (r - firstRow) * stride: the samples that
+// can be inside through routines.paint, the rest filled with OutsideColour.
 void PaintBlockRows(const BlockJob& job, RowRoutines routines, int firstRow, int lastRow,
                     int lastColumn, std::uint32_t* pixels, std::ptrdiff_t stride);
 

@@ -36,7 +36,7 @@ void PaintBlockRows(const BlockJob& job, RowRoutines routines, int firstRow, int
                            ? ColumnRun{-job.N, lastColumn - job.N}
                            : InsideRun(turn, job.centreX, job.centreY, job.W, job.H,
                                        job.N - (top + k), -job.N, lastColumn - job.N);
-      std::uint32_t* const out = pixels + (top + k) * stride;
+      std::uint32_t* const out = pixels + (top + k - firstRow) * stride;
       first[k] = run.first + job.N;
       last[k] = run.last + job.N;
       if (first[k] > last[k]) {
@@ -54,7 +54,7 @@ void PaintBlockRows(const BlockJob& job, RowRoutines routines, int firstRow, int
         const int a = std::max(first[k], left), b = std::min(last[k], right);
         if (a <= b) {
           routines.paint(job, job.N - (top + k), a - job.N, b - job.N,
-                         pixels + (top + k) * stride + a);
+                         pixels + (top + k - firstRow) * stride + a);
         }
       }
     }

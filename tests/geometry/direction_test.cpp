@@ -9,23 +9,25 @@
 #include "geometry/angle_factors.h"
 #include "geometry/direction.h"
 #include "geometry/math_runtime.h"
+#include "tests/support/named_edges.h"
 
 namespace {
 
 const float kRadToDeg = DeriveAngleFactors(SinglePi).radToDeg;
 
 struct DirectionCase {
-  const char* name;
-  FloatPoint first, second;
+  NamedEdge edge;
   double direction;
   const char* text;
 };
+
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.edge.name; }
 
 class DirectionTest : public testing::TestWithParam<DirectionCase> {};
 
 TEST_P(DirectionTest, IsADoubleFromTheStoredFactor) {
   const auto& c = GetParam();
-  const double d = EdgeDirection(c.first, c.second, kRadToDeg);
+  const double d = EdgeDirection(c.edge.first, c.edge.second, kRadToDeg);
   EXPECT_EQ(d, c.direction);
   EXPECT_EQ(DirectionText(d), c.text);
 }
@@ -33,19 +35,19 @@ TEST_P(DirectionTest, IsADoubleFromTheStoredFactor) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DirectionTest,
     testing::Values(
-        DirectionCase{"Initial", {0, 20}, {-20, 0}, 44.99999752921998, "45"},
-        DirectionCase{"RightToLeft", {150, 178}, {50, 178}, 0, "0"},
-        DirectionCase{"LeftToRight", {50, 178}, {150, 178}, 179.99999011687993, "180"},
-        DirectionCase{"Down", {100, 228}, {100, 128}, 89.99999505843996, "90"},
-        DirectionCase{"Up", {100, 128}, {100, 228}, -89.99999505843996, "-90"},
-        DirectionCase{"DownLeft", {10, 110}, {40, 140}, -134.99999258765996, "-135"},
-        DirectionCase{"NearlyHorizontal", {198, 177}, {0, 178}, -0.28937014755237644, "-0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        DirectionCase{edges::kInitial, 44.99999752921998, "45"},
+        DirectionCase{edges::kRightToLeft, 0, "0"},
+        DirectionCase{edges::kLeftToRight, 179.99999011687993, "180"},
+        DirectionCase{edges::kTopToBottom, 89.99999505843996, "90"},
+        DirectionCase{edges::kBottomToTop, -89.99999505843996, "-90"},
+        DirectionCase{edges::kBottomLeftToTopRight, -134.99999258765996, "-135"},
+        DirectionCase{edges::kNearlyLevel, -0.28937014755237644, "-0"}),
+    [](const auto& info) { return std::string(info.param.edge.name); });
 
 TEST(Direction, CoincidingPointsReportTheDomainErrorAndReadPlusNan) {
   int reports = 0;
   const MathErrorReporter previous = SetMathErrorReporter([&](const std::string&) { ++reports; });
-  const double d = EdgeDirection({80, 158}, {80, 158}, kRadToDeg);
+  const double d = EdgeDirection(edges::kCoinciding.first, edges::kCoinciding.second, kRadToDeg);
   SetMathErrorReporter(previous);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(DirectionText(d), "+NAN");

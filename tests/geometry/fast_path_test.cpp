@@ -19,6 +19,7 @@
 #include "geometry/math_runtime.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
+#include "tests/support/named_edges.h"
 
 namespace {
 
@@ -44,15 +45,11 @@ std::vector<Edge> Edges(int W, int H, int count, unsigned seed) {
   return edges;
 }
 
-// The stated edges of the carried picture and the exact axis directions.
+// The named edges of the carried picture and the exact axis directions.
 std::vector<Edge> NamedEdges() {
-  return {
-      {{0, 20}, {-20, 0}},      {{150, 178}, {50, 178}},  {{50, 178}, {150, 178}},
-      {{100, 228}, {100, 128}}, {{100, 128}, {100, 228}}, {{198, 177}, {0, 178}},
-      {{0, 178}, {198, 177}},   {{80, 158}, {80, 158}},   {{10, 110}, {40, 140}},
-      {{0, 278}, {198, 1}},     {{20000, -20000}, {-20000, 20000}},
-      {{20000, 139}, {-20000, 139}},
-  };
+  std::vector<Edge> named;
+  for (const NamedEdge& e : edges::kAll) named.emplace_back(e.first, e.second);
+  return named;
 }
 
 // A surface that keeps its pixels to itself: the fast painter must hand it

@@ -12,11 +12,16 @@
 #include "geometry/math_runtime.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
+#include "tests/support/named_edges.h"
 
 namespace {
 
 const AngleFactors kFactors = DeriveAngleFactors(SinglePi);
 constexpr int kW = 199, kH = 278;
+
+Rotation RotationOf(const NamedEdge& edge) {
+  return RotationFromEdge(edge.first, edge.second, kFactors.radToDeg);
+}
 
 struct Landing {
   int column, row;                      // in the block
@@ -24,8 +29,7 @@ struct Landing {
 };
 
 struct BlockCase {
-  const char* name;
-  FloatPoint first, second;
+  NamedEdge edge;
   FloatPoint centre;
   int N;
   std::optional<std::uint32_t> angleBits;
@@ -37,36 +41,38 @@ struct BlockCase {
 std::vector<BlockCase> Cases() {
   using P = std::pair<int, int>;
   return {
-      {"InitialPoints", {0, 20}, {-20, 0}, {0, 0}, 28, 0x4233FFFF, 0x3F3504F4, 0x3F3504F2, 812,
+      {edges::kInitial, {0, 0}, 28, 0x4233FFFF, 0x3F3504F4, 0x3F3504F2, 812,
        {{28, 28, std::nullopt},  // sy = 278.0 is not below H
         {29, 28, P{0, 277}},
         {56, 0, P{0, 238}},  // sx = 3.3e-06 is not negative
         {0, 56, std::nullopt}}},
-      {"HorizontalRightToLeft", {150, 178}, {50, 178}, {100, 128}, 100, 0x00000000, 0x3F800000,
+      {edges::kRightToLeft, {100, 128}, 100, 0x00000000, 0x3F800000,
        0x00000000, 39999,
        {{0, 0, P{0, 50}}, {198, 100, P{198, 150}}, {199, 100, std::nullopt},
         {200, 200, std::nullopt}}},
-      {"HorizontalLeftToRight", {50, 178}, {150, 178}, {100, 228}, 100, 0x4333FFFF, 0xBF800000,
+      {edges::kLeftToRight, {100, 228}, 100, 0x4333FFFF, 0xBF800000,
        std::nullopt, std::nullopt,
        {{100, 100, P{100, 50}}, {101, 100, P{99, 50}}, {200, 100, P{0, 49}},
         {200, 0, std::nullopt}}},
-      {"VerticalDownward", {100, 228}, {100, 128}, {150, 178}, 100, 0x42B3FFFF, 0x341C0AE9,
+      {edges::kTopToBottom, {150, 178}, 100, 0x42B3FFFF, 0x341C0AE9,
        0x3F800000, std::nullopt,
        {{100, 100, P{150, 100}}, {0, 100, P{149, 200}}, {0, 149, P{198, 200}}}},
-      {"DownAndLeft", {10, 110}, {40, 140}, {10, 140}, 42, 0xC3070000, 0xBF3504F3, 0xBF3504F3,
+      {edges::kBottomLeftToTopRight, {10, 140}, 42, 0xC3070000, 0xBF3504F3, 0xBF3504F3,
        std::nullopt, {{42, 42, P{10, 138}}}},
-      {"NearlyHorizontal", {198, 177}, {0, 178}, {98.5f, 78.5f}, 198, 0xBE942853, std::nullopt,
+      {edges::kNearlyLevel, {98.5f, 78.5f}, 198, 0xBE942853, std::nullopt,
        std::nullopt, std::nullopt, {{198, 198, P{98, 199}}}},
-      {"PictureDiagonal", {0, 278}, {198, 1}, {237.5f, 238.5f}, 340, std::nullopt, std::nullopt, std::nullopt,
+      {edges::kCornerToCorner, {237.5f, 238.5f}, 340, std::nullopt, std::nullopt, std::nullopt,
        std::nullopt, {}},
   };
 }
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.edge.name; }
 
 class RotatedBlockTest : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(RotatedBlockTest, EdgeGivesTheStatedBlock) {
   const BlockCase& c = GetParam();
-  const Rotation r = RotationFromEdge(c.first, c.second, kFactors.radToDeg);
+  const Rotation r = RotationOf(c.edge);
   EXPECT_EQ(r.centre, c.centre);
   EXPECT_EQ(r.N, c.N);
   if (c.angleBits) {
@@ -103,10 +109,10 @@ TEST_P(RotatedBlockTest, EdgeGivesTheStatedBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RotatedBlockTest, testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.edge.name); });
 
 TEST(RotatedBlock, RightToLeftHorizontalEdgeIsAStraightCopy) {
-  const Rotation r = RotationFromEdge({150, 178}, {50, 178}, kFactors.radToDeg);
+  const Rotation r = RotationOf(edges::kRightToLeft);
   RasterPicture picture = CodedPicture(kW, kH);
   RasterSurface block(201, 201);
   DrawRotatedBlockReference(block, picture, r.centre.x, r.centre.y, r.N, r.angle,
@@ -122,7 +128,7 @@ TEST(RotatedBlock, RightToLeftHorizontalEdgeIsAStraightCopy) {
 TEST(RotatedBlock, ExactTrigonometryWouldMoveSamplesOfAVerticalEdge) {
   // The stored factors, not the true pi/180, decide the pixels: about a third
   // of this block differs from what an exact quarter turn gives.
-  const Rotation r = RotationFromEdge({100, 228}, {100, 128}, kFactors.radToDeg);
+  const Rotation r = RotationOf(edges::kTopToBottom);
   RasterPicture picture = CodedPicture(kW, kH);
   RasterSurface ours(201, 201), exact(201, 201);
   DrawRotatedBlockReference(ours, picture, r.centre.x, r.centre.y, r.N, r.angle,
@@ -140,7 +146,7 @@ TEST(RotatedBlock, CoincidingPointsReportOnceAndPaintOneRedPixel) {
     EXPECT_EQ(m, "atan2: DOMAIN error");
     ++reports;
   });
-  const Rotation r = RotationFromEdge({80, 158}, {80, 158}, kFactors.radToDeg);
+  const Rotation r = RotationOf(edges::kCoinciding);
   SetMathErrorReporter(previous);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(r.N, 0);
@@ -165,7 +171,7 @@ TEST(RotatedBlock, AnEmptyPictureGivesAnAllRedBlock) {
 TEST(RotatedBlock, OnlyThePartOnTheSurfaceIsPainted) {
   // Points at the far reach of a mouse: N is about 56,000, yet only the
   // surface's pixels are worked on, so this returns at once.
-  const Rotation r = RotationFromEdge({20000, -20000}, {-20000, 20000}, kFactors.radToDeg);
+  const Rotation r = RotationOf(edges::kFarDiagonal);
   ASSERT_EQ(r.N, 56568);
   RasterPicture picture = CodedPicture(kW, kH);
   RasterSurface reference(64, 48, 0x00ABCDEF), fast(64, 48, 0x00ABCDEF);
@@ -176,7 +182,7 @@ TEST(RotatedBlock, OnlyThePartOnTheSurfaceIsPainted) {
   for (Colour p : fast.Pixels()) EXPECT_EQ(p, OutsideColour);
 
   // A screen-sized surface with the block over the picture.
-  const Rotation big = RotationFromEdge({20000, 139}, {-20000, 139}, kFactors.radToDeg);
+  const Rotation big = RotationOf(edges::kFarLevel);
   RasterSurface screen(1920, 1080, 0);
   DrawRotatedBlock(screen, picture, big.centre.x, big.centre.y, big.N, big.angle,
                    kFactors.degToRad);

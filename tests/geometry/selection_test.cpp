@@ -1,17 +1,28 @@
 // The selection state: load values, the derived factors and point picking.
+// Every case leaves the unit as it found it, so the cases run alike in any
+// order, alone or repeated.
 #include <gtest/gtest.h>
 
 #include "Swivlet0/selection.h"
 #include "coded_picture.h"
 #include "geometry/angle_factors.h"
+#include "tests/support/selection_state.h"
 
 namespace {
 
-void ResetSelection() {
-  FirstPoint = {0, 20};
-  SecondPoint = {-20, 0};
-  ClickPhase = 0;
-}
+// The unit's state before anything has run, read while the test program starts
+// (the unit's globals are constant-initialised, so they hold their load values
+// before any code runs).
+struct UnitState {
+  float radToDeg = RadToDegFactor;
+  float degToRad = DegToRadFactor;
+  std::int32_t startupCounter = StartupCounter();
+  FloatPoint first = FirstPoint;
+  FloatPoint second = SecondPoint;
+  std::int32_t clickPhase = ClickPhase;
+  FloatPoint apex = Apex;
+};
+const UnitState kAtLoad;
 
 TEST(AngleFactors, DerivedFromSinglePiWithTheExactStoredBits) {
   EXPECT_EQ(Bits(PiValue), 0x40490FDBu);
@@ -23,10 +34,24 @@ TEST(AngleFactors, DerivedFromSinglePiWithTheExactStoredBits) {
             Bits(f.degToRad));
 }
 
-TEST(StartupEntries, OnlyTheFirstInitializeDerivesTheFactors) {
-  // Runs first in this binary's order of registration: nothing has started yet.
-  ASSERT_EQ(RadToDegFactor, 0.0f);
-  ASSERT_EQ(DegToRadFactor, 0.0f);
+// The start-up entries and the factors back at their load values around the
+// case: as if nothing had started yet.
+class StartupEntries : public testing::Test {
+ protected:
+  void SetUp() override { BackToLoad(); }
+  void TearDown() override { BackToLoad(); }
+  static void BackToLoad() {
+    while (StartupCounter() < 0) Finalize();
+    while (StartupCounter() > 0) Initialize();
+    RadToDegFactor = kAtLoad.radToDeg;
+    DegToRadFactor = kAtLoad.degToRad;
+  }
+};
+
+TEST_F(StartupEntries, OnlyTheFirstInitializeDerivesTheFactors) {
+  ASSERT_EQ(kAtLoad.radToDeg, 0.0f);
+  ASSERT_EQ(kAtLoad.degToRad, 0.0f);
+  ASSERT_EQ(kAtLoad.startupCounter, 0);
   Initialize();
   EXPECT_EQ(Bits(RadToDegFactor), 0x42652EE0u);
   EXPECT_EQ(Bits(DegToRadFactor), 0x3C8EFA35u);
@@ -43,15 +68,32 @@ TEST(StartupEntries, OnlyTheFirstInitializeDerivesTheFactors) {
   EXPECT_EQ(Bits(RadToDegFactor), 0x42652EE0u);
 }
 
-TEST(Selection, LoadValues) {
-  EXPECT_EQ(FirstPoint, (FloatPoint{0, 20}));
-  EXPECT_EQ(SecondPoint, (FloatPoint{-20, 0}));
-  EXPECT_EQ(ClickPhase, 0);
-  EXPECT_EQ(Apex, (FloatPoint{0, 0}));
+// Each case starts from the load values and leaves them behind.
+class Selection : public testing::Test {
+ protected:
+  void SetUp() override { ResetSelection(); }
+  void TearDown() override { ResetSelection(); }
+};
+
+TEST_F(Selection, LoadValues) {
+  EXPECT_EQ(kAtLoad.first, (FloatPoint{0, 20}));
+  EXPECT_EQ(kAtLoad.second, (FloatPoint{-20, 0}));
+  EXPECT_EQ(kAtLoad.clickPhase, 0);
+  EXPECT_EQ(kAtLoad.apex, (FloatPoint{0, 0}));
 }
 
-TEST(Selection, PressesAlternateBetweenTheTwoPoints) {
+// The tests' reset gives exactly what the program loads with.
+TEST_F(Selection, ResetSelectionRestoresTheLoadValues) {
+  PickPoint(120, 100, 278);
+  Apex = {1, 2};
   ResetSelection();
+  EXPECT_EQ(FirstPoint, kAtLoad.first);
+  EXPECT_EQ(SecondPoint, kAtLoad.second);
+  EXPECT_EQ(ClickPhase, kAtLoad.clickPhase);
+  EXPECT_EQ(Apex, kAtLoad.apex);
+}
+
+TEST_F(Selection, PressesAlternateBetweenTheTwoPoints) {
   PickPoint(120, 100, 278);
   EXPECT_EQ(FirstPoint, (FloatPoint{120, 178}));
   EXPECT_EQ(SecondPoint, (FloatPoint{-20, 0}));
@@ -67,8 +109,7 @@ TEST(Selection, PressesAlternateBetweenTheTwoPoints) {
   EXPECT_EQ(ClickPhase, 1);
 }
 
-TEST(Selection, PressesOffThePictureAreTakenAsTheyCome) {
-  ResetSelection();
+TEST_F(Selection, PressesOffThePictureAreTakenAsTheyCome) {
   PickPoint(-89, 400, 278);  // a captured right press left of and below the image
   EXPECT_EQ(FirstPoint, (FloatPoint{-89, -122}));
   PickPoint(20000, -20000, 278);

@@ -57,8 +57,7 @@ TEST_F(FormCanvas, WhatIsDrawnReachesTheScreen) {
 // The diagonal block reaches past both buttons and the client area.
 TEST_F(FormCanvas, BlockNeverCoversTheButtons) {
   const Colour face = form->Color();
-  FirstPoint = {0, 278};
-  SecondPoint = {198, 1};
+  PickEdge(edges::kCornerToCorner);
   form->btnRotate->click();
   for (const TButton* b : {form->Button1, form->btnRotate}) {
     const QRect r = b->geometry();
@@ -84,19 +83,17 @@ TEST_F(FormCanvas, PixelsAndLinesNeverCoverTheButtons) {
 // through the canvas must give the same pixels, the buttons kept clear alike.
 TEST_F(FormCanvas, BlockPaintsTheSamePixelsAsOneWritePerPixel) {
   const QImage start = form->Canvas.Image()->copy();
-  for (const auto& [first, second] : {std::pair<FloatPoint, FloatPoint>{{0, 278}, {198, 1}},
-                                      {{10, 110}, {40, 140}},
-                                      {{50, 178}, {150, 178}}}) {
+  for (const NamedEdge& edge :
+       {edges::kCornerToCorner, edges::kBottomLeftToTopRight, edges::kLeftToRight}) {
     *form->Canvas.Image() = start.copy();
-    FirstPoint = first;
-    SecondPoint = second;
+    PickEdge(edge);
     form->btnRotate->click();
     const QImage fast = form->Canvas.Image()->copy();
     *form->Canvas.Image() = start.copy();
-    const Rotation r = RotationFromEdge(first, second, RadToDegFactor);
+    const Rotation r = RotationFromEdge(edge.first, edge.second, RadToDegFactor);
     DrawRotatedBlockReference(form->Canvas, *form->Image1, r.centre.x, r.centre.y, r.N, r.angle,
                               DegToRadFactor);
-    EXPECT_TRUE(Differences(fast, *form->Canvas.Image()).empty()) << first.x << "," << first.y;
+    EXPECT_TRUE(Differences(fast, *form->Canvas.Image()).empty()) << edge.name;
   }
 }
 
@@ -124,8 +121,7 @@ TEST_F(FormCanvas, RowLandsWherePixelsWould) {
 // Shrinking cuts the block off; growing back shows the form colour and the
 // picture there, while the part that stayed visible keeps the block.
 TEST_F(FormCanvas, GrownPartShowsFormColourAndPictureAgain) {
-  FirstPoint = {0, 278};
-  SecondPoint = {198, 1};
+  PickEdge(edges::kCornerToCorner);
   form->btnRotate->click();
   const Colour kept = ClientPixel(10, 10);
   const Colour face = form->Color();

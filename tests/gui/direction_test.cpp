@@ -7,13 +7,13 @@
 namespace {
 
 struct DirectionCase {
-  const char* name;
-  FloatPoint first, second, apex;
+  NamedEdge edge;
+  FloatPoint apex;
   std::vector<QPoint> pens;  // where the pen moves, then each line's end
   const char* text;
 };
 
-void PrintTo(const DirectionCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << '"' << c.edge.name << '"'; }
 
 class Direction : public ShownForm, public ::testing::WithParamInterface<DirectionCase> {};
 
@@ -23,8 +23,7 @@ bool OnButton(const TForm1& form, QPoint p) {
 
 TEST_P(Direction, DrawsTheTriangleThenShowsTheDirection) {
   const DirectionCase& c = GetParam();
-  FirstPoint = c.first;
-  SecondPoint = c.second;
+  PickEdge(c.edge);
   const QImage before = form->Canvas.Image()->copy();
   TCanvas beforeCanvas(const_cast<QImage*>(&before));
   // The triangle is on the window while the dialog is up.
@@ -37,7 +36,7 @@ TEST_P(Direction, DrawsTheTriangleThenShowsTheDirection) {
 
   EXPECT_EQ(Apex.x, c.apex.x);
   EXPECT_EQ(Apex.y, c.apex.y);
-  const FloatPoint vertices[] = {c.first, c.second, c.apex};
+  const FloatPoint vertices[] = {c.edge.first, c.edge.second, c.apex};
   for (int k = 0; k < 3; ++k) {
     const SurfacePosition p = TrianglePosition(200, 200, vertices[k]);
     EXPECT_EQ(QPoint(p.x, p.y), c.pens[k]);
@@ -45,7 +44,7 @@ TEST_P(Direction, DrawsTheTriangleThenShowsTheDirection) {
   // The reference surface has the client's size and draws the same lines.
   const QRect client = form->Canvas.Image()->rect();
   RasterSurface reference(client.width(), client.height(), 0x00FFFFFF);
-  DrawTriangle(reference, 200, 200, c.first, c.second, c.apex);
+  DrawTriangle(reference, 200, 200, c.edge.first, c.edge.second, c.apex);
   int drawn = 0;
   for (int y = 0; y < client.height(); ++y) {
     for (int x = 0; x < client.width(); ++x) {
@@ -82,22 +81,15 @@ TEST_P(Direction, DrawsTheTriangleThenShowsTheDirection) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Direction,
     ::testing::Values(
-        DirectionCase{"Initial", {0, 20}, {-20, 0}, {10, -10},
-                      {{200, 180}, {180, 200}, {210, 210}}, "45"},
-        DirectionCase{"RightToLeft", {150, 178}, {50, 178}, {100, 78},
-                      {{350, 22}, {250, 22}, {300, 122}}, "0"},
-        DirectionCase{"LeftToRight", {50, 178}, {150, 178}, {100, 278},
-                      {{250, 22}, {350, 22}, {300, -78}}, "180"},
-        DirectionCase{"Up", {100, 228}, {100, 128}, {200, 178},
-                      {{300, -28}, {300, 72}, {400, 22}}, "90"},
-        DirectionCase{"Down", {100, 128}, {100, 228}, {0, 178},
-                      {{300, 72}, {300, -28}, {200, 22}}, "-90"},
-        DirectionCase{"DownLeft", {10, 110}, {40, 140}, {-5, 155},
+        DirectionCase{edges::kInitial, {10, -10}, {{200, 180}, {180, 200}, {210, 210}}, "45"},
+        DirectionCase{edges::kRightToLeft, {100, 78}, {{350, 22}, {250, 22}, {300, 122}}, "0"},
+        DirectionCase{edges::kLeftToRight, {100, 278}, {{250, 22}, {350, 22}, {300, -78}}, "180"},
+        DirectionCase{edges::kTopToBottom, {200, 178}, {{300, -28}, {300, 72}, {400, 22}}, "90"},
+        DirectionCase{edges::kBottomToTop, {0, 178}, {{300, 72}, {300, -28}, {200, 22}}, "-90"},
+        DirectionCase{edges::kBottomLeftToTopRight, {-5, 155},
                       {{210, 90}, {240, 60}, {195, 45}}, "-135"},
-        DirectionCase{"NearlyLevel", {198, 177}, {0, 178}, {98, -20.5f},
-                      {{398, 23}, {200, 22}, {298, 220}}, "-0"},
-        DirectionCase{"Coinciding", {80, 158}, {80, 158}, {80, 158},
-                      {{280, 42}, {280, 42}, {280, 42}}, "+NAN"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        DirectionCase{edges::kNearlyLevel, {98, -20.5f}, {{398, 23}, {200, 22}, {298, 220}}, "-0"},
+        DirectionCase{edges::kCoinciding, {80, 158}, {{280, 42}, {280, 42}, {280, 42}}, "+NAN"}),
+    [](const auto& info) { return std::string(info.param.edge.name); });
 
 }  // namespace

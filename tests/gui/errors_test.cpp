@@ -130,7 +130,7 @@ using MathsBox = ShownForm;
 // Coinciding points: the runtime's box, captioned with the bare file name,
 // then only the client pixel (0, 0) turns red.
 TEST_F(MathsBox, RotateWithCoincidingPointsShowsItThenPaintsOnePixel) {
-  FirstPoint = SecondPoint = {80, 158};
+  PickEdge(edges::kCoinciding);
   const Colour beside = ClientPixel(1, 0);
   form->btnRotate->click();
   EXPECT_EQ(dialogs->shown,

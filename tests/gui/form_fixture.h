@@ -9,22 +9,14 @@
 #include <memory>
 
 #include "Swivlet0/form.h"
-#include "Swivlet0/selection.h"
 #include "recording_dialogs.h"
+#include "tests/support/selection_state.h"
 
 // A pixel of a grabbed screen image as a 0x00BBGGRR colour.
 inline Colour ShownColour(const QImage& shown, int x, int y) {
   const QColor c = shown.pixelColor(x, y);
   return RgbColour(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
                    static_cast<std::uint8_t>(c.blue()));
-}
-
-// The single-precision selection state as the program loads it.
-inline void ResetSelection() {
-  FirstPoint = {0.0f, 20.0f};
-  SecondPoint = {-20.0f, 0.0f};
-  ClickPhase = 0;
-  Apex = {0.0f, 0.0f};
 }
 
 class ShownForm : public ::testing::Test {

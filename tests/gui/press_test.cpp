@@ -22,7 +22,7 @@ TEST_P(Presses, PickOnThePictureOnly) {
   const PressCase& c = GetParam();
   Click(c.button, At(c.client.x(), c.client.y()));
   EXPECT_EQ(ClickPhase, c.picks ? 1 : 0);
-  const FloatPoint expected = c.picks ? c.point : FloatPoint{0.0f, 20.0f};
+  const FloatPoint expected = c.picks ? c.point : edges::kInitial.first;
   EXPECT_EQ(FirstPoint.x, expected.x);
   EXPECT_EQ(FirstPoint.y, expected.y);
   EXPECT_TRUE(dialogs->shown.empty() || !c.picks);
@@ -98,8 +98,7 @@ TEST_F(Capture, DoubleClickIsTwoPresses) {
 
 // The block covers the shown picture; presses there still name picture pixels.
 TEST_F(Capture, PressOnAPaintedBlockPicksThePicturePixelUnderIt) {
-  FirstPoint = {0, 278};
-  SecondPoint = {198, 1};
+  PickEdge(edges::kCornerToCorner);
   form->btnRotate->click();
   ASSERT_NE(ClientPixel(100, 50), form->Image1->Picture.Bitmap().Canvas().Pixel(11, 49));
   Click(Qt::LeftButton, At(100, 50));

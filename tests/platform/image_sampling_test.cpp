@@ -10,6 +10,7 @@
 #include "geometry/rotation.h"
 #include "platform/bitmap.h"
 #include "platform/image.h"
+#include "tests/support/named_edges.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ TEST(ImageSampling, FastPathOverTheBitmapPaintsWhatPerSampleReadsPaint) {
   TImage image;
   LoadCarriedPicture(image.Picture);
   ConvertToBitmap(image);
-  const struct {
-    FloatPoint first, second;
-  } edges[] = {{{0, 20}, {-20, 0}}, {{198, 177}, {0, 178}}, {{20, 60}, {150, 240}}};
-  for (const auto& e : edges) {
+  for (const NamedEdge& e :
+       {edges::kInitial, edges::kNearlyLevel, NamedEdge{"Steep", {20, 60}, {150, 240}}}) {
     const Rotation r = RotationFromEdge(e.first, e.second, factors.radToDeg);
     const int side = 2 * r.N + 1;
     TBitmap fast, plain;

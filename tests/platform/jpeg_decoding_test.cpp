@@ -39,9 +39,14 @@ PnmImage Reference(const std::filesystem::path& jpeg, const std::string& options
 
 TEST_P(JpegDecodingTest, PixelsReadBackAreTheLibrarysOwn) {
   const Fixture& f = GetParam();
-  std::filesystem::path jpeg = SWIVLET_CARRIED_JPEG;
+  // djpeg writes beside its input, so the carried asset is read from a copy:
+  // the test leaves the source tree as it found it.
+  std::filesystem::path jpeg = dir_ / "carried_picture.jpg";
   if (f.cjpegOptions != nullptr) {
     jpeg = MakeJpeg(dir_, f.name, f.width, f.height, f.grey, f.cjpegOptions);
+  } else {
+    std::filesystem::copy_file(SWIVLET_CARRIED_JPEG, jpeg,
+                               std::filesystem::copy_options::overwrite_existing);
   }
   const PnmImage want = Reference(jpeg, "-dct float");
   ASSERT_EQ(want.width, f.width);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """tools/check-includes on small trees that show each fault, and on the project."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -8,10 +9,12 @@ import unittest
 
 ROOT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.getcwd()
 CHECKER = os.path.join(ROOT, "tools", "check-includes")
+TREES = []
 
 
 def make_tree(files):
     root = tempfile.mkdtemp()
+    TREES.append(root)
     for path, text in files.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -78,4 +81,8 @@ class CheckIncludes(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    try:
+        unittest.main()
+    finally:
+        for tree in TREES:
+            shutil.rmtree(tree, ignore_errors=True)

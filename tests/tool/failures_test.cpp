@@ -96,8 +96,10 @@ std::vector<FailureCase> Cases() {
        "empty.jpg: empty file, not a picture"},
       {"UnknownFormat", [](const fs::path& d) { Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'}); },
        "--picture text.png", 1, "text.png: unknown format, neither JPEG nor PNG"},
+      // The block reaches the picture's bottom rows, which are cut off.
       {"TruncatedJpeg", [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
-       "--picture cut.jpg", 1, "cut.jpg: Premature end of JPEG file (JPEG warning #"},
+       "10 200 60 270 -o out.png --picture cut.jpg", 1,
+       "cut.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegHeaderOnly", [jpeg](const fs::path& d) { Put(d, "head.jpg", Head(jpeg, 140)); },
        "--picture head.jpg", 1, "head.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegWithoutTables",
@@ -188,10 +190,16 @@ std::vector<FailureCase> Cases() {
       {"OutputWithoutName", [](const fs::path&) {}, "1 2 3 4 -o", 2, "-o needs a value (try --help)"},
       {"PictureWithoutName", [](const fs::path&) {}, "1 2 3 4 -o out.png --picture", 2,
        "--picture needs a value (try --help)"},
-      {"OutputOfOtherKind", [](const fs::path&) {}, "1 2 3 4 -o out.jpg", 2,
-       "'out.jpg': the output must end in .png or .ppm (try --help)"},
+      {"OutputOfOtherKind", [](const fs::path&) {}, "1 2 3 4 -o out.gif", 2,
+       "'out.gif': the output must end in .png, .ppm, .jpg or .jpeg (try --help)"},
+      {"QualityOutOfRange", [](const fs::path&) {}, "1 2 3 4 -o out.jpg --quality 101", 2,
+       "--quality takes a whole number from 1 to 100, not '101' (try --help)"},
+      {"QualityNotANumber", [](const fs::path&) {}, "1 2 3 4 -o out.jpg --quality high", 2,
+       "--quality takes a whole number from 1 to 100, not 'high' (try --help)"},
+      {"QualityForPng", [](const fs::path&) {}, "1 2 3 4 -o out.png --quality 80", 2,
+       "--quality is for JPEG output (-o OUT.jpg) (try --help)"},
       {"NothingToDo", [](const fs::path&) {}, "1 2 3 4", 2,
-       "nothing to do: give -o OUT.png|OUT.ppm, --info or --direction (try --help)"},
+       "nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg, --info or --direction (try --help)"},
   };
 }
 

@@ -158,6 +158,53 @@ TEST_F(RotateToolFiles, PngOutputAndPictureFilesGiveTheSameBlock) {
   }
 }
 
+TEST_F(RotateToolFiles, JpegDamagedOnlyBelowTheBlockGivesTheBlock) {
+  // Only the rows the block reads are decoded, and nothing after them is
+  // read: the carried JPEG cut in half still gives a block from its top.
+  const std::string presses = "30 10 90 40";
+  const std::string jpeg = Slurp(SWIVLET_CARRIED_JPEG);
+  std::ofstream(dir_ / "cut.jpg", std::ios::binary).write(jpeg.data(), jpeg.size() / 2);
+  std::filesystem::copy_file(SWIVLET_CARRIED_JPEG, dir_ / "whole.jpg");
+  const CommandResult cut = Run("--picture cut.jpg " + presses + " -o cut.ppm");
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  ASSERT_EQ(Run("--picture whole.jpg " + presses + " -o whole.ppm").status, 0);
+  EXPECT_EQ(Slurp(dir_ / "cut.ppm"), Slurp(dir_ / "whole.ppm"));
+  // A block reaching the cut is refused.
+  EXPECT_EQ(Run("--picture cut.jpg 30 200 90 260 -o low.ppm").status, 1);
+}
+
+TEST_F(RotateToolFiles, JpegOutputIsTheBlockWithinItsLoss) {
+  // The picture's diagonal: the largest block, red corners included.
+  const std::string presses = "0 0 198 277";
+  ASSERT_EQ(Run(presses + " -o block.ppm").status, 0);
+  const PnmImage want = ReadPnm((dir_ / "block.ppm").string());
+  ASSERT_EQ(Run(presses + " -o default.jpg").status, 0);
+  ASSERT_EQ(Run(presses + " -o q90.JPEG --quality 90").status, 0);
+  ASSERT_EQ(Run(presses + " -o q40.jpg --quality 40").status, 0);
+  EXPECT_EQ(Slurp(dir_ / "default.jpg"), Slurp(dir_ / "q90.JPEG")) << "quality 90 by default";
+  EXPECT_LT(Slurp(dir_ / "q40.jpg").size(), Slurp(dir_ / "default.jpg").size());
+
+  ASSERT_EQ(RunCommand("djpeg -outfile got.ppm default.jpg", dir_).status, 0);
+  const PnmImage got = ReadPnm((dir_ / "got.ppm").string());
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  double sum = 0;
+  int worst = 0;
+  for (std::size_t k = 0; k < want.pixels.size(); ++k) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = std::abs(static_cast<int>(got.pixels[k] >> shift & 0xFF) -
+                             static_cast<int>(want.pixels[k] >> shift & 0xFF));
+      sum += d;
+      worst = std::max(worst, d);
+    }
+  }
+  // Quality 90 at full colour resolution: about a level on average, the red
+  // edges kept; a block shifted by a pixel or with swapped channels is far
+  // off, and so are red edges at half chroma resolution.
+  EXPECT_LT(sum / (3.0 * want.pixels.size()), 2.0);
+  EXPECT_LT(worst, 64);
+}
+
 TEST_F(RotateToolFiles, DirectionIsWhatTestReports) {
   const struct {
     Presses presses;
@@ -187,9 +234,15 @@ TEST_F(RotateToolFiles, HelpExplainsTheCommandLine) {
   const CommandResult r = Run("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm", 0), 0u);
-  for (const char* word : {"--picture", "--info", "--direction", "megapixels", "Exit status"}) {
+  for (const char* word : {"--picture", "--info", "--direction", "megapixels", "Exit status",
+                           "OUT.jpg", "--quality", "(default 90)", "4:4:4",
+                           "damaged only there still gives its block", "sRGB by the file's gamma",
+                           "laid over white"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
+  // The scan limit the reader applies is the one the help states.
+  const std::string scans = "at most " + std::to_string(kMaxJpegScans) + " scans";
+  EXPECT_NE(r.out.find(scans), std::string::npos) << scans;
 }
 
 }  // namespace

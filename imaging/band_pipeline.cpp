@@ -1,0 +1,120 @@
+#include "band_pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Bands {
+ public:
+  Bands(int count, int slots) : count_(count), slots_(slots), made_(slots, -1) {}
+
+  // The next band to make, once its slot is free; -1 when none is left or the
+  // run has failed.
+  int Claim() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || next_ >= count_ || next_ < used_ + slots_; });
+    if (failed_ || next_ >= count_) return -1;
+    return next_++;
+  }
+  void Made(int band) {
+    {
+      std::lock_guard lock(mutex_);
+      made_[band % slots_] = band;
+    }
+    changed_.notify_all();
+  }
+  // Waits until `band` is made; false if the run failed meanwhile.
+  bool WaitFor(int band) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || made_[band % slots_] == band; });
+    return !failed_;
+  }
+  void Used(int band) {
+    {
+      std::lock_guard lock(mutex_);
+      used_ = band + 1;
+    }
+    changed_.notify_all();
+  }
+  void Fail(std::exception_ptr error) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!failed_) error_ = error;
+      failed_ = true;
+    }
+    changed_.notify_all();
+  }
+  std::exception_ptr Error() {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+ private:
+  const int count_;
+  const int slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int next_ = 0;            // the next band to claim
+  int used_ = 0;            // bands used so far
+  std::vector<int> made_;   // per slot, the band last made into it
+  bool failed_ = false;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+int BandThreads(int threads) {
+  return threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void RunBandsInOrder(int count, int threads, int slots, const std::function<void(int, int)>& make,
+                     const std::function<void(int, int)>& use) {
+  threads = std::min(BandThreads(threads), count);
+  slots = std::max(slots, 1);
+  if (threads <= 1) {
+    for (int band = 0; band < count; ++band) {
+      make(band, 0);
+      use(band, 0);
+    }
+    return;
+  }
+  Bands bands(count, slots);
+  const auto work = [&] {
+    for (int band = bands.Claim(); band >= 0; band = bands.Claim()) {
+      try {
+        make(band, band % slots);
+      } catch (...) {
+        bands.Fail(std::current_exception());
+        return;
+      }
+      bands.Made(band);
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (int t = 0; t < threads; ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      if (workers.empty()) throw;  // no thread at all: nothing to wait for
+      break;                       // fewer workers take the remaining bands
+    }
+  }
+  for (int band = 0; band < count && bands.WaitFor(band); ++band) {
+    try {
+      use(band, band % slots);
+    } catch (...) {
+      bands.Fail(std::current_exception());
+      break;
+    }
+    bands.Used(band);
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (std::exception_ptr error = bands.Error()) std::rethrow_exception(error);
+}

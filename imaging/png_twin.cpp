@@ -1,0 +1,267 @@
+#include "png_twin.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <png.h>
+#include <zlib.h>
+
+#include "exception.h"
+
+namespace {
+
+constexpr std::size_t kHeaderEnd = 8 + 8 + 13 + 4;  // signature and IHDR chunk
+constexpr std::size_t kChunkData = 1 << 20;         // IDAT chunks of the twin
+
+struct Source {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+  char message[128] = "";
+};
+
+void ReadData(png_structp png, png_bytep to, png_size_t count) {
+  auto& source = *static_cast<Source*>(png_get_io_ptr(png));
+  if (count > source.bytes.size() - source.pos) png_error(png, "Read Error");
+  std::memcpy(to, source.bytes.data() + source.pos, count);
+  source.pos += count;
+}
+
+void Error(png_structp png, png_const_charp message) {
+  auto& source = *static_cast<Source*>(png_get_error_ptr(png));
+  std::snprintf(source.message, sizeof source.message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void Warning(png_structp, png_const_charp) {}
+
+// The sizes of the de-interlaced rows; every call into libpng stays in these
+// two functions, whose frames hold nothing to destroy when it jumps back.
+bool ReadLayout(png_structp png, png_infop info, png_uint_32& height, png_size_t& rowBytes) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  height = png_get_image_height(png, info);
+  rowBytes = png_get_rowbytes(png, info);
+  return true;
+}
+
+bool ReadImage(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
+  PutBigEndian(out, static_cast<std::uint32_t>(size));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  PutBigEndian(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + start, 4 + size)));
+}
+
+// Rows behind a filter byte each (0: none), as the image data holds them.
+std::vector<std::uint8_t> FilteredRows(std::span<const std::uint8_t> png) {
+  Source source{png};
+  png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, Error, Warning);
+  png_infop info = read ? png_create_info_struct(read) : nullptr;
+  if (info == nullptr) {
+    png_destroy_read_struct(&read, nullptr, nullptr);
+    throw Exception("out of memory");
+  }
+  png_set_read_fn(read, &source, ReadData);
+  png_uint_32 height = 0;
+  png_size_t rowBytes = 0;
+  std::vector<std::uint8_t> rows;
+  std::vector<png_bytep> pointers;
+  bool readOk = ReadLayout(read, info, height, rowBytes);
+  if (readOk) {
+    rows.assign(static_cast<std::size_t>(height) * (rowBytes + 1), 0);
+    pointers.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) pointers[y] = rows.data() + y * (rowBytes + 1) + 1;
+    readOk = ReadImage(read, pointers.data());
+  }
+  png_destroy_read_struct(&read, &info, nullptr);
+  if (!readOk) throw Exception(std::string("corrupt or truncated PNG data (") + source.message + ")");
+  return rows;
+}
+
+}  // namespace
+
+bool PngInterlaced(std::span<const std::uint8_t> firstBytes) {
+  return firstBytes.size() >= kHeaderEnd && std::memcmp(firstBytes.data() + 12, "IHDR", 4) == 0 &&
+         firstBytes[28] == 1;
+}
+
+std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png) {
+  const std::vector<std::uint8_t> rows = FilteredRows(png);
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 1) != Z_OK) {
+    throw Exception("out of memory");
+  }
+
+  std::vector<std::uint8_t> twin(png.begin(), png.begin() + 8);
+  bool wroteData = false;
+  for (std::size_t pos = 8; pos + 12 <= png.size();) {
+    const std::size_t length = static_cast<std::size_t>(png[pos]) << 24 | png[pos + 1] << 16 |
+                               png[pos + 2] << 8 | png[pos + 3];
+    if (length > png.size() - pos - 12) break;  // the reader has its own word for it
+    const std::uint8_t* type = &png[pos + 4];
+    const std::uint8_t* data = &png[pos + 8];
+    if (std::memcmp(type, "IHDR", 4) == 0 && length == 13) {
+      std::uint8_t header[13];
+      std::memcpy(header, data, 13);
+      header[12] = 0;  // not interlaced
+      PutChunk(twin, "IHDR", header, 13);
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      for (std::size_t at = 0; !wroteData && at < packedSize; at += kChunkData) {
+        PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
+      }
+      wroteData = true;
+    } else {
+      twin.insert(twin.end(), png.begin() + pos, png.begin() + pos + 12 + length);
+    }
+    pos += 12 + length;
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+  }
+  return twin;
+}
+
+namespace {
+
+[[noreturn]] void Corrupt(const char* why) {
+  throw Exception(std::string("corrupt or truncated PNG data (") + why + ")");
+}
+
+// Bytes of one row's samples, without its filter byte; 0 for a colour type
+// and sample depth that PNG does not have.
+std::size_t RowBytes(const std::uint8_t* header) {
+  const std::uint64_t width = static_cast<std::uint64_t>(header[0]) << 24 | header[1] << 16 |
+                              header[2] << 8 | header[3];
+  const int depth = header[8];
+  int channels = 0;
+  bool depthAllowed = depth == 8 || depth == 16;
+  switch (header[9]) {
+    case 0:
+      channels = 1;
+      depthAllowed = depthAllowed || depth == 1 || depth == 2 || depth == 4;
+      break;
+    case 2: channels = 3; break;
+    case 3:
+      channels = 1;
+      depthAllowed = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+      break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return 0;
+  }
+  if (!depthAllowed) return 0;
+  return static_cast<std::size_t>((width * channels * depth + 7) / 8);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uint8_t*, std::size_t)>& next,
+                                        int rows) {
+  const auto readExactly = [&](std::uint8_t* to, std::size_t count) {
+    for (std::size_t got = 0; got < count;) {
+      const std::size_t part = next(to + got, count - got);
+      if (part == 0) Corrupt("Read Error");
+      got += part;
+    }
+  };
+  std::vector<std::uint8_t> twin(8);
+  readExactly(twin.data(), 8);
+
+  std::vector<std::uint8_t> chunk;
+  std::vector<std::uint8_t> filtered;  // the rows' image data, inflated
+  std::size_t wanted = 0;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
+  struct InflateEnd {
+    z_stream& z;
+    ~InflateEnd() { inflateEnd(&z); }
+  } end{z};
+  bool headerSeen = false;
+  std::uint8_t piece[1 << 16];
+  for (bool done = false; !done;) {
+    std::uint8_t head[8];
+    readExactly(head, 8);
+    const std::size_t length = static_cast<std::size_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    if (length > 0x7FFFFFFF) Corrupt("chunk too long");
+    if (std::memcmp(head + 4, "IDAT", 4) == 0) {
+      if (!headerSeen) Corrupt("Missing IHDR before IDAT");
+      // Read and inflated a piece at a time, and left as soon as the rows are
+      // in: the rest of the chunk, its CRC included, is not needed.
+      uLong crc = crc32_z(0, head + 4, 4);
+      for (std::size_t left = length; left > 0 && !done;) {
+        const std::size_t part = next(piece, std::min(left, sizeof piece));
+        if (part == 0) Corrupt("Read Error");
+        crc = crc32_z(crc, piece, part);
+        left -= part;
+        z.next_in = piece;
+        z.avail_in = static_cast<uInt>(part);
+        const int code = inflate(&z, Z_NO_FLUSH);
+        if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) Corrupt("IDAT: invalid data");
+        done = z.avail_out == 0;
+        if (!done && code == Z_STREAM_END) Corrupt("Not enough image data");
+      }
+      if (done) break;
+      std::uint8_t stored[4];
+      readExactly(stored, 4);
+      if (crc != (static_cast<uLong>(stored[0]) << 24 | stored[1] << 16 | stored[2] << 8 | stored[3])) {
+        Corrupt("IDAT: CRC error");
+      }
+      continue;
+    }
+    // Memory follows the bytes that come, not the length a chunk claims.
+    chunk.assign(head, head + 8);
+    for (std::size_t left = length + 4; left > 0;) {
+      const std::size_t part = next(piece, std::min(left, sizeof piece));
+      if (part == 0) Corrupt("Read Error");
+      chunk.insert(chunk.end(), piece, piece + part);
+      left -= part;
+    }
+    const std::uint8_t* data = chunk.data() + 8;
+    if (std::memcmp(head + 4, "IHDR", 4) == 0 && length == 13 && !headerSeen) {
+      headerSeen = true;
+      const std::uint32_t stored = static_cast<std::uint32_t>(data[13]) << 24 | data[14] << 16 |
+                                   data[15] << 8 | data[16];
+      // The file's own header must be sound before it is changed.
+      if (crc32_z(0, chunk.data() + 4, 17) != stored) Corrupt("IHDR: CRC error");
+      std::uint8_t header[13];
+      std::memcpy(header, data, 13);
+      for (int k = 0; k < 4; ++k) header[4 + k] = static_cast<std::uint8_t>(rows >> (24 - 8 * k));
+      const std::size_t rowBytes = RowBytes(header);
+      if (rowBytes == 0) Corrupt("IHDR: invalid colour type or bit depth");
+      wanted = static_cast<std::size_t>(rows) * (rowBytes + 1);
+      filtered.resize(wanted);
+      z.next_out = filtered.data();
+      z.avail_out = static_cast<uInt>(wanted);
+      PutChunk(twin, "IHDR", header, 13);
+    } else if (std::memcmp(head + 4, "IEND", 4) == 0) {
+      Corrupt("Not enough image data");
+    } else {
+      twin.insert(twin.end(), chunk.begin(), chunk.end());  // checked by the reader
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(wanted));
+  std::vector<std::uint8_t> packed(packedSize);
+  // Stored, not compressed: the twin is read once, at once.
+  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(wanted), 0) != Z_OK) {
+    throw Exception("out of memory");
+  }
+  for (std::size_t at = 0; at < packedSize; at += kChunkData) {
+    PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
+  }
+  PutChunk(twin, "IEND", nullptr, 0);
+  return twin;
+}

@@ -1,0 +1,28 @@
+// An interlaced PNG as its non-interlaced twin: the same chunks, byte for
+// byte, with the header saying "not interlaced" and the image data the
+// de-interlaced rows, unfiltered and compressed again. libpng's simplified
+// reader gets some interlaced pictures wrong (sixteen-bit ones without alpha
+// come out with about half their channels off by up to 247 levels in
+// libpng 1.6.39); its non-interlaced path is sound, so the twin gives what a
+// non-interlaced file of the same picture gives, under the same colour rules.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+// Whether the PNG's header (the first chunk, at byte 8) says interlaced.
+bool PngInterlaced(std::span<const std::uint8_t> firstBytes);
+
+// Throws Exception("corrupt or truncated PNG data (<libpng's words>)") when
+// the rows cannot be read.
+std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png);
+
+// The PNG's first rows only: the same chunks up to the image data, the
+// header's height `rows`, and the image data those rows need, read from
+// `next` (which hands out the file's bytes from its signature on, as many as
+// asked for or fewer at the end) and compressed again; the file is read no
+// further. For a non-interlaced PNG. Throws
+// Exception("corrupt or truncated PNG data (<why>)").
+std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uint8_t*, std::size_t)>& next,
+                                        int rows);

@@ -1,0 +1,20 @@
+#include "region_picture.h"
+
+#include <new>
+
+#include <sys/mman.h>
+
+RegionPicture::RegionPicture(int width, int height, const PictureRect& rect)
+    : width_(width), height_(height), rect_(rect) {
+  bytes_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t);
+  if (bytes_ == 0) bytes_ = sizeof(std::uint32_t);
+  void* memory = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  // Large pages where the kernel offers them: far fewer first touches for a
+  // large rectangle, a few megabytes more for a small one.
+  madvise(memory, bytes_, MADV_HUGEPAGE);
+  pixels_ = static_cast<std::uint32_t*>(memory);
+}
+
+RegionPicture::~RegionPicture() { munmap(pixels_, bytes_); }
