@@ -463,6 +463,18 @@ def case_open_png(s):
     if open(saved, "rb").read() != tool(s, picture, first, second, os.path.join(s.tmp, "t.png")):
         fail("the saved file differs from swivlet-rotate's")
     print("Ctrl+S wrote the file swivlet-rotate writes")
+    # Another format by the name's extension, typed into the same dialog.
+    saved = os.path.join(s.tmp, "saved block.jpg")
+    key(s, "ctrl+s")
+    file_dialog(s, "Save the block", saved)
+    deadline = time.time() + 10
+    while not os.path.exists(saved):
+        if time.time() > deadline:
+            fail("Ctrl+S wrote no JPEG file")
+        time.sleep(0.1)
+    if open(saved, "rb").read() != tool(s, picture, first, second, os.path.join(s.tmp, "t.jpg")):
+        fail("the saved JPEG differs from swivlet-rotate's")
+    print("Ctrl+S wrote the JPEG swivlet-rotate writes")
 
 
 def case_open_jpg(s):

@@ -101,13 +101,14 @@ TEST_P(SavedFormat, SaveWritesTheWholeBlockAsSwivletRotateDoes) {
             std::string("Save the block | ").size());
   const std::string written = Slurp(dialogs->fileToSave);
   const std::string tool = (dir / (std::string("tool.") + GetParam())).string();
-  WriteBlockFile(tool, std::string(GetParam()) == "png" ? BlockFormat::Png : BlockFormat::Ppm,
-                 ToolBlock(0, 0, 198, 277));
+  BlockFormat format{};
+  ASSERT_TRUE(BlockFormatOf(tool, format));
+  WriteBlockFile(tool, format, ToolBlock(0, 0, 198, 277));
   EXPECT_EQ(written.size(), Slurp(tool).size());
   EXPECT_TRUE(written == Slurp(tool)) << "the saved file differs from the tool's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SavedFormat, ::testing::Values("png", "ppm"));
+INSTANTIATE_TEST_SUITE_P(Table, SavedFormat, ::testing::Values("png", "ppm", "jpg"));
 
 TEST_F(KeptBlockTest, CopyImagePutsTheWholeBlockOnTheClipboard) {
   RotateDiagonal();
