@@ -95,6 +95,10 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       return options;
+    } else if (arg == "--") {
+      // The end of the options: what follows are presses, negative ones too.
+      numbers.insert(numbers.end(), args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
+      break;
     } else if (arg == "--picture") {
       once(options.picture);
     } else if (arg == "-o") {
