@@ -443,6 +443,22 @@ def file_dialog(s, title, path):
     gone(s, "^" + title + "$")
 
 
+def save_and_compare(s, picture, first, second, extension):
+    """Ctrl+S through the real file dialog writes what swivlet-rotate writes."""
+    saved = os.path.join(s.tmp, "saved block." + extension)
+    key(s, "ctrl+s")
+    file_dialog(s, "Save the block", saved)
+    deadline = time.time() + 10
+    while not os.path.exists(saved):
+        if time.time() > deadline:
+            fail("Ctrl+S wrote no %s file" % extension)
+        time.sleep(0.1)
+    tool_file = os.path.join(s.tmp, "tool." + extension)
+    if open(saved, "rb").read() != tool(s, picture, first, second, tool_file):
+        fail("the saved %s file differs from swivlet-rotate's" % extension)
+    print("Ctrl+S wrote the %s file swivlet-rotate writes" % extension)
+
+
 def case_open_png(s):
     """swivlet FILE.png: the file's pixels 1:1 at (89, 1); "rotate" paints
     what swivlet-rotate --picture paints; Ctrl+S through the real file dialog
@@ -452,29 +468,9 @@ def case_open_png(s):
     print("PNG shown one pixel for one at (89, 1)")
     first, second = (200, 40), (60, 250)
     rotate_file_and_compare(s, picture, first, second)
-    saved = os.path.join(s.tmp, "saved block.png")
-    key(s, "ctrl+s")
-    file_dialog(s, "Save the block", saved)
-    deadline = time.time() + 10
-    while not os.path.exists(saved):
-        if time.time() > deadline:
-            fail("Ctrl+S wrote no file")
-        time.sleep(0.1)
-    if open(saved, "rb").read() != tool(s, picture, first, second, os.path.join(s.tmp, "t.png")):
-        fail("the saved file differs from swivlet-rotate's")
-    print("Ctrl+S wrote the file swivlet-rotate writes")
-    # Another format by the name's extension, typed into the same dialog.
-    saved = os.path.join(s.tmp, "saved block.jpg")
-    key(s, "ctrl+s")
-    file_dialog(s, "Save the block", saved)
-    deadline = time.time() + 10
-    while not os.path.exists(saved):
-        if time.time() > deadline:
-            fail("Ctrl+S wrote no JPEG file")
-        time.sleep(0.1)
-    if open(saved, "rb").read() != tool(s, picture, first, second, os.path.join(s.tmp, "t.jpg")):
-        fail("the saved JPEG differs from swivlet-rotate's")
-    print("Ctrl+S wrote the JPEG swivlet-rotate writes")
+    # The format by the name's extension, typed into Qt's own dialog.
+    for extension in ("png", "jpg"):
+        save_and_compare(s, picture, first, second, extension)
 
 
 def case_open_jpg(s):
