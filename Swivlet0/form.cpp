@@ -1,7 +1,15 @@
 #include "form.h"
 
+#include <QFileInfo>
+#include <cmath>
+
+#include "Swivlet0/block_export.h"
 #include "Swivlet0/carried_picture.h"
 #include "Swivlet0/convert_to_bitmap.h"
+#include "Swivlet0/guides.h"
+#include "Swivlet0/picture_file_loader.h"
+#include "Swivlet0/picture_layout.h"
+#include "Swivlet0/rotate_command.h"
 #include "Swivlet0/selection.h"
 #include "geometry/direction.h"
 #include "geometry/draw_triangle.h"
@@ -9,9 +17,16 @@
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
 #include "platform/application.h"
+#include "platform/bitmap.h"
+#include "platform/clipboard.h"
 #include "platform/dialogs.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+constexpr char kPictureFilter[] = "Pictures (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)";
+constexpr char kCommandOutput[] = "block.png";
+}  // namespace
 
 TForm1::TForm1() {
   SetBounds(295, 184, 304, 369);
@@ -37,22 +52,36 @@ TForm1::TForm1() {
   btnRotate->TabOrder = 1;
   btnRotate->OnClick = [this](TObject* Sender) { btnRotateClick(Sender); };
 
+  OnDropFiles = [this](TObject* Sender, const std::vector<std::string>& files) {
+    FormDropFiles(Sender, files);
+  };
+  AddShortcut("Ctrl+O", [this](TObject* Sender) { OpenKey(Sender); });
+  AddShortcut("Ctrl+S", [this](TObject* Sender) { SaveKey(Sender); });
+  AddShortcut("Ctrl+C", [this](TObject* Sender) { CopyImageKey(Sender); });
+  AddShortcut("Ctrl+Shift+C", [this](TObject* Sender) { CopyCommandKey(Sender); });
+  AddShortcut("G", [this](TObject* Sender) { GuidesKey(Sender); });
+
   Loaded();
 }
 
 void TForm1::FormCreate(TObject*) { ConvertToBitmap(*Image1); }
 
 void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  pointSet_[ClickPhase] = true;
   PickPoint(X, Y, Image1->Picture.Height());
+  ShowGuides();
 }
 
 void TForm1::btnRotateClick(TObject*) {
+  HideGuides();
   const Rotation r = RotationFromEdge(FirstPoint, SecondPoint, RadToDegFactor);
   DrawRotatedBlock(Form1->Canvas, *Form1->Image1, r.centre.x, r.centre.y, r.N, r.angle,
                    DegToRadFactor);
+  kept_ = KeptBlock{FirstPoint, SecondPoint, r, Image1->Picture.Height()};
 }
 
 void TForm1::Button1Click(TObject*) {
+  HideGuides();
   Apex = PerpendicularPoint(FirstPoint, SecondPoint, 2.0f);
   DrawTriangle(Form1->Canvas, 200, 200, FirstPoint, SecondPoint, Apex);
   // The triangle is on the window while the dialog is up.
@@ -60,3 +89,88 @@ void TForm1::Button1Click(TObject*) {
   const std::string text = DirectionText(EdgeDirection(FirstPoint, SecondPoint, RadToDegFactor));
   CurrentDialogs().MessageDialog(Application->Title(), text);
 }
+
+void TForm1::OpenPicture(const std::string& path) {
+  LoadPictureFile(path, Image1->Picture);
+  pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+  kept_.reset();
+  FirstPoint = {0.0f, 20.0f};
+  SecondPoint = {-20.0f, 0.0f};
+  ClickPhase = 0;
+  pointSet_[0] = pointSet_[1] = false;
+  HideGuides();
+  LayOutForPicture();
+  RefillClient();
+}
+
+void TForm1::LayOutForPicture() {
+  // The picture is shown one device pixel per picture pixel; the layout
+  // counts in units that the scale factor enlarges.
+  const auto inLayoutUnits = [this](int pixels) {
+    return static_cast<int>(std::ceil(pixels / Ratio()));
+  };
+  const PictureLayout layout = LayoutForPicture(inLayoutUnits(Image1->Picture.Width()),
+                                                inLayoutUnits(Image1->Picture.Height()));
+  for (TButton* button : {Button1, btnRotate}) {
+    const QRect at = button->LayoutBounds();
+    button->SetBounds(at.left(), layout.buttonTop, at.width(), at.height());
+  }
+  const QRect outer = OuterBounds();
+  SetBoundsOnScreen(outer.left(), outer.top(), layout.outerWidth, layout.outerHeight);
+  Relayout();
+}
+
+void TForm1::SetGuidesOn(bool on) {
+  guidesOn_ = on;
+  if (on) {
+    ShowGuides();
+  } else {
+    HideGuides();
+  }
+}
+
+void TForm1::ShowGuides() {
+  if (!guidesOn_) return;
+  SetGuides(Image1, GuidesFor(pointSet_[0], pointSet_[1], FirstPoint, SecondPoint,
+                              Image1->Picture.Height()));
+}
+
+void TForm1::HideGuides() { SetGuides(Image1, {}); }
+
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& files) {
+  OpenPicture(files.front());
+}
+
+void TForm1::OpenKey(TObject*) {
+  const std::string path = CurrentDialogs().OpenFileName("Open a picture", kPictureFilter);
+  if (!path.empty()) OpenPicture(path);
+}
+
+bool TForm1::BlockAvailable() {
+  const std::optional<std::string> why = WhyNoBlock(kept_);
+  if (why) CurrentDialogs().MessageDialog(Application->Title(), *why);
+  return !why;
+}
+
+void TForm1::SaveKey(TObject*) {
+  if (!BlockAvailable()) return;
+  const std::string path = CurrentDialogs().SaveFileName("Save the block", BlockFileFilter());
+  if (path.empty()) return;
+  SaveBlockFile(path, PaintKeptBlock(*kept_, *Image1));
+}
+
+void TForm1::CopyImageKey(TObject*) {
+  if (!BlockAvailable()) return;
+  CurrentClipboard().SetImage(CanvasImageOf(PaintKeptBlock(*kept_, *Image1)));
+}
+
+void TForm1::CopyCommandKey(TObject*) {
+  if (!kept_) {
+    BlockAvailable();
+    return;
+  }
+  CurrentClipboard().SetText(RotateCommandLine(pictureFile_, kCommandOutput, kept_->first,
+                                               kept_->second, kept_->pictureHeight));
+}
+
+void TForm1::GuidesKey(TObject*) { SetGuidesOn(!guidesOn_); }

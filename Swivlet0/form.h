@@ -1,8 +1,18 @@
 // TForm1: the main form. It shows the carried picture and the buttons "test"
 // and "rotate", turns presses on the picture into picked points and runs the
 // two commands, which draw on its canvas. Its layout and event wiring are set
-// in its constructor; its behaviour lies in the four handlers.
+// in its constructor; its described behaviour lies in the four handlers.
+//
+// Beside them: opening a picture file (at start, by dropping it on the window
+// or with Ctrl+O), the last "rotate" block kept for Ctrl+S (save), Ctrl+C
+// (copy the image) and Ctrl+Shift+C (copy the swivlet-rotate command line),
+// and guides toggled with G.
 #pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Swivlet0/kept_block.h"
 #include "platform/form.h"
 
 class TForm1 : public TForm {
@@ -17,6 +27,38 @@ class TForm1 : public TForm {
   void btnRotateClick(TObject* Sender);
   void FormCreate(TObject* Sender);
   void Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  // Makes the file's picture the shown one: the client image refilled, the
+  // points and ClickPhase back to their load values, the kept block
+  // forgotten, the window and the buttons laid out for its size. A file that
+  // cannot be read throws and changes nothing.
+  void OpenPicture(const std::string& path);
+  // The file shown, as an absolute path; none for the carried picture.
+  const std::optional<std::string>& PictureFile() const { return pictureFile_; }
+  const std::optional<KeptBlock>& Kept() const { return kept_; }
+
+  void SetGuidesOn(bool on);
+  bool GuidesOn() const { return guidesOn_; }
+
+  void FormDropFiles(TObject* Sender, const std::vector<std::string>& files);
+  void OpenKey(TObject* Sender);
+  void SaveKey(TObject* Sender);
+  void CopyImageKey(TObject* Sender);
+  void CopyCommandKey(TObject* Sender);
+  void GuidesKey(TObject* Sender);
+
+ private:
+  void LayOutForPicture();
+  void ShowGuides();
+  void HideGuides();
+  // The message for save and copy when there is no block to give, shown;
+  // false then.
+  bool BlockAvailable();
+
+  std::optional<std::string> pictureFile_;
+  std::optional<KeptBlock> kept_;
+  bool guidesOn_ = false;
+  bool pointSet_[2] = {false, false};
 };
 
 // The one main form, set before it is constructed.

@@ -5,6 +5,19 @@
 
 #include "imaging/exception.h"
 
+QImage CanvasImageOf(const Surface& surface) {
+  const PixelView view = surface.View();
+  if (!view) return {};
+  QImage image(view.width, view.height, kCanvasFormat);
+  if (image.isNull()) throw EOutOfResources();
+  for (int y = 0; y < view.height; ++y) {
+    const std::uint32_t* from = view.pixels + y * view.stride;
+    auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < view.width; ++x) to[x] = (from[x] & kColourBits) | kOpaqueBits;
+  }
+  return image;
+}
+
 TBitmap::~TBitmap() = default;
 
 void TBitmap::SetWidth(int width) { Resize(width, height_); }

@@ -10,6 +10,11 @@
 #include "canvas.h"
 #include "graphic.h"
 
+// A copy of a surface's pixels in the canvas's format; a null image when the
+// surface keeps no pixels in memory. Throws EOutOfResources when the image
+// cannot be had.
+QImage CanvasImageOf(const Surface& surface);
+
 class TBitmap final : public TGraphic {
  public:
   TBitmap() = default;

@@ -1,16 +1,23 @@
 #include "form.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "error_sink.h"
+#include "first_frame.h"
 #include "graphic.h"
 
 namespace {
@@ -61,6 +68,8 @@ TForm::TForm() {
   viewport()->setFocusPolicy(Qt::NoFocus);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAttribute(Qt::WA_StaticContents);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
   verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   QFont font = this->font();
@@ -75,8 +84,27 @@ TForm::~TForm() = default;
 void TForm::SetBounds(int left, int top, int width, int height) {
   outerSize_ = QSize(width, height);
   move(left, top);
-  resize(outerSize_);
+  // Once framed, the client area is what the frame leaves of the outer size;
+  // before, MeetOuterSize sees to it when the frame appears.
+  const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+  resize(outerSize_ - frame);
 }
+
+void TForm::SetBoundsOnScreen(int left, int top, int width, int height) {
+  QScreen* on = QGuiApplication::screenAt(QPoint(left, top));
+  if (on == nullptr) on = screen();
+  if (on == nullptr) {
+    SetBounds(left, top, width, height);
+    return;
+  }
+  const QRect area = on->availableGeometry();
+  const QSize size = QSize(width, height).boundedTo(area.size());
+  SetBounds(std::clamp(left, area.left(), area.right() + 1 - size.width()),
+            std::clamp(top, area.top(), area.bottom() + 1 - size.height()), size.width(),
+            size.height());
+}
+
+QRect TForm::OuterBounds() const { return QRect(frameGeometry().topLeft(), outerSize_); }
 
 void TForm::SetCaption(const std::string& caption) {
   setWindowTitle(QString::fromStdString(caption));
@@ -130,13 +158,65 @@ void TForm::Loaded() {
   PlaceControls();
 }
 
+void TForm::Relayout() {
+  UpdateScrollRanges();
+  PlaceControls();
+}
+
+void TForm::RefillClient() {
+  Refill(client_.rect());
+  viewport()->update();
+}
+
+void TForm::AddShortcut(const std::string& keys, TNotifyEvent handler) {
+  auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(keys)), this);
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, this, [this, handler = std::move(handler)] {
+    GuardHandler([&] { handler(this); });
+    FlushDrawing();
+  });
+}
+
+void TForm::SetGuides(const TImage* image, GuideLayer layer) {
+  if (guides_.Empty() && layer.Empty()) return;
+  guidedImage_ = image;
+  guides_ = std::move(layer);
+  // At once, so that nothing drawn next lands under guides still shown.
+  viewport()->repaint();
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void TForm::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  }
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  GuardHandler([&] {
+    if (OnDropFiles) OnDropFiles(this, files);
+  });
+  FlushDrawing();
+}
+
 void TForm::AfterConstruction() {
   GuardHandler([this] {
     if (OnCreate) OnCreate(this);
   });
 }
 
-void TForm::Show() { show(); }
+void TForm::Show() {
+  PaintBeforeMapping(*this);
+  show();
+}
 
 int TForm::ToDevice(int layout) const {
   return static_cast<int>(std::floor(layout * Ratio()));
@@ -260,6 +340,17 @@ void TForm::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.setClipRegion(event->region());
   painter.drawImage(QPoint(0, 0), client_);
+  if (guidedImage_ != nullptr) {
+    PaintGuides(painter, guides_, ImageRect(*guidedImage_).topLeft(), Ratio());
+  }
+  // The first paint on the screen, not the one that rendered the first frame
+  // while the window was hidden; a window manager may map the window later
+  // than it was asked to.
+  if (!paintedOnce_ && windowHandle() != nullptr && windowHandle()->isExposed()) {
+    paintedOnce_ = true;
+    // After this paint has reached the screen.
+    QMetaObject::invokeMethod(this, [this] { ForgetFirstFrame(*this); }, Qt::QueuedConnection);
+  }
 }
 
 void TForm::NoteChange(const QRect& changed) {

@@ -14,9 +14,14 @@
 // window's bounds, the scroll offsets) are 96-dpi units that Qt scales; a
 // control's device position is its layout position times the device pixel
 // ratio, rounded down. At ratio 1 the two coincide.
+//
+// Beside that, the form takes files dropped on it and keys of its own
+// (shortcuts, wherever the focus is in the window), and draws guides over the
+// client image on screen only (guide_layer.h).
 #pragma once
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +30,7 @@
 #include "button.h"
 #include "canvas.h"
 #include "events.h"
+#include "guide_layer.h"
 #include "image.h"
 
 class TForm : public QAbstractScrollArea, public TObject {
@@ -40,6 +46,10 @@ class TForm : public QAbstractScrollArea, public TObject {
 
   // Outer bounds, frame and caption included, in screen coordinates.
   void SetBounds(int left, int top, int width, int height);
+  // The same, moved and shrunk as far as needed to lie within the available
+  // area of the screen the window is on (or will be on).
+  void SetBoundsOnScreen(int left, int top, int width, int height);
+  QRect OuterBounds() const;
   void SetCaption(const std::string& caption);
   // The form colour, 0x00BBGGRR: the style's button face.
   Colour Color() const;
@@ -51,6 +61,20 @@ class TForm : public QAbstractScrollArea, public TObject {
   void SetOnMouseDown(const TImage* image, TMouseEvent handler);
   // Places the components and orders the tab chain once the layout is set.
   void Loaded();
+  // Places the components again after their bounds changed.
+  void Relayout();
+  // Fills the whole client area anew with the form colour and the pictures,
+  // over whatever was drawn.
+  void RefillClient();
+
+  // A key (Qt's portable text, "Ctrl+Shift+C") that runs the handler while
+  // the window is active, guarded like a click.
+  void AddShortcut(const std::string& keys, TNotifyEvent handler);
+  // Local files dropped on the form, in the order given.
+  std::function<void(TObject* Sender, const std::vector<std::string>& files)> OnDropFiles;
+
+  // Shown over the client image until replaced; an empty layer shows nothing.
+  void SetGuides(const TImage* image, GuideLayer layer);
 
   // The creation event, run once construction is over.
   void AfterConstruction();
@@ -76,6 +100,8 @@ class TForm : public QAbstractScrollArea, public TObject {
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct ImageControl {
@@ -110,4 +136,7 @@ class TForm : public QAbstractScrollArea, public TObject {
   bool flushQueued_ = false;
   QSize outerSize_;
   bool outerSizeMet_ = false;
+  const TImage* guidedImage_ = nullptr;
+  GuideLayer guides_;
+  bool paintedOnce_ = false;
 };

@@ -4,14 +4,14 @@
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev
-  qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev
 )
 # A virtual screen: ./run installs it when there is no display to name a way
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)
 TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
-  python3 python3-xlib
+  python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
   libvips-tools python3-numpy python3-pil
   man-db groff-base bash

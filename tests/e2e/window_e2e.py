@@ -6,10 +6,14 @@ pixels with what build/swivlet-rotate writes for the same presses.
 usage: window_e2e.py BUILD_DIR CASE     (CASE: one of the functions in CASES)
 """
 import os
+import shlex
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import zlib
 
 from Xlib import X, display as xdisplay, protocol
 
@@ -56,7 +60,9 @@ def read_ppm(data):
 class Session:
     """One Xvfb display with one running swivlet."""
 
-    def __init__(self, build, scale=1):
+    def __init__(self, build, scale=1, args_for=None, before_window=None, before_start=None):
+        """args_for(tmp) gives the program's arguments, files made in tmp;
+        before_window(session) runs before the main window is awaited."""
         self.build = build
         self.scale = scale
         self.image = scaled(IMAGE[:2], scale) + IMAGE[2:]
@@ -75,8 +81,13 @@ class Session:
         self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
         self.env["QT_SCALE_FACTOR"] = str(scale)
         self.log = open(os.path.join(self.tmp, "swivlet.log"), "w")
-        self.app = subprocess.Popen([os.path.join(build, "swivlet")], env=self.env,
+        args = args_for(self.tmp) if args_for else []
+        if before_start:
+            before_start(self)
+        self.app = subprocess.Popen([os.path.join(build, "swivlet"), *args], env=self.env,
                                     stderr=self.log)
+        if before_window:
+            before_window(self)
         self.window = self.wait_for_window("^" + CAPTION + "$")
         self.origin = self.geometry(self.window)[:2]
         self.wait_for_picture()
@@ -315,13 +326,331 @@ def case_exit(s):
     print("exit status 0")
 
 
+# Opening picture files: the window shows them 1:1 at the image's place, and
+# "rotate", Ctrl+S and Ctrl+Shift+C give what swivlet-rotate gives for them.
+
+CODED_SIZE = (230, 300)
+
+
+def coded_rgb(w, h):
+    return [[((x * 5) % 256, (y * 3) % 256, (x ^ y) % 256) for x in range(w)] for y in range(h)]
+
+
+def write_png(path, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw))
+                + chunk(b"IEND", b""))
+
+
+def write_ppm(path, rows):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (len(rows[0]), len(rows)))
+        f.write(bytes(c for row in rows for p in row for c in p))
+
+
+def coded_png(tmp):
+    path = os.path.join(tmp, "coded picture.png")
+    write_png(path, coded_rgb(*CODED_SIZE))
+    return path
+
+
+def coded_jpeg(tmp):
+    ppm = os.path.join(tmp, "coded.ppm")
+    write_ppm(ppm, coded_rgb(*CODED_SIZE))
+    path = os.path.join(tmp, "coded picture.jpg")
+    with open(path, "wb") as out:
+        subprocess.run(["cjpeg", "-quality", "85", ppm], stdout=out, check=True)
+    return path
+
+
+def tool(s, picture, first, second, out):
+    """swivlet-rotate --picture PICTURE for the presses, writing OUT."""
+    subprocess.run([os.path.join(s.build, "swivlet-rotate"), "--picture", picture, "-o", out,
+                    *map(str, first + second)], check=True, capture_output=True)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def decoded_picture(s, picture, w, h):
+    """The picture's pixels as swivlet-rotate decodes them: a block along a
+    horizontal edge picked right to left is a straight copy of the picture
+    (angle 0, cosine 1, sine 0), picture pixel (x, y) at block (x + N/2, y)."""
+    n = 2 * max(w, h)
+    out = os.path.join(s.tmp, "copy.ppm")
+    tool(s, picture, (n, n // 2), (0, n // 2), out)
+    with open(out, "rb") as f:
+        bw, bh, block = read_ppm(f.read())
+    return [row[n // 2:n // 2 + w] for row in block[:h]]
+
+
+def picture_problem(s, pixels):
+    sw, sh, screen = s.screenshot()
+    for y in range(len(pixels)):
+        for x in range(len(pixels[0])):
+            if screen[1 + y][89 + x] != pixels[y][x]:
+                return ("picture pixel (%d, %d) shows as %s, the file has %s"
+                        % (x, y, screen[1 + y][89 + x], pixels[y][x]))
+    return None
+
+
+def below_coded_picture(s):
+    """The buttons move down below a picture taller than the carried one."""
+    top = 1 + CODED_SIZE[1] + 17
+    s.buttons = tuple((r[0], top, r[2], r[3]) for r in s.buttons)
+
+
+def rotate_file_and_compare(s, picture, first, second):
+    below_coded_picture(s)
+    s.press_picture(*first)
+    s.press_picture(*second)
+    s.click_button(s.buttons[1])
+    out = os.path.join(s.tmp, "tool.ppm")
+    tool(s, picture, first, second, out)
+    with open(out, "rb") as f:
+        block = read_ppm(f.read())
+    eventually(lambda: block_problem(s, block, "block of the file"))
+    print("%d x %d block of the file equals swivlet-rotate --picture's where the window shows it"
+          % (block[0], block[1]))
+
+
+def key(s, keys):
+    s.xdotool("windowfocus", "--sync", s.window)
+    s.xdotool("key", "--clearmodifiers", keys)
+
+
+def gone(s, name_regex, timeout=10):
+    deadline = time.time() + timeout
+    while s.windows_named(name_regex):
+        if time.time() > deadline:
+            fail("window %r still open" % name_regex)
+        time.sleep(0.1)
+
+
+def file_dialog(s, title, path):
+    """Types a path into Qt's file dialog and accepts it."""
+    dialog = s.wait_for_window("^" + title + "$")
+    s.xdotool("windowfocus", "--sync", dialog)
+    s.xdotool("key", "ctrl+a")
+    s.xdotool("type", "--delay", "5", path)
+    time.sleep(0.3)
+    s.xdotool("key", "Return")
+    gone(s, "^" + title + "$")
+
+
+def save_and_compare(s, picture, first, second, extension):
+    """Ctrl+S through the real file dialog writes what swivlet-rotate writes."""
+    saved = os.path.join(s.tmp, "saved block." + extension)
+    key(s, "ctrl+s")
+    file_dialog(s, "Save the block", saved)
+    deadline = time.time() + 10
+    while not os.path.exists(saved):
+        if time.time() > deadline:
+            fail("Ctrl+S wrote no %s file" % extension)
+        time.sleep(0.1)
+    tool_file = os.path.join(s.tmp, "tool." + extension)
+    if open(saved, "rb").read() != tool(s, picture, first, second, tool_file):
+        fail("the saved %s file differs from swivlet-rotate's" % extension)
+    print("Ctrl+S wrote the %s file swivlet-rotate writes" % extension)
+
+
+def case_open_png(s):
+    """swivlet FILE.png: the file's pixels 1:1 at (89, 1); "rotate" paints
+    what swivlet-rotate --picture paints; Ctrl+S through the real file dialog
+    writes the very file swivlet-rotate writes."""
+    picture = os.path.join(s.tmp, "coded picture.png")
+    eventually(lambda: picture_problem(s, coded_rgb(*CODED_SIZE)))
+    print("PNG shown one pixel for one at (89, 1)")
+    first, second = (200, 40), (60, 250)
+    rotate_file_and_compare(s, picture, first, second)
+    # The format by the name's extension, typed into Qt's own dialog.
+    for extension in ("png", "jpg"):
+        save_and_compare(s, picture, first, second, extension)
+
+
+def case_open_jpg(s):
+    """swivlet FILE.jpg: the file decoded as swivlet-rotate decodes it, 1:1 at
+    (89, 1); the command line that Ctrl+Shift+C puts on the clipboard, run by
+    the shell, writes the block the window painted."""
+    picture = os.path.join(s.tmp, "coded picture.jpg")
+    pixels = decoded_picture(s, picture, *CODED_SIZE)
+    eventually(lambda: picture_problem(s, pixels))
+    print("JPEG shown one pixel for one at (89, 1), decoded as swivlet-rotate decodes it")
+    first, second = (30, 280), (190, 120)
+    rotate_file_and_compare(s, picture, first, second)
+    key(s, "ctrl+shift+c")
+    time.sleep(0.5)
+    text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env, check=True,
+                          capture_output=True, text=True, timeout=10).stdout
+    want = ["swivlet-rotate", "--picture", picture, "-o", "block.png", "--",
+            *map(str, first + second)]
+    if shlex.split(text) != want:
+        fail("clipboard holds %r, want the words %r" % (text, want))
+    run_dir = tempfile.mkdtemp(dir=s.tmp)
+    env = dict(os.environ, PATH=os.path.abspath(s.build) + os.pathsep + os.environ["PATH"])
+    done = subprocess.run(["sh", "-c", text], cwd=run_dir, env=env, capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("%r failed: %s" % (text, done.stderr))
+    written = open(os.path.join(run_dir, "block.png"), "rb").read()
+    if written != tool(s, picture, first, second, os.path.join(s.tmp, "t.png")):
+        fail("the clipboard's command wrote another block")
+    print("clipboard command %r wrote the same block" % text)
+
+
+def case_open_unreadable(s):
+    """Ctrl+O with a file that cannot be read: the error box, and after it the
+    picture shown before."""
+    bad = os.path.join(s.tmp, "not a picture.png")
+    with open(bad, "w") as f:
+        f.write("just some words\n")
+    pixels = coded_rgb(*CODED_SIZE)
+    eventually(lambda: picture_problem(s, pixels))
+    key(s, "ctrl+o")
+    file_dialog(s, "Open a picture", bad)
+    box = s.wait_for_window("^swivlet$")
+    s.xdotool("windowfocus", "--sync", box)
+    s.xdotool("key", "Return")
+    gone(s, "^swivlet$")
+    eventually(lambda: picture_problem(s, pixels))
+    print("error box shown, and the picture before it still shown")
+
+
+def case_box_buttons(s):
+    """The direction dialog looks like a message box: a plain text OK button
+    (no icon on it), no minimise or maximise in its window manager hints."""
+    s.click_button(s.buttons[0])
+    dialog = s.wait_for_window("^swivlet$")
+    props = subprocess.run(["xprop", "-id", dialog, "_MOTIF_WM_HINTS"], env=s.env, check=True,
+                           capture_output=True, text=True).stdout
+    values = [int(v, 16) for v in props.split("=")[1].split(",")]
+    if values[1] & 0x19 or values[2] & 0x61:  # all, minimise, maximise
+        fail("the dialog offers minimise or maximise: " + props)
+    x, y, w, h = s.geometry(dialog)
+    data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                           "-depth", "8", "ppm:-"], env=s.env, check=True,
+                          capture_output=True).stdout
+    _, _, pixels = read_ppm(data)
+    green = [(px, py) for py, row in enumerate(pixels) for px, (r, g, b) in enumerate(row)
+             if g > r + 10 and g > b + 10]
+    if green:
+        fail("green pixels on the dialog (an icon on its button?) at %s" % green[:5])
+    s.xdotool("windowfocus", "--sync", dialog)
+    s.xdotool("key", "Return")
+    gone(s, "^swivlet$")
+    print("dialog %d x %d: plain OK button, no minimise or maximise" % (w, h))
+
+
+def close_error_box(s):
+    """At start, before the main window: the error box for the unreadable file."""
+    box = s.wait_for_window("^swivlet$")
+    if s.windows_named("^" + CAPTION + "$"):
+        fail("the main window showed before the error box was closed")
+    s.xdotool("windowfocus", "--sync", box)
+    s.xdotool("key", "Return")
+
+
+def case_start_unreadable(s):
+    """swivlet with a file that cannot be read: the error box first, then the
+    window with the carried picture."""
+    n = 2 * 278
+    out = os.path.join(s.tmp, "carried.ppm")
+    subprocess.run([os.path.join(s.build, "swivlet-rotate"), "-o", out,
+                    *map(str, (n, n // 2, 0, n // 2))], check=True, capture_output=True)
+    with open(out, "rb") as f:
+        _, _, block = read_ppm(f.read())
+    pixels = [row[n // 2:n // 2 + 199] for row in block[:278]]
+    eventually(lambda: picture_problem(s, pixels))
+    print("error box at start, then the carried picture")
+
+
+def not_a_picture(tmp):
+    path = os.path.join(tmp, "not a picture.jpg")
+    with open(path, "w") as f:
+        f.write("just some words\n")
+    return [path]
+
+
+class MapWatch(threading.Thread):
+    """From before the program starts: every frame of the window's place on
+    the screen, and when the window mapped."""
+
+    def __init__(self, env):
+        super().__init__(daemon=True)
+        self.d = xdisplay.Display(env["DISPLAY"])
+        self.root = self.d.screen().root
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.d.sync()
+        self.frames = []
+        self.mapped_at = None
+
+    def grab(self):
+        return self.root.get_image(295, 184, 304, 369, X.ZPixmap, 0xFFFFFFFF).data
+
+    def run(self):
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            frame = self.grab()
+            self.frames.append(frame)
+            while self.d.pending_events():
+                if self.d.next_event().type == X.MapNotify and self.mapped_at is None:
+                    # Frames from the next one on were grabbed after the map.
+                    self.mapped_at = len(self.frames)
+            if self.mapped_at is not None and len(self.frames) > self.mapped_at + 100:
+                break
+
+
+def watch_map(s):
+    s.watch = MapWatch(s.env)
+    s.watch.start()
+
+
+def case_first_frame(s):
+    """Every frame of the screen from the window's mapping on shows the
+    picture: the first frame is painted before X shows the window."""
+    s.watch.join(30)
+    if s.watch.mapped_at is None:
+        fail("the window was never seen to map")
+    final = s.watch.grab()
+    stride = 304 * 4
+
+    def picture(frame):
+        return b"".join(frame[(1 + r) * stride + 89 * 4:(1 + r) * stride + 288 * 4]
+                        for r in range(278))
+
+    want = picture(final)
+    after = s.watch.frames[s.watch.mapped_at:]
+    bad = [k for k, frame in enumerate(after) if picture(frame) != want]
+    if bad:
+        fail("%d of the %d frames after mapping lack the picture, the first of them frame %d"
+             % (len(bad), len(after), bad[0]))
+    print("all %d frames captured after mapping show the picture" % len(after))
+
+
+CASE_ARGS = {
+    "open_png": lambda tmp: [coded_png(tmp)],
+    "open_jpg": lambda tmp: [coded_jpeg(tmp)],
+    "open_unreadable": lambda tmp: [coded_png(tmp)],
+    "start_unreadable": not_a_picture,
+}
+BEFORE_WINDOW = {"start_unreadable": close_error_box}
+BEFORE_START = {"first_frame": watch_map}
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(__doc__ + "cases: " + ", ".join(CASES))
         sys.exit(2)
-    session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1)
+    session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1,
+                      args_for=CASE_ARGS.get(sys.argv[2]),
+                      before_window=BEFORE_WINDOW.get(sys.argv[2]),
+                      before_start=BEFORE_START.get(sys.argv[2]))
     try:
         CASES[sys.argv[2]](session)
     finally:

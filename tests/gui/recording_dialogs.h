@@ -1,5 +1,5 @@
 // Dialogs for tests: every box is recorded instead of shown, and a test may
-// look at the window while a box would be up.
+// look at the window while a box would be up; file dialogs give set answers.
 #pragma once
 #include <functional>
 #include <string>
@@ -23,8 +23,22 @@ class RecordingDialogs final : public Dialogs {
     Record({ShownBox::kMessage, caption, text});
   }
 
+  // File dialogs answer with what a test put here (empty: cancelled) and
+  // record their captions and filters apart from the boxes.
+  std::string OpenFileName(const std::string& caption, const std::string& filter) override {
+    fileDialogs.push_back(caption + " | " + filter);
+    return fileToOpen;
+  }
+  std::string SaveFileName(const std::string& caption, const std::string& filter) override {
+    fileDialogs.push_back(caption + " | " + filter);
+    return fileToSave;
+  }
+
   std::vector<ShownBox> shown;
   std::function<void()> whileShown;
+  std::string fileToOpen;
+  std::string fileToSave;
+  std::vector<std::string> fileDialogs;
 
  private:
   void Record(ShownBox box) {

@@ -2,6 +2,7 @@
 // one device pixel per picture pixel, presses name the picture pixel under
 // them, and the block is painted one device pixel per sample.
 #include "form_fixture.h"
+#include "picture_files.h"
 
 namespace {
 
@@ -39,6 +40,19 @@ TEST_F(Scale, BlockIsOneDevicePixelPerSample) {
   EXPECT_EQ(ClientPixel(28, 28), 255u);
   EXPECT_EQ(ClientPixel(29, 28), PicturePixel(*form, 0, 277));
   EXPECT_EQ(ClientPixel(56, 0), PicturePixel(*form, 0, 238));
+}
+
+// An opened picture is shown one device pixel per picture pixel too, and the
+// buttons move only as far below it as its size in layout units needs.
+TEST_F(Scale, OpenedPictureMovesTheButtonsByItsLayoutSize) {
+  const auto dir = FreshDirectory("scale-open");
+  form->OpenPicture(WriteCodedPng(dir / "tall.png", 400, 700));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(form->ImageRect(*form->Image1), QRect(178, 2, 400, 700));
+  EXPECT_EQ(ClientPixel(178 + 399, 2 + 699), CodedColour(399, 699));
+  const int top = 1 + 350 + 17;  // 700 device pixels are 350 layout units
+  EXPECT_EQ(form->Button1->geometry(), QRect(72, top, 65, 25));
+  EXPECT_EQ(form->btnRotate->geometry(), QRect(160, top, 65, 25));
 }
 
 }  // namespace

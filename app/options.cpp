@@ -1,0 +1,51 @@
+#include "options.h"
+
+const char kWindowUsage[] = "usage: swivlet [--guides] [PICTURE]";
+
+const char kWindowHelp[] =
+    R"(Shows a picture and straightens a tilted square of it. Press two points on
+the picture: they are one side of a square that lies to the left of the way
+from the first press to the second. "rotate" paints the square's
+neighbourhood straightened in the window's top-left corner; "test" draws a
+triangle on the side and tells its direction in whole degrees.
+
+  PICTURE     a JPEG or PNG file to show in place of the picture the window
+              carries (also: drop a file on the window, or Ctrl+O)
+  --guides    start with the guides on (G toggles them): marks at the
+              presses and the outline of the square "rotate" straightens
+  --help      this text
+  --version   the version
+
+Keys: Ctrl+O open a picture; Ctrl+S save the last "rotate" block, as
+swivlet-rotate writes it (the name's extension tells the format);
+Ctrl+C copy it as an image; Ctrl+Shift+C copy the swivlet-rotate command line
+that writes the same block; G guides on or off.
+
+Exit status: 0 once the window is closed, 2 usage error.
+)";
+
+WindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
+  WindowOptions options;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+      options.help = true;
+      return options;
+    } else if (!optionsEnded && arg == "--version") {
+      options.version = true;
+      return options;
+    } else if (!optionsEnded && arg == "--guides") {
+      options.guides = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      throw WindowUsageError{"unknown option '" + arg + "'"};
+    } else if (options.picture) {
+      throw WindowUsageError{"one picture at most, got '" + *options.picture + "' and '" + arg +
+                             "'"};
+    } else {
+      options.picture = arg;
+    }
+  }
+  return options;
+}
