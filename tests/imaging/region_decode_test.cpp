@@ -153,10 +153,13 @@ void ExpectTopOfCutPicture(const Bytes& picture) {
   EXPECT_THROW(PictureReader(cut).ReadRect(bottom, got.data(), 301), Exception);
 }
 
-class RegionDecodeTest : public testing::TestWithParam<Layout> {
+// A fresh folder for the fixtures, and no atan2 reports from coinciding presses.
+template <class Param>
+class QuietRegionTest : public testing::TestWithParam<Param> {
  protected:
+  explicit QuietRegionTest(const char* folder) : folder_(folder) {}
   void SetUp() override {
-    dir_ = FreshDirectory("region");
+    dir_ = FreshDirectory(folder_);
     previous_ = SetMathErrorReporter([](const std::string&) {});
   }
   void TearDown() override {
@@ -166,7 +169,13 @@ class RegionDecodeTest : public testing::TestWithParam<Layout> {
   fs::path dir_;
 
  private:
+  const char* folder_;
   MathErrorReporter previous_;
+};
+
+class RegionDecodeTest : public QuietRegionTest<Layout> {
+ protected:
+  RegionDecodeTest() : QuietRegionTest("region") {}
 };
 
 TEST_P(RegionDecodeTest, RectangleIsTheWholeDecodesThere) {
@@ -202,20 +211,9 @@ const PngPicture kPngPictures[] = {
     {"InterlacedRgb16", Suite("ibasn2c16.png")}, {"WrittenManyChunks", WrittenPng},
 };
 
-class RegionDecodePngTest : public testing::TestWithParam<PngPicture> {
+class RegionDecodePngTest : public QuietRegionTest<PngPicture> {
  protected:
-  void SetUp() override {
-    dir_ = FreshDirectory("region-png");
-    previous_ = SetMathErrorReporter([](const std::string&) {});
-  }
-  void TearDown() override {
-    SetMathErrorReporter(previous_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-
- private:
-  MathErrorReporter previous_;
+  RegionDecodePngTest() : QuietRegionTest("region-png") {}
 };
 
 TEST_P(RegionDecodePngTest, RectangleIsTheWholeDecodesThere) {
