@@ -2,12 +2,9 @@
 // payload (class-name length, "TJPEGImage", the stream's length, the stream),
 // built into the program from assets/carried_picture.jpg.
 #pragma once
-#include <cstdint>
-#include <span>
+#include "imaging/carried_payload.h"
 
 class TPicture;
-
-std::span<const std::uint8_t> CarriedPicturePayload();
 
 // Reads the payload into the picture: a JPEG with its header read, not decoded.
 void LoadCarriedPicture(TPicture& picture);

@@ -3,13 +3,10 @@
 #include <new>
 
 #include "geometry/block_band.h"
+#include "imaging/carried_payload.h"
 #include "imaging/exception.h"
 #include "imaging/picture_file.h"
 #include "imaging/picture_payload.h"
-
-// The carried picture's payload, built in from the asset.
-extern const std::uint8_t kCarriedPicturePayload[];
-extern const std::size_t kCarriedPicturePayloadSize;
 
 std::string PictureName(const std::optional<std::string>& picture) {
   if (!picture) return "carried picture";
@@ -36,7 +33,7 @@ std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string
   return Reading(picture, [&] {
     if (!picture) {
       const ParsedPayload carried =
-          ParsePicturePayload({kCarriedPicturePayload, kCarriedPicturePayloadSize});
+          ParsePicturePayload(CarriedPicturePayload());
       // The stream lies in the program's own data, which outlives the reader.
       return std::make_unique<PictureReader>(carried.stream);
     }
