@@ -9,28 +9,28 @@
 
 namespace {
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // the long form, without "--"
   char letter;            // the short form's letter, or 0
   bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"help", 'h', false},  {"version", 0, false}, {"picture", 0, true},
     {"output", 'o', true}, {"format", 0, true},   {"edges", 0, true},
     {"start", 0, true},    {"info", 0, false},    {"direction", 0, false},
     {"quiet", 'q', false}, {"quality", 0, true},
 };
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& o : kOptions) {
+const OptionRule* FindLong(std::string_view name) {
+  for (const OptionRule& o : kOptions) {
     if (o.name == name) return &o;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(char letter) {
-  for (const OptionSpec& o : kOptions) {
+const OptionRule* FindShort(char letter) {
+  for (const OptionRule& o : kOptions) {
     if (o.letter != 0 && o.letter == letter) return &o;
   }
   return nullptr;
@@ -83,8 +83,8 @@ int ParseQuality(const std::string& text) {
   return quality;
 }
 
-void Store(RotateOptions& options, const OptionSpec& spec, const std::string& value) {
-  const std::string_view name = spec.name;
+void Store(RotateOptions& options, const OptionRule& rule, const std::string& value) {
+  const std::string_view name = rule.name;
   if (name == "help") options.help = true;
   else if (name == "version") options.version = true;
   else if (name == "picture") options.picture = value;
@@ -151,7 +151,7 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
 RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
   RotateOptions options;
   std::vector<std::string> numbers;
-  std::set<const OptionSpec*> seen;
+  std::set<const OptionRule*> seen;
   bool optionsEnded = false;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
@@ -163,25 +163,25 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
       numbers.push_back(arg);
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     std::string spelled;
     std::optional<std::string> attached;
     if (arg.rfind("--", 0) == 0) {
       const std::size_t equals = arg.find('=');
       spelled = arg.substr(0, equals);
-      spec = FindLong(std::string_view(spelled).substr(2));
+      rule = FindLong(std::string_view(spelled).substr(2));
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
     } else {
       spelled = arg.substr(0, 2);
-      spec = FindShort(arg[1]);
+      rule = FindShort(arg[1]);
       if (arg.size() > 2) attached = arg.substr(2);
-      if (spec != nullptr && !spec->takesValue && attached) spec = nullptr;
+      if (rule != nullptr && !rule->takesValue && attached) rule = nullptr;
     }
-    if (spec == nullptr) throw UsageError{"unknown option '" + ShownName(arg) + "'"};
-    if (!seen.insert(spec).second) throw UsageError{ShownName(spelled) + " is given more than once"};
+    if (rule == nullptr) throw UsageError{"unknown option '" + ShownName(arg) + "'"};
+    if (!seen.insert(rule).second) throw UsageError{ShownName(spelled) + " is given more than once"};
 
     std::string value;
-    if (spec->takesValue) {
+    if (rule->takesValue) {
       if (attached) {
         value = *attached;
       } else {
@@ -192,7 +192,7 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
     } else if (attached) {
       throw UsageError{spelled + " takes no value"};
     }
-    Store(options, *spec, value);
+    Store(options, *rule, value);
     if (options.help || options.version) return options;
   }
 
