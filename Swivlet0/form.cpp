@@ -94,9 +94,7 @@ void TForm1::OpenPicture(const std::string& path) {
   LoadPictureFile(path, Image1->Picture);
   pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
   kept_.reset();
-  FirstPoint = {0.0f, 20.0f};
-  SecondPoint = {-20.0f, 0.0f};
-  ClickPhase = 0;
+  ResetPicking();
   pointSet_[0] = pointSet_[1] = false;
   HideGuides();
   LayOutForPicture();

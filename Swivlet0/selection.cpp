@@ -6,8 +6,13 @@
 const float PiValue = SinglePi;
 float RadToDegFactor = 0.0f;
 float DegToRadFactor = 0.0f;
-FloatPoint FirstPoint{0.0f, 20.0f};
-FloatPoint SecondPoint{-20.0f, 0.0f};
+namespace {
+constexpr FloatPoint kLoadFirstPoint{0.0f, 20.0f};
+constexpr FloatPoint kLoadSecondPoint{-20.0f, 0.0f};
+}  // namespace
+
+FloatPoint FirstPoint = kLoadFirstPoint;
+FloatPoint SecondPoint = kLoadSecondPoint;
 std::int32_t ClickPhase = 0;
 FloatPoint Apex{0.0f, 0.0f};
 
@@ -37,4 +42,10 @@ void PickPoint(int X, int Y, int pictureHeight) {
     SecondPoint = p;
   }
   ClickPhase = 1 - ClickPhase;
+}
+
+void ResetPicking() {
+  FirstPoint = kLoadFirstPoint;
+  SecondPoint = kLoadSecondPoint;
+  ClickPhase = 0;
 }

@@ -27,3 +27,7 @@ std::int32_t StartupCounter();
 // A press at (X, Y) of the image, the picture being pictureHeight rows high:
 // sets the point that is due and flips ClickPhase.
 void PickPoint(int X, int Y, int pictureHeight);
+
+// FirstPoint, SecondPoint and ClickPhase back to their load values: a newly
+// opened picture is picked afresh.
+void ResetPicking();
