@@ -5,14 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "block_format.h"
 #include "block_rows.h"
 #include "geometry/raster_surface.h"
 #include "jpeg_block.h"
-
-enum class BlockFormat { Png, Ppm, Jpeg };
-
-// The format the name's extension asks for (case ignored); false if none.
-bool BlockFormatOf(const std::string& path, BlockFormat& format);
 
 struct BlockFileOptions {
   int jpegQuality = kDefaultJpegQuality;  // 1 .. 100

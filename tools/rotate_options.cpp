@@ -61,14 +61,10 @@ long long ParseStart(const std::string& text) {
 // A format by the name its files end in, as far as the block writer knows it.
 BlockFormat ParseFormat(const std::string& name) {
   BlockFormat format = BlockFormat::Png;
-  if (!name.empty() && name.find('.') == std::string::npos && BlockFormatOf("block." + name, format)) {
-    return format;
-  }
+  if (BlockFormatNamed(name, format)) return format;
   std::string known;
-  for (const char* candidate : {"png", "ppm", "jpeg"}) {
-    if (!BlockFormatOf(std::string("block.") + candidate, format)) continue;
-    known += known.empty() ? "" : ", ";
-    known += candidate;
+  for (const BlockFormatEntry& entry : kBlockFormats) {
+    known += (known.empty() ? "" : ", ") + std::string(entry.name);
   }
   throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (" + known + ")"};
 }
@@ -98,6 +94,10 @@ void Store(RotateOptions& options, const OptionRule& rule, const std::string& va
   else if (name == "quality") options.quality = ParseQuality(value);
 }
 
+UsageError NoFormatIn(const std::string& output) {
+  return UsageError{"'" + ShownName(output) + "': the output must end in " + BlockEndingsInWords()};
+}
+
 void CheckQuality(const RotateOptions& options) {
   if (options.quality && (!options.output || options.format != BlockFormat::Jpeg)) {
     throw UsageError{"--quality is for JPEG output (-o OUT.jpg)"};
@@ -117,10 +117,10 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
   if (!options.edges) {
     if (startGiven) throw UsageError{"--start numbers the outputs of --edges only"};
     if (options.output && !toStdout && !BlockFormatOf(*options.output, options.format)) {
-      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png, .ppm, .jpg or .jpeg"};
+      throw NoFormatIn(*options.output);
     }
     if (!options.output && !options.info && !options.direction) {
-      throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg, --info or --direction"};
+      throw UsageError{"nothing to do: give -o " + RotateOutputChoices() + ", --info or --direction"};
     }
     CheckQuality(options);
     return;
@@ -137,7 +137,7 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
       throw UsageError{ShownName(e.message)};
     }
     if (!BlockFormatOf(options.pattern->Name(0), options.format)) {
-      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png, .ppm, .jpg or .jpeg"};
+      throw NoFormatIn(*options.output);
     }
   }
   if (!options.output && !options.info) {
