@@ -1,6 +1,6 @@
-// Writes the straightened block as OUT.png, OUT.ppm (8-bit RGB) or OUT.jpg /
-// OUT.jpeg, streamed from its painter a band of rows at a time, whole or not
-// at all (see output_file.h).
+// Writes the straightened block in one of the formats of block_format.h (PNG
+// and PPM 8-bit RGB, JPEG), streamed from its painter a band of rows at a
+// time, whole or not at all (see output_file.h).
 #pragma once
 #include <cstdio>
 #include <string>
