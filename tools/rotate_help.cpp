@@ -16,7 +16,7 @@ const char* FormatNote(BlockFormat format) {
   switch (format) {
     case BlockFormat::Png: return "8-bit RGB, exact";
     case BlockFormat::Ppm: return "8-bit RGB, exact";
-    case BlockFormat::Jpeg: return "lossy; full colour resolution (4:4:4)";
+    case BlockFormat::Jpeg: return "lossy; 4:4:4 (full colour) keeps the red edges sharp";
   }
   return "";
 }
