@@ -1,5 +1,8 @@
 // What swivlet-rotate --help prints. The manual page (swivlet-rotate.1) says
-// the same at more length; a test keeps the two naming the same options.
+// the same at more length; tests keep the two naming the same options and
+// stating the same limits.
+#include "geometry/rotation.h"
+#include "imaging/picture_file.h"
 #include "rotate_options.h"
 
 const char kRotateUsage[] =
@@ -7,8 +10,8 @@ const char kRotateUsage[] =
     "                      [--info] [--direction]\n"
     "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
 
-const char kRotateHelp[] =
-    R"(Straightens the square on a picked edge, as the window's "rotate" does.
+std::string RotateHelp() {
+  return R"(Straightens the square on a picked edge, as the window's "rotate" does.
 
 X1 Y1 and X2 Y2 are two presses on the picture, in its pixels: the column, and
 the row counted from the top. They are the first and the second end of the
@@ -51,8 +54,11 @@ at row 240 comes back as y 38; the top row 0 is y 278.
 
 At least one of -o, --info and --direction is needed. An option may be given
 once. Presses are whole numbers from -2147483648 to 2147483647. Limits:
-pictures of at most 100 megapixels, JPEG pictures of at most 100 scans
-(encoders write about ten), blocks of at most 100 megasamples (judged before
+pictures of at most )" +
+         std::to_string(kMaxPicturePixels / 1'000'000) + R"( megapixels, JPEG pictures of at most )" +
+         std::to_string(kMaxJpegScans) + R"( scans
+(encoders write about ten), blocks of at most )" +
+         std::to_string(kMaxBlockSamples / 1'000'000) + R"( megasamples (judged before
 anything is done, --info and --direction included). A picture file is read
 only up to the picture's end. With --edges, the picture is read once and the blocks are made on every
 processor at once; each is, pixel for pixel, what a run with the same presses
@@ -80,3 +86,4 @@ the picture is still being read, from the rows that have come: a picture that
 breaks off part way ends the batch with its message, and the blocks finished
 by then stay.
 )";
+}

@@ -34,4 +34,5 @@ struct UsageError {
 };
 
 extern const char kRotateUsage[];
-extern const char kRotateHelp[];
+// The text after the usage, its limits formatted from the limits applied.
+std::string RotateHelp();

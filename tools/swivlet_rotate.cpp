@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     return Usage(e);
   }
   if (options.help) {
-    std::printf("%s\n\n%s", kRotateUsage, kRotateHelp);
+    std::printf("%s\n\n%s", kRotateUsage, RotateHelp().c_str());
     return 0;
   }
   if (options.version) {
