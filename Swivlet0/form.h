@@ -1,7 +1,7 @@
 // TForm1: the main form. It shows the carried picture and the buttons "test"
 // and "rotate", turns presses on the picture into picked points and runs the
 // two commands, which draw on its canvas. Its layout and event wiring are set
-// in its constructor; its described behaviour lies in the four handlers.
+// in its constructor; what the window does lies in the four handlers.
 //
 // Beside them: opening a picture file (at start, by dropping it on the window
 // or with Ctrl+O), the last "rotate" block kept for Ctrl+S (save), Ctrl+C

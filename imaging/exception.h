@@ -1,6 +1,7 @@
-// The exception family of the platform layer: every error carries the message a
-// user reads, and the window shows it as it stands. Kinds exist only where some
-// caller tells them apart.
+// The exception family of the picture readers and writers and of the window and
+// the tool above them: every error carries the message a user reads, and both
+// show it as it stands. Kinds exist only where some caller tells them apart.
+// Depends on the C++ standard library only.
 #pragma once
 #include <stdexcept>
 #include <string>
