@@ -33,12 +33,8 @@ class TForm1 : public TForm {
   // forgotten, the window and the buttons laid out for its size. A file that
   // cannot be read throws and changes nothing.
   void OpenPicture(const std::string& path);
-  // The file shown, as an absolute path; none for the carried picture.
-  const std::optional<std::string>& PictureFile() const { return pictureFile_; }
-  const std::optional<KeptBlock>& Kept() const { return kept_; }
 
   void SetGuidesOn(bool on);
-  bool GuidesOn() const { return guidesOn_; }
 
   void FormDropFiles(TObject* Sender, const std::vector<std::string>& files);
   void OpenKey(TObject* Sender);

@@ -37,13 +37,10 @@ class EJPEG : public EInvalidGraphic {
   explicit EJPEG(int messageCode, std::string libraryText = {}, bool warning = false)
       : EInvalidGraphic(std::string(warning ? "JPEG warning #" : "JPEG error #") +
                         std::to_string(messageCode)),
-        code_(messageCode),
         libraryText_(std::move(libraryText)) {}
-  int Code() const { return code_; }
   const std::string& LibraryText() const { return libraryText_; }
 
  private:
-  int code_;
   std::string libraryText_;
 };
 

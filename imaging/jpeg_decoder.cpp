@@ -23,7 +23,6 @@ struct ErrorTrap {
   jpeg_error_mgr manager;  // first: the library hands back a pointer to it
   std::jmp_buf jump;
   int code = 0;
-  JpegWarnings warnings;
   // Picture files: the library's text comes along, and a warning is fatal.
   bool fileRules = false;
   bool warning = false;
@@ -49,8 +48,6 @@ void EmitMessage(j_common_ptr cinfo, int level) {
     trap.warning = true;
     ErrorExit(cinfo);
   }
-  JpegWarnings& w = trap.warnings;
-  if (w.count++ == 0) w.firstCode = cinfo->err->msg_code;
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -245,7 +242,7 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> stream) {
   return header;
 }
 
-JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
+void DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
   Decompressor d;
   d.ReadHeader(stream);
   jpeg_decompress_struct& cinfo = d.Info();
@@ -273,7 +270,6 @@ JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
     }
   }
   Guarded(d.Trap(), [&cinfo] { jpeg_finish_decompress(&cinfo); });
-  return d.Trap().warnings;
 }
 
 struct JpegFileDecoder::State {
@@ -334,7 +330,6 @@ void JpegFileDecoder::CropColumns(int first, int last) {
 }
 
 int JpegFileDecoder::LineStart() const { return state_->lineStart; }
-int JpegFileDecoder::LineWidth() const { return static_cast<int>(state_->d.Info().output_width); }
 
 void JpegFileDecoder::SkipLines(int count) {
   jpeg_decompress_struct& cinfo = state_->d.Info();
