@@ -55,8 +55,8 @@ at row 240 comes back as y 38; the top row 0 is y 278.
 At least one of -o, --info and --direction is needed. An option may be given
 once. Presses are whole numbers from -2147483648 to 2147483647. Limits:
 pictures of at most )" +
-         std::to_string(kMaxPicturePixels / 1'000'000) + R"( megapixels, JPEG pictures of at most )" +
-         std::to_string(kMaxJpegScans) + R"( scans
+         std::to_string(kMaxPicturePixels / 1'000'000) +
+         R"( megapixels, JPEG pictures of at most )" + std::to_string(kMaxJpegScans) + R"( scans
 (encoders write about ten), blocks of at most )" +
          std::to_string(kMaxBlockSamples / 1'000'000) + R"( megasamples (judged before
 anything is done, --info and --direction included). A picture file is read

@@ -121,7 +121,8 @@ int Usage(const UsageError& e) {
 
 int RotateMain(int argc, char** argv) {
   try {
-    const RotateOptions options = ParseRotateOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const RotateOptions options =
+        ParseRotateOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
       std::printf("%s\n\n%s", kRotateUsage, RotateHelp().c_str());
       return 0;
