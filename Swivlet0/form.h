@@ -1,7 +1,7 @@
 // TForm1: the main form. It shows the carried picture and the buttons "test"
 // and "rotate", turns presses on the picture into picked points and runs the
 // two commands, which draw on its canvas. Its layout and event wiring are set
-// in its constructor; its described behaviour lies in the four handlers.
+// in its constructor; what the window does lies in the four handlers.
 //
 // Beside them: opening a picture file (at start, by dropping it on the window
 // or with Ctrl+O), the last "rotate" block kept for Ctrl+S (save), Ctrl+C
@@ -33,12 +33,8 @@ class TForm1 : public TForm {
   // forgotten, the window and the buttons laid out for its size. A file that
   // cannot be read throws and changes nothing.
   void OpenPicture(const std::string& path);
-  // The file shown, as an absolute path; none for the carried picture.
-  const std::optional<std::string>& PictureFile() const { return pictureFile_; }
-  const std::optional<KeptBlock>& Kept() const { return kept_; }
 
   void SetGuidesOn(bool on);
-  bool GuidesOn() const { return guidesOn_; }
 
   void FormDropFiles(TObject* Sender, const std::vector<std::string>& files);
   void OpenKey(TObject* Sender);

@@ -5,7 +5,7 @@
 
 RasterSurface PaintKeptBlock(const KeptBlock& kept, SampledPicture& picture) {
   const Rotation& r = kept.rotation;
-  const auto side = static_cast<int>(kept.Side());
+  const auto side = static_cast<int>(r.side);
   RasterSurface block(side, side);
   DrawRotatedBlock(block, picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRadFactor,
                    BlockOptions{.threads = 0});
@@ -13,11 +13,11 @@ RasterSurface PaintKeptBlock(const KeptBlock& kept, SampledPicture& picture) {
 }
 
 std::optional<std::string> WhyNoBlock(const std::optional<KeptBlock>& kept) {
-  if (!kept) return "Nothing to save yet: pick two points and press \"rotate\" first.";
+  if (!kept) return "No block yet: pick two points and press \"rotate\" first.";
   if (kept->TooLarge()) {
-    const std::string side = std::to_string(kept->Side());
-    return "The block of " + side + " x " + side +
-           " samples is too large to keep (the limit is 100 megasamples).";
+    const std::string side = std::to_string(kept->rotation.side);
+    return "The block of " + side + " x " + side + " samples is too large to keep (the limit is " +
+           std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples).";
   }
   return std::nullopt;
 }

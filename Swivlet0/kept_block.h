@@ -4,7 +4,6 @@
 // painter, when it is asked for. The picture never changes while a block is
 // kept (opening another picture forgets it), so this is the very block.
 #pragma once
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,9 +17,9 @@ struct KeptBlock {
   Rotation rotation;
   int pictureHeight = 0;
 
-  std::int64_t Side() const { return 2 * static_cast<std::int64_t>(rotation.N) + 1; }
-  // Over kMaxBlockSamples: too large to keep in memory or to write.
-  bool TooLarge() const { return Side() * Side() > kMaxBlockSamples; }
+  // Over kMaxBlockSamples: too large to keep in memory or to write. Judged on
+  // the rotation's side, which is exact where N is held at INT_MAX.
+  bool TooLarge() const { return !BlockWithinLimit(rotation.side); }
 };
 
 // The whole (2N + 1)^2 block on an in-memory surface, painted on every

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/thread_start.h"
+
 namespace {
 
 class Bands {
@@ -100,7 +102,7 @@ void RunBandsInOrder(int count, int threads, int slots, const std::function<void
   workers.reserve(threads);
   for (int t = 0; t < threads; ++t) {
     try {
-      workers.emplace_back(work);
+      workers.push_back(StartThread(work));
     } catch (const std::system_error&) {
       if (workers.empty()) throw;  // no thread at all: nothing to wait for
       break;                       // fewer workers take the remaining bands

@@ -1,6 +1,7 @@
-// The exception family of the platform layer: every error carries the message a
-// user reads, and the window shows it as it stands. Kinds exist only where some
-// caller tells them apart.
+// The exception family of the picture readers and writers and of the window and
+// the tool above them: every error carries the message a user reads, and both
+// show it as it stands. Kinds exist only where some caller tells them apart.
+// Depends on the C++ standard library only.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -36,13 +37,10 @@ class EJPEG : public EInvalidGraphic {
   explicit EJPEG(int messageCode, std::string libraryText = {}, bool warning = false)
       : EInvalidGraphic(std::string(warning ? "JPEG warning #" : "JPEG error #") +
                         std::to_string(messageCode)),
-        code_(messageCode),
         libraryText_(std::move(libraryText)) {}
-  int Code() const { return code_; }
   const std::string& LibraryText() const { return libraryText_; }
 
  private:
-  int code_;
   std::string libraryText_;
 };
 

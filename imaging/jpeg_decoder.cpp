@@ -184,7 +184,7 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> stream) {
   return header;
 }
 
-JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
+void DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
   Decompressor d;
   d.ReadHeader(stream);
   jpeg_decompress_struct& cinfo = d.Info();
@@ -212,7 +212,6 @@ JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
     }
   }
   Guarded(d.Trap(), [&cinfo] { jpeg_finish_decompress(&cinfo); });
-  return JpegWarnings{d.Trap().warnings, d.Trap().firstWarningCode};
 }
 
 struct JpegFileDecoder::State {
@@ -273,7 +272,6 @@ void JpegFileDecoder::CropColumns(int first, int last) {
 }
 
 int JpegFileDecoder::LineStart() const { return state_->lineStart; }
-int JpegFileDecoder::LineWidth() const { return static_cast<int>(state_->d.Info().output_width); }
 
 void JpegFileDecoder::SkipLines(int count) {
   jpeg_decompress_struct& cinfo = state_->d.Info();

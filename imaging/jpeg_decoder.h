@@ -2,10 +2,9 @@
 // fixed settings, full scale, RGB out, floating-point inverse DCT, fancy
 // (triangle-filter) chroma upsampling, block smoothing, no colour quantisation,
 // no buffered image. For the stored payload, a fatal library error becomes
-// EJPEG ("JPEG error #<code>") and warnings and traces never reach the user,
-// though the caller may ask how many warnings there were; picture files have
-// rules of their own (JpegFileDecoder, below). Never ends the process, and
-// frees the library's state on every path. Knows nothing of Qt.
+// EJPEG ("JPEG error #<code>") and warnings and traces are dropped; picture
+// files have rules of their own (JpegFileDecoder, below). Never ends the
+// process, and frees the library's state on every path. Knows nothing of Qt.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -34,12 +33,7 @@ class JpegSink {
   virtual void Line(int row, const std::uint8_t* rgb) = 0;
 };
 
-struct JpegWarnings {
-  int count = 0;
-  int firstCode = 0;  // the library's message code of the first warning
-};
-
-JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink);
+void DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink);
 
 // A picture file's JPEG, read from a stream as far as its end-of-image marker
 // and no further, with the fixed settings above and these rules of its own
@@ -66,8 +60,8 @@ class JpegFileDecoder {
   int Height() const;
   // Allocates the image buffers; a multi-scan stream is read whole here.
   void Start();
-  // The next line, top to bottom: LineWidth() triples of 8-bit red, green,
-  // blue, from column LineStart() on.
+  // The next line, top to bottom: triples of 8-bit red, green, blue, from
+  // column LineStart() on (0 unless CropColumns narrowed the lines).
   const std::uint8_t* ReadLine();
   // After the last line: reads on to the end-of-image marker.
   void Finish();
@@ -80,7 +74,6 @@ class JpegFileDecoder {
   // line.
   void CropColumns(int first, int last);
   int LineStart() const;
-  int LineWidth() const;
   // Passes over the next `count` lines without their inverse transforms,
   // upsampling or colour conversion (the library reads the scan data all the
   // same); the last MCU row before the next wanted line is decoded in full,

@@ -18,7 +18,6 @@ void EmitMessage(j_common_ptr cinfo, int level) {
     trap.warning = true;
     ErrorExit(cinfo);
   }
-  if (trap.warnings++ == 0) trap.firstWarningCode = cinfo->err->msg_code;
 }
 
 void OutputMessage(j_common_ptr) {}

@@ -19,9 +19,6 @@ struct JpegTrap {
   bool fileRules = false;
   bool warning = false;  // the failure was a warning, under fileRules
   char text[JMSG_LENGTH_MAX] = {};
-  // Warnings let pass (without fileRules): how many, and the first one's code.
-  int warnings = 0;
-  int firstWarningCode = 0;
   // A failure of our own inside a library callback (a stream, a limit): its
   // message, thrown as it stands.
   std::string own;

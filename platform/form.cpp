@@ -129,9 +129,14 @@ TImage* TForm::NewImage() {
 }
 
 void TForm::SetOnMouseDown(const TImage* image, TMouseEvent handler) {
+  if (ImageControl* control = ControlOf(image)) control->onMouseDown = std::move(handler);
+}
+
+TForm::ImageControl* TForm::ControlOf(const TImage* image) {
   for (ImageControl& control : images_) {
-    if (control.image.get() == image) control.onMouseDown = std::move(handler);
+    if (control.image.get() == image) return &control;
   }
+  return nullptr;
 }
 
 TButton* TForm::NewButton() {
@@ -387,16 +392,16 @@ void TForm::Press(QMouseEvent* event, bool doubleClick) {
   if (captured_ != nullptr && !(event->buttons() & Qt::LeftButton)) captured_ = nullptr;
   const QPointF at = PressPosition(*event) * Ratio();
   const QPoint device(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
-  ImageControl* target = captured_ != nullptr ? captured_ : ImageAt(device);
+  const ImageControl* target = captured_ != nullptr ? ControlOf(captured_) : ImageAt(device);
   if (target == nullptr) return;
-  if (*button == TMouseButton::mbLeft) captured_ = target;
-  const QPoint origin = ImageRect(*target->image).topLeft();
+  TImage* image = target->image.get();
+  if (*button == TMouseButton::mbLeft) captured_ = image;
+  const QPoint origin = ImageRect(*image).topLeft();
   const TShiftState shift = ShiftOf(*event, doubleClick);
+  // The handler may add controls, which moves `target`: it runs from a copy.
+  const TMouseEvent handler = target->onMouseDown;
   GuardHandler([&] {
-    if (target->onMouseDown) {
-      target->onMouseDown(target->image.get(), *button, shift, device.x() - origin.x(),
-                          device.y() - origin.y());
-    }
+    if (handler) handler(image, *button, shift, device.x() - origin.x(), device.y() - origin.y());
   });
   FlushDrawing();
 }

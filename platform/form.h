@@ -120,6 +120,7 @@ class TForm : public QAbstractScrollArea, public TObject {
   void Press(QMouseEvent* event, bool doubleClick);
   QPointF PressPosition(const QMouseEvent& event);
   ImageControl* ImageAt(QPoint devicePoint);
+  ImageControl* ControlOf(const TImage* image);
   void NoteChange(const QRect& changed);
   void MeetOuterSize();
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,7 +128,9 @@ class TForm : public QAbstractScrollArea, public TObject {
   QImage client_;
   std::vector<ImageControl> images_;
   std::vector<TButton*> buttons_;  // children of the viewport, deleted with it
-  ImageControl* captured_ = nullptr;
+  // The image a left press holds, by the image itself: a control's place in
+  // images_ moves when another is added.
+  const TImage* captured_ = nullptr;
   // The last press as the window system gave it, in layout units of the
   // window, before Qt rounds it for the widgets.
   std::optional<QPointF> precisePress_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <new>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "geometry/block_region.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
+#include "geometry/thread_start.h"
 #include "imaging/exception.h"
 #include "info_json.h"
 #include "progress.h"
@@ -114,7 +116,13 @@ class Batch {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers = std::min<std::size_t>(processors, jobs_.size());
     std::vector<std::thread> pool;
-    for (unsigned k = 1; k < workers; ++k) pool.emplace_back([this] { Work(); });
+    for (unsigned k = 1; k < workers; ++k) {
+      try {
+        pool.push_back(StartThread([this] { Work(); }));
+      } catch (const std::system_error&) {
+        break;  // fewer workers: this thread joins them once the picture is read
+      }
+    }
     std::optional<Failure> failure;
     try {
       ReadPicture(reader);

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include <unistd.h>
+
+#include "geometry/thread_start.h"
 
 namespace {
 
@@ -29,7 +32,11 @@ std::string Minutes(double seconds) {
 
 Progress::Progress(long long total, bool quiet) : total_(total) {
   if (quiet || !isatty(STDERR_FILENO)) return;
-  ticker_ = std::thread([this] { Tick(); });
+  try {
+    ticker_ = StartThread([this] { Tick(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the run goes on without its progress line.
+  }
 }
 
 Progress::~Progress() {

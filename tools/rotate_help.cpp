@@ -1,11 +1,14 @@
 // What swivlet-rotate --help prints. The manual page (swivlet-rotate.1) says
-// the same at more length; a test keeps the two naming the same options. The
-// formats come from imaging's one list of them.
+// the same at more length; tests keep the two naming the same options and
+// stating the same limits. The formats come from imaging's one list of them,
+// the limits from the constants that apply them.
 #include <algorithm>
 #include <iterator>
 #include <string>
 
+#include "geometry/rotation.h"
 #include "imaging/block_format.h"
+#include "imaging/picture_file.h"
 #include "rotate_options.h"
 
 namespace {
@@ -93,9 +96,17 @@ at row 240 comes back as y 38; the top row 0 is y 278.
 
 At least one of -o, --info and --direction is needed. An option may be given
 once. Presses are whole numbers from -2147483648 to 2147483647. Limits:
-pictures of at most 100 megapixels, JPEG pictures of at most 100 scans
-(encoders write about ten), blocks of at most 100 megasamples (judged before
-anything is done, --info and --direction included). A picture file is read
+)";
+
+// The limits as they are applied, so the help cannot fall behind them.
+std::string LimitLines() {
+  return "pictures of at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
+         " megapixels, JPEG pictures of at most " + std::to_string(kMaxJpegScans) +
+         " scans\n(encoders write about ten), blocks of at most " +
+         std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples (judged before\n";
+}
+
+constexpr char kAfterLimits[] = R"(anything is done, --info and --direction included). A picture file is read
 only up to the picture's end. With --edges, the picture is read once and the blocks are made on every
 processor at once; each is, pixel for pixel, what a run with the same presses
 writes. On a terminal, a run longer than about a second shows its progress
@@ -146,5 +157,5 @@ std::string RotateHelp() {
                      "                   (see the formats below); \"-\" writes it to standard output\n"
                      "  --format FMT     with -o -: ") +
          FormatNamesInWords() + "\n" + kAfterFormat + "\nFormats, by name and ending:\n" +
-         FormatLines() + kAfterFormats;
+         FormatLines() + kAfterFormats + LimitLines() + kAfterLimits;
 }

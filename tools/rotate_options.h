@@ -34,6 +34,7 @@ struct UsageError {
 };
 
 std::string RotateUsage();
+// The text after the usage, its formats and limits from those applied.
 std::string RotateHelp();
 // "OUT.png|OUT.ppm|OUT.jpg": the output a single run takes, one per format.
 std::string RotateOutputChoices();

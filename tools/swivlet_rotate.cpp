@@ -1,12 +1,17 @@
 // swivlet-rotate: the window's "rotate" (and the direction of "test") for
 // scripts. Same presses, same factors, same block painter, same decoder; the
-// block goes to a PNG or PPM file, or standard output, instead of the window.
+// block goes to a PNG, PPM or JPEG file, or standard output, instead of the
+// window.
 // With --edges, many blocks from one picture (batch.h).
+#include "swivlet_rotate.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "batch.h"
@@ -49,6 +54,11 @@ class StageTimes {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// The output in messages.
+std::string OutputName(const std::string& output) {
+  return output == "-" ? "standard output" : output;
+}
+
 // One edge from the command line. Only the part of the picture the block
 // reads is decoded; --info and --direction need its size alone.
 int RunSingle(const RotateOptions& options) {
@@ -88,7 +98,9 @@ int RunSingle(const RotateOptions& options) {
       WriteBlockOutput(region->View(), r, factors.degToRad, *options.output, options.format,
                        {.jpegQuality = options.quality.value_or(kDefaultJpegQuality)});
     } catch (const Exception& e) {
-      throw Failure{*options.output == "-" ? "standard output" : *options.output, e.Message()};
+      throw Failure{OutputName(*options.output), e.Message()};
+    } catch (const std::system_error& e) {  // no thread could be started
+      throw Failure{OutputName(*options.output), e.what()};
     }
     times.Stage("write");
   }
@@ -107,22 +119,18 @@ int Usage(const UsageError& e) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  RotateOptions options;
+int RotateMain(int argc, char** argv) {
   try {
-    options = ParseRotateOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const UsageError& e) {
-    return Usage(e);
-  }
-  if (options.help) {
-    std::printf("%s\n\n%s", RotateUsage().c_str(), RotateHelp().c_str());
-    return 0;
-  }
-  if (options.version) {
-    std::printf("swivlet-rotate %s\n", SWIVLET_VERSION);
-    return 0;
-  }
-  try {
+    const RotateOptions options =
+        ParseRotateOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::printf("%s\n\n%s", RotateUsage().c_str(), RotateHelp().c_str());
+      return 0;
+    }
+    if (options.version) {
+      std::printf("swivlet-rotate %s\n", SWIVLET_VERSION);
+      return 0;
+    }
     return options.edges ? RunBatch(options) : RunSingle(options);
   } catch (const UsageError& e) {
     return Usage(e);
@@ -130,6 +138,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "swivlet-rotate: %s: %s\n", ShownName(f.subject).c_str(), f.cause.c_str());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "swivlet-rotate: out of memory\n");
+  } catch (const std::exception& e) {
+    // Whatever else the library throws (std::system_error above all) still
+    // ends the run with its one line.
+    std::fprintf(stderr, "swivlet-rotate: %s\n", ShownName(e.what()).c_str());
+  } catch (...) {
+    std::fprintf(stderr, "swivlet-rotate: unexpected failure\n");
   }
   return 1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "block_painter.h"
+#include "geometry/thread_start.h"
 
 namespace {
 // A thread's share comes in about this many chunks, none shorter than the
@@ -32,7 +33,7 @@ void ForEachRowChunk(int rowCount, int threads, const std::function<void(int, in
   helpers.reserve(threads - 1);
   for (int t = 1; t < threads; ++t) {
     try {
-      helpers.emplace_back(work);
+      helpers.push_back(StartThread(work));
     } catch (const std::system_error&) {
       break;  // fewer helpers: the threads that run take the remaining chunks
     }

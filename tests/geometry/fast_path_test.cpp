@@ -9,7 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <cerrno>
 #include <random>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "geometry/math_runtime.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
+#include "geometry/thread_start.h"
 #include "tests/support/named_edges.h"
 
 namespace {
@@ -214,6 +217,31 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"ThreeThreadsScalar", {3, BlockPath::Scalar}},
                     PathCase{"ThreadsPerProcessor", {0, BlockPath::Automatic}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Helper threads that cannot be started (a system out of threads) leave
+// their rows to the threads that run: the same pixels.
+TEST(BlockThreads, RowsOfHelpersThatCannotStartArePaintedAllTheSame) {
+  RasterPicture picture = CodedPicture(199, 278);
+  const Rotation r = RotationFromEdge({0, 278}, {198, 1}, kFactors.radToDeg);
+  const int side = 2 * r.N + 1;
+  RasterSurface reference(side, side);
+  DrawRotatedBlockReference(reference, picture, r.centre.x, r.centre.y, r.N, r.angle,
+                            kFactors.degToRad);
+  for (const int allowed : {0, 1}) {
+    int started = 0;
+    const ThreadStarter previous = SetThreadStarter([&](std::function<void()> work) {
+      if (started >= allowed) throw std::system_error(EAGAIN, std::generic_category());
+      ++started;
+      return std::thread(std::move(work));
+    });
+    RasterSurface painted(side, side);
+    DrawRotatedBlock(painted, picture, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad,
+                     {4, BlockPath::Scalar});
+    SetThreadStarter(previous);
+    EXPECT_EQ(started, allowed);
+    EXPECT_EQ(reference.Pixels(), painted.Pixels()) << allowed << " helpers started";
+  }
+}
 
 // The vector paths form sy = H - (stored y-up row) as a single subtraction.
 // Both operands are singles (H up to 2^24), and a double carries more than

@@ -82,15 +82,21 @@ TEST_F(Selection, LoadValues) {
   EXPECT_EQ(kAtLoad.apex, (FloatPoint{0, 0}));
 }
 
-// The tests' reset gives exactly what the program loads with.
-TEST_F(Selection, ResetSelectionRestoresTheLoadValues) {
+// A newly opened picture is picked afresh: both points and the phase go back
+// to their load values; the apex of the last "test" stays.
+TEST_F(Selection, ResetPickingRestoresTheLoadValues) {
   PickPoint(120, 100, 278);
+  PickPoint(10, 20, 278);
+  PickPoint(30, 40, 278);
   Apex = {1, 2};
-  ResetSelection();
+  ASSERT_NE(FirstPoint, kAtLoad.first);
+  ASSERT_NE(SecondPoint, kAtLoad.second);
+  ASSERT_NE(ClickPhase, kAtLoad.clickPhase);
+  ResetPicking();
   EXPECT_EQ(FirstPoint, kAtLoad.first);
   EXPECT_EQ(SecondPoint, kAtLoad.second);
   EXPECT_EQ(ClickPhase, kAtLoad.clickPhase);
-  EXPECT_EQ(Apex, kAtLoad.apex);
+  EXPECT_EQ(Apex, (FloatPoint{1, 2}));
 }
 
 TEST_F(Selection, PressesAlternateBetweenTheTwoPoints) {

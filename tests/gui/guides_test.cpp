@@ -29,7 +29,6 @@ class Guides : public ShownForm {
 };
 
 TEST_F(Guides, OffAtStartAndThenNothingIsDrawn) {
-  EXPECT_FALSE(form->GuidesOn());
   const QImage before = form->Canvas.Image()->copy();
   PickEdge();
   EXPECT_EQ(Covered(), 0);
@@ -39,7 +38,6 @@ TEST_F(Guides, OffAtStartAndThenNothingIsDrawn) {
 TEST_F(Guides, GToggledOnShowsMarksAndTheSquareAboveTheClientImageOnly) {
   const QImage before = form->Canvas.Image()->copy();
   QTest::keyClick(Window(), Qt::Key_G);
-  ASSERT_TRUE(form->GuidesOn());
   Click(Qt::LeftButton, OnPicture(150, 60));
   const int oneMark = Covered();
   EXPECT_GT(oneMark, 0);
@@ -49,7 +47,6 @@ TEST_F(Guides, GToggledOnShowsMarksAndTheSquareAboveTheClientImageOnly) {
   EXPECT_NE(ShownColour(shown, 89 + 150, 1 + 60), ClientPixel(89 + 150, 1 + 60));
   EXPECT_TRUE(*form->Canvas.Image() == before);  // never drawn into the client image
   QTest::keyClick(Window(), Qt::Key_G);
-  EXPECT_FALSE(form->GuidesOn());
   EXPECT_EQ(Covered(), 0);
 }
 

@@ -59,6 +59,9 @@ RasterSurface ToolBlock(int x1, int y1, int x2, int y2) {
   return block;
 }
 
+// The answer of Ctrl+S, Ctrl+C and Ctrl+Shift+C alike while nothing is kept.
+const std::string kNoBlockYet = "No block yet: pick two points and press \"rotate\" first.";
+
 struct KeyCase {
   const char* name;
   Qt::Key key;
@@ -69,7 +72,7 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class NothingKept : public KeptBlockTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(NothingKept, BeforeAnyRotateSaysThereIsNothingToSaveYet) {
+TEST_P(NothingKept, BeforeAnyRotateSaysThereIsNoBlockYet) {
   Click(Qt::LeftButton, OnPicture(10, 10));
   Click(Qt::LeftButton, OnPicture(100, 100));
   form->Button1->click();  // "test" keeps nothing
@@ -78,7 +81,7 @@ TEST_P(NothingKept, BeforeAnyRotateSaysThereIsNothingToSaveYet) {
   ASSERT_EQ(dialogs->shown.size(), 1u);
   EXPECT_EQ(dialogs->shown[0].kind, ShownBox::kMessage);
   EXPECT_EQ(dialogs->shown[0].caption, "gui_tests");
-  EXPECT_EQ(dialogs->shown[0].text.rfind("Nothing to save yet", 0), 0u);
+  EXPECT_EQ(dialogs->shown[0].text, kNoBlockYet);
   EXPECT_TRUE(dialogs->fileDialogs.empty());
   EXPECT_FALSE(clipboard->image || clipboard->text);
 }
@@ -192,23 +195,47 @@ INSTANTIATE_TEST_SUITE_P(Table, Quoting,
                                            QuoteCase{"it's", "'it'\\''s'"},
                                            QuoteCase{"-x.png", "'-x.png'"}));
 
-TEST_F(KeptBlockTest, BlockOverTheLimitIsPaintedButNotKept) {
+// A block over the limit, just over it or from presses so far apart that N
+// is held at INT_MAX: "rotate" paints as ever, and the keys say why there is
+// no block, naming its side and the limit.
+struct OverLimitCase {
+  const char* name;
+  FloatPoint second;  // the first point is the origin
+  const char* side;
+};
+
+void PrintTo(const OverLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class OverTheLimit : public KeptBlockTest, public ::testing::WithParamInterface<OverLimitCase> {};
+
+TEST_P(OverTheLimit, BlockIsPaintedButNotKept) {
   FirstPoint = {0.0f, 0.0f};
-  SecondPoint = {7072.0f, 0.0f};  // N = 7072: 14145^2 samples, over 100 megasamples
+  SecondPoint = GetParam().second;
   form->btnRotate->click();
   EXPECT_EQ(ClientPixel(10, 10), OutsideColour);  // "rotate" painted as ever
+  const std::string side = GetParam().side;
+  const std::string limit = std::to_string(kMaxBlockSamples / 1'000'000);
   for (const KeyCase& k : {KeyCase{"Save", Qt::Key_S, Qt::ControlModifier},
                            KeyCase{"CopyImage", Qt::Key_C, Qt::ControlModifier}}) {
     dialogs->shown.clear();
     Key(k.key, k.modifiers);
     ASSERT_EQ(dialogs->shown.size(), 1u) << k.name;
-    EXPECT_EQ(dialogs->shown[0].text,
-              "The block of 14145 x 14145 samples is too large to keep (the limit is 100 "
-              "megasamples).");
+    EXPECT_EQ(dialogs->shown[0].text, "The block of " + side + " x " + side +
+                                          " samples is too large to keep (the limit is " + limit +
+                                          " megasamples).");
   }
   EXPECT_TRUE(dialogs->fileDialogs.empty());
   EXPECT_FALSE(clipboard->image);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OverTheLimit,
+    ::testing::Values(
+        // N = 7072: 14145^2 samples, just over the limit.
+        OverLimitCase{"JustOver", {7072.0f, 0.0f}, "14145"},
+        // N held at INT_MAX; (2N + 1)^2 would overflow 64 bits.
+        OverLimitCase{"FarPresses", {3'000'000'000.0f, 0.0f}, "6000000001"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeptBlockTest, NameWithoutAFormatShowsTheErrorAndWritesNothing) {
   RotateDiagonal();
@@ -226,7 +253,7 @@ TEST_F(KeptBlockTest, OpeningAPictureForgetsTheBlock) {
   form->OpenPicture(WriteCodedPng(dir / "other.png", 50, 60));
   Key(Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(dialogs->shown.size(), 1u);
-  EXPECT_EQ(dialogs->shown[0].text.rfind("Nothing to save yet", 0), 0u);
+  EXPECT_EQ(dialogs->shown[0].text, kNoBlockYet);
 }
 
 }  // namespace

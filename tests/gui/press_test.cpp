@@ -74,6 +74,22 @@ TEST_F(Capture, ALeftPressOffThePictureCapturesNothingForIt) {
   EXPECT_EQ(ClickPhase, 0);
 }
 
+// Image controls added while the left button holds the picture (their list
+// grows and moves in memory) leave the capture with the picture.
+TEST_F(Capture, ImagesAddedDuringALeftPressLeaveTheCaptureWithThePicture) {
+  const QPointF held = OnPicture(10, 10);
+  Press(Qt::LeftButton, held, Qt::LeftButton);
+  for (int k = 0; k < 16; ++k) form->NewImage();
+  Press(Qt::RightButton, At(20, 0), Qt::LeftButton | Qt::RightButton);
+  Release(Qt::RightButton, At(20, 0), Qt::LeftButton);
+  EXPECT_EQ(ClickPhase, 0);
+  EXPECT_EQ(SecondPoint.x, -69.0f);  // 20 - 89
+  EXPECT_EQ(SecondPoint.y, 279.0f);  // 278 - (0 - 1)
+  Release(Qt::LeftButton, held, Qt::NoButton);
+  Click(Qt::RightButton, At(20, 0));  // released: off the picture picks nothing
+  EXPECT_EQ(ClickPhase, 0);
+}
+
 class DoubleClickCounter : public QObject {
  public:
   int count = 0;

@@ -1,13 +1,19 @@
 // Bands made on several threads are used strictly in order, never more than
 // the slots ahead, and a failure on either side stops the run and comes back
-// to the caller once every thread has stopped.
+// to the caller once every thread has stopped. Where threads cannot all be
+// started, the ones that did start make every band; where none can, the run
+// says so before any band is made.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
+#include "geometry/thread_start.h"
 #include "imaging/band_pipeline.h"
 
 namespace {
@@ -80,6 +86,46 @@ TEST(BandPipelineFailures, AFailedUseStopsTheMaking) {
                  std::runtime_error);
     EXPECT_LE(made, 5 + 4) << "bands made beyond the free slots, " << threads << " threads";
   }
+}
+
+// Starts the first `allowed` threads, then throws as a system out of threads.
+class ScarceThreads {
+ public:
+  explicit ScarceThreads(int allowed)
+      : previous_(SetThreadStarter([this, allowed](std::function<void()> work) {
+          if (started_ >= allowed) throw std::system_error(EAGAIN, std::generic_category());
+          ++started_;
+          return std::thread(std::move(work));
+        })) {}
+  ~ScarceThreads() { SetThreadStarter(previous_); }
+  int started_ = 0;
+
+ private:
+  ThreadStarter previous_;
+};
+
+TEST(BandPipelineThreads, FewerThreadsThanAskedStillUseEveryBandInOrder) {
+  for (const int allowed : {1, 2}) {
+    ScarceThreads scarce(allowed);
+    std::vector<int> order;
+    RunBandsInOrder(200, 4, 3, [](int, int) {}, [&](int band, int) { order.push_back(band); });
+    EXPECT_EQ(scarce.started_, allowed);
+    ASSERT_EQ(order.size(), 200u) << allowed << " threads";
+    for (int k = 0; k < 200; ++k) ASSERT_EQ(order[k], k) << allowed << " threads";
+  }
+}
+
+TEST(BandPipelineThreads, NoThreadAtAllSaysSoBeforeAnyBand) {
+  ScarceThreads none(0);
+  std::atomic<int> made{0};
+  try {
+    RunBandsInOrder(10, 2, 2, [&](int, int) { ++made; }, [](int, int) {});
+    FAIL() << "ran without threads";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              std::string("cannot start a thread: ") + std::strerror(EAGAIN));
+  }
+  EXPECT_EQ(made, 0);
 }
 
 }  // namespace

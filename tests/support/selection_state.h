@@ -4,11 +4,10 @@
 #include "Swivlet0/selection.h"
 #include "tests/support/named_edges.h"
 
-// FirstPoint, SecondPoint, ClickPhase and Apex as the program loads them.
+// FirstPoint, SecondPoint, ClickPhase and Apex as the program loads them: the
+// program's own reset of the picking, and the apex, which that leaves alone.
 inline void ResetSelection() {
-  FirstPoint = edges::kInitial.first;
-  SecondPoint = edges::kInitial.second;
-  ClickPhase = 0;
+  ResetPicking();
   Apex = {0.0f, 0.0f};
 }
 

@@ -1,5 +1,6 @@
 // The manual pages read without formatting faults and name every option that
-// --help names; the bash completion offers those options, picture files after
+// --help names; --help, the manual page and the README state the limits the
+// tool applies; the bash completion offers those options, picture files after
 // --picture and the formats after --format, driven in bash through its
 // completion function as bash itself calls it.
 #include <gtest/gtest.h>
@@ -7,8 +8,11 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <utility>
 
+#include "geometry/rotation.h"
 #include "imaging/block_format.h"
+#include "imaging/picture_file.h"
 #include "tests/support/command.h"
 
 namespace {
@@ -81,6 +85,36 @@ TEST_F(Docs, HelpPageAndCompletionNameEveryFormat) {
       EXPECT_NE(page.find(std::string(ending)), std::string::npos) << ending << " in the manual page";
     }
     EXPECT_NE(completion.out.find(name + "\n"), std::string::npos) << name << " in\n" << completion.out;
+  }
+}
+
+// The text with every run of white space (line breaks included) one space.
+std::string OneLine(const std::string& text) {
+  return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+TEST_F(Docs, HelpPageAndReadmeStateTheLimitsApplied) {
+  const std::pair<std::int64_t, const char*> limits[] = {
+      {kMaxPicturePixels / 1'000'000, "megapixels"},
+      {kMaxJpegScans, "scans"},
+      {kMaxBlockSamples / 1'000'000, "megasamples"},
+  };
+  const std::pair<const char*, std::string> texts[] = {
+      {"--help", RunCommand(std::string(SWIVLET_ROTATE) + " --help", dir_).out},
+      {"swivlet-rotate.1", Slurp(std::string(SWIVLET_MAN_DIR) + "/swivlet-rotate.1")},
+      {"README.md", Slurp(SWIVLET_README)},
+  };
+  for (const auto& [name, raw] : texts) {
+    const std::string text = OneLine(raw);
+    for (const auto& [value, unit] : limits) {
+      const std::regex stated(std::string("(\\d+) ") + unit);
+      int count = 0;
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), stated);
+           it != std::sregex_iterator(); ++it, ++count) {
+        EXPECT_EQ((*it)[1].str(), std::to_string(value)) << name << ": " << it->str();
+      }
+      EXPECT_GE(count, 1) << name << " states no limit in " << unit;
+    }
   }
 }
 
