@@ -125,7 +125,8 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
     const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
-      continue;  // its place holds None
+      blocks[k] = py::none();
+      continue;
     }
     const py::ssize_t side = r.side;
     py::array_t<std::uint8_t> block({side, side, py::ssize_t{3}});
