@@ -29,28 +29,8 @@ import cv2
 import numpy as np
 
 import swivlet
-
-WIDTH, HEIGHT = 6000, 4000
-
-
-def make_picture(rng):
-    # Smooth colour fields with some fine noise, as bench/batch_bench.py.
-    small = rng.integers(0, 256, size=(HEIGHT // 50, WIDTH // 50, 3), dtype=np.uint8)
-    img = cv2.resize(small, (WIDTH, HEIGHT), interpolation=cv2.INTER_CUBIC)
-    return cv2.add(img, rng.integers(0, 24, size=img.shape, dtype=np.uint8))
-
-
-def make_edges(rng, count):
-    edges = []
-    while len(edges) < count:
-        length = rng.uniform(30, 151)
-        theta = rng.uniform(0, 2 * math.pi)
-        x1, y1 = int(rng.integers(0, WIDTH)), int(rng.integers(0, HEIGHT))
-        x2 = int(round(x1 + length * math.cos(theta)))
-        y2 = int(round(y1 + length * math.sin(theta)))
-        if 30 <= int(math.hypot(x2 - x1, y2 - y1)) <= 150:
-            edges.append((x1, y1, x2, y2))
-    return np.array(edges)
+# The same kind of picture and edges as the tool's batch benchmark.
+from batch_bench import HEIGHT, make_edges, make_picture
 
 
 def warp_matrix(edge, height):
@@ -96,8 +76,11 @@ def main():
     args = parser.parse_args()
 
     rng = np.random.default_rng(20261215)
-    img = make_picture(rng)
-    edges = make_edges(rng, args.edges)
+    work = tempfile.TemporaryDirectory(prefix="swivlet-python-bench-")
+    path = os.path.join(work.name, "picture.jpg")
+    make_picture(path, rng)
+    img = cv2.imread(path)
+    edges = np.array(make_edges(os.path.join(work.name, "edges.txt"), rng, args.edges), int)
     matrices = [warp_matrix(e, HEIGHT) for e in edges]
     default_threads = cv2.getNumThreads()
 
@@ -109,12 +92,9 @@ def main():
     line("many_array", ours, single,
          f" opencv_default_s={threaded:.6f} ratio_default={ours / threaded:.3f}")
 
-    with tempfile.TemporaryDirectory(prefix="swivlet-python-bench-") as work:
-        path = os.path.join(work, "picture.jpg")
-        cv2.imwrite(path, img, [cv2.IMWRITE_JPEG_QUALITY, 90])
-        ours = median_time(args.rounds, lambda: swivlet.read_blocks(path, edges))
-        theirs = median_time(args.rounds, lambda: opencv_loop(cv2.imread(path), matrices))
-        line("many_file", ours, theirs)
+    ours = median_time(args.rounds, lambda: swivlet.read_blocks(path, edges))
+    theirs = median_time(args.rounds, lambda: opencv_loop(cv2.imread(path), matrices))
+    line("many_file", ours, theirs)
 
     small = (3000, 2000, 3020, 2000)  # N = 20
     m, side = warp_matrix(small, HEIGHT)
@@ -131,6 +111,7 @@ def main():
 
     line("one_small", median_time(args.rounds, ours_small) / args.calls,
          median_time(args.rounds, opencv_small) / args.calls)
+    work.cleanup()
 
 
 if __name__ == "__main__":
