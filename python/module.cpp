@@ -15,6 +15,9 @@ using namespace pybind11::literals;
 
 PYBIND11_MODULE(_swivlet, m) {
   RegisterFaults();
+  // Each docstring opens with its own signature, keyword-only marker and all.
+  py::options options;
+  options.disable_function_signatures();
   m.attr("__version__") = SWIVLET_VERSION;
 
   m.def("straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
