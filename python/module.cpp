@@ -86,6 +86,6 @@ number of the block's samples that fall on the picture.)");
 
 Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers, the
 format by the name's extension (.png, .ppm, .jpg or .jpeg), the same file as
-the tool's for the same block, written whole or not at all. quality (1 to
-100) is the JPEG quality.)");
+the tool's for the same block, written whole or not at all; an RGBA block
+(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality.)");
 }
