@@ -16,7 +16,7 @@ seconds per call. Each time is the median of a few rounds.
 
 Run with Debian's Python and the module as built:
   PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py
-(python3-opencv, listed with the bench packages in tools/packages.sh).
+(python3-opencv, listed with the bench packages in scripts/packages.sh).
 """
 import argparse
 import math

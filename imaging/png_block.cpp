@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "band_pipeline.h"
+#include "big_endian.h"
 #include "exception.h"
 
 namespace {
@@ -115,7 +116,7 @@ class PngBands {
     // The zlib header: deflate with a 32 KB window, the fastest level.
     const std::uint8_t header[2] = {0x78, 0x01};
     std::uint8_t trailer[4];
-    PutBigEndian(trailer, adler_);
+    StoreBigEndian32(trailer, adler_);
     std::vector<std::pair<const std::uint8_t*, std::size_t>> parts;
     if (firstBand) parts.emplace_back(header, sizeof header);
     parts.emplace_back(slot.packed.data(), slot.packedSize);
@@ -128,7 +129,7 @@ class PngBands {
     std::size_t length = 0;
     for (const auto& part : parts) length += part.second;
     std::uint8_t head[8];
-    PutBigEndian(head, static_cast<std::uint32_t>(length));
+    StoreBigEndian32(head, static_cast<std::uint32_t>(length));
     std::memcpy(head + 4, type, 4);
     uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
     std::fwrite(head, 1, sizeof head, file);
@@ -137,15 +138,8 @@ class PngBands {
       std::fwrite(part.first, 1, part.second, file);
     }
     std::uint8_t tail[4];
-    PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+    StoreBigEndian32(tail, static_cast<std::uint32_t>(crc));
     std::fwrite(tail, 1, sizeof tail, file);
-  }
-
-  static void PutBigEndian(std::uint8_t* to, std::uint32_t value) {
-    to[0] = static_cast<std::uint8_t>(value >> 24);
-    to[1] = static_cast<std::uint8_t>(value >> 16);
-    to[2] = static_cast<std::uint8_t>(value >> 8);
-    to[3] = static_cast<std::uint8_t>(value);
   }
 
  private:
@@ -194,8 +188,8 @@ void WritePngBlock(std::FILE* file, const BlockRows& block, int threads) {
   static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::fwrite(kSignature, 1, sizeof kSignature, file);
   std::uint8_t header[13];
-  PngBands::PutBigEndian(header, static_cast<std::uint32_t>(block.width));
-  PngBands::PutBigEndian(header + 4, static_cast<std::uint32_t>(block.height));
+  StoreBigEndian32(header, static_cast<std::uint32_t>(block.width));
+  StoreBigEndian32(header + 4, static_cast<std::uint32_t>(block.height));
   header[8] = 8;   // bits per sample
   header[9] = block.alpha ? 6 : 2;  // RGBA or RGB
   header[10] = 0;  // deflate

@@ -6,6 +6,7 @@
 
 #include "faults.h"
 #include "imaging/block_file.h"
+#include "imaging/block_format.h"
 #include "imaging/exception.h"
 #include "picture_array.h"
 
@@ -29,7 +30,7 @@ void SaveBlock(py::handle block, py::handle path, int quality) {
   const std::string name = fsPath.cast<std::string>();
   BlockFormat format = BlockFormat::Png;
   if (!BlockFormatOf(name, format)) {
-    throw ValueFault{name + ": the name must end in .png, .ppm, .jpg or .jpeg"};
+    throw ValueFault{name + ": the name must end in " + BlockEndingsInWords()};
   }
   const bool alpha = p.channels == 4;
   if (alpha && format != BlockFormat::Png) {
