@@ -57,7 +57,8 @@ class PngBands {
  public:
   PngBands(const BlockRows& block, int threads)
       : block_(block),
-        rowBytes_(1 + 3 * static_cast<std::size_t>(block.width)),
+        samples_(block.alpha ? 4 : 3),
+        rowBytes_(1 + samples_ * static_cast<std::size_t>(block.width)),
         bandRows_(std::min(block.height, RowsPerBand(rowBytes_, kBandBytes))),
         contextRows_(static_cast<int>((kWindow + rowBytes_ - 1) / rowBytes_)),
         slots_(static_cast<std::size_t>(BandThreads(threads)) + 2) {}
@@ -80,17 +81,23 @@ class PngBands {
     block_.paint(first, last, slot.colours.data());
 
     slot.filtered.resize((last - top + 1 + context) * rowBytes_);
-    slot.previous.assign(3 * width, 0);  // above the block's first row: zeros
-    slot.current.resize(3 * width);
+    const std::size_t bytes = samples_ * width;
+    slot.previous.assign(bytes, 0);  // above the block's first row: zeros
+    slot.current.resize(bytes);
     std::uint8_t* out = slot.filtered.data();
     for (int row = first; row <= last; ++row) {
-      RgbFromColours(slot.colours.data() + (row - first) * width, width, slot.current.data());
+      const std::uint32_t* colours = slot.colours.data() + (row - first) * width;
+      if (block_.alpha) {
+        RgbaFromColours(colours, width, slot.current.data());
+      } else {
+        RgbFromColours(colours, width, slot.current.data());
+      }
       if (row >= top - context) {
         *out++ = kUpFilter;
         const std::uint8_t* up = slot.previous.data();
         const std::uint8_t* rgb = slot.current.data();
-        for (std::size_t k = 0; k < 3 * width; ++k) out[k] = static_cast<std::uint8_t>(rgb[k] - up[k]);
-        out += 3 * width;
+        for (std::size_t k = 0; k < bytes; ++k) out[k] = static_cast<std::uint8_t>(rgb[k] - up[k]);
+        out += bytes;
       }
       std::swap(slot.previous, slot.current);
     }
@@ -167,6 +174,7 @@ class PngBands {
   }
 
   const BlockRows& block_;
+  const std::size_t samples_;  // bytes a pixel: RGB or RGBA
   const std::size_t rowBytes_;
   const int bandRows_;
   const int contextRows_;
@@ -183,7 +191,7 @@ void WritePngBlock(std::FILE* file, const BlockRows& block, int threads) {
   StoreBigEndian32(header, static_cast<std::uint32_t>(block.width));
   StoreBigEndian32(header + 4, static_cast<std::uint32_t>(block.height));
   header[8] = 8;   // bits per sample
-  header[9] = 2;   // RGB
+  header[9] = block.alpha ? 6 : 2;  // RGBA or RGB
   header[10] = 0;  // deflate
   header[11] = 0;  // adaptive filtering, one filter type per row
   header[12] = 0;  // not interlaced

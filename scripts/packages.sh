@@ -4,6 +4,7 @@
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev
+  python3-dev python3-numpy python3-pybind11
   qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev
 )
 # A virtual screen: ./run installs it when there is no display to name a way
@@ -13,10 +14,11 @@ TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
   python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
-  libvips-tools python3-numpy python3-pil
+  libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis
   man-db groff-base bash
 )
-# Only for bench/batch_bench.py, run by hand: its OpenCV anchor.
+# Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
+# OpenCV anchor.
 BENCH_PACKAGES=(python3-opencv python3-numpy)
 
 ensure_packages() {

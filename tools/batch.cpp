@@ -1,15 +1,10 @@
 #include "batch.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -17,10 +12,10 @@
 #include "block_work.h"
 #include "edge_list.h"
 #include "geometry/angle_factors.h"
-#include "geometry/block_region.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
-#include "geometry/thread_start.h"
+#include "imaging/block_batch.h"
+#include "imaging/block_output.h"
 #include "imaging/exception.h"
 #include "info_json.h"
 #include "progress.h"
@@ -60,38 +55,16 @@ struct Job {
   FloatPoint first, second;
   Rotation rotation;
   std::string output;  // empty without -o
-  int lastRow = 0;     // the last picture row its block can read
+  int lastRow = -1;    // the last picture row its block reads
   // Filled in by the worker:
   std::optional<std::int64_t> inside;
   std::string error;
   bool finished = false;
 };
 
-// Samples of blocks held at once. Each block is held as words and again as
-// encoded rows; this keeps a pool of many workers within a few gigabytes. A
-// block larger than the whole budget runs alone.
-class SampleBudget {
- public:
-  void Take(std::int64_t samples) {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return held_ == 0 || held_ + samples <= kLimit; });
-    held_ += samples;
-  }
-  void Give(std::int64_t samples) {
-    {
-      std::lock_guard lock(mutex_);
-      held_ -= samples;
-    }
-    freed_.notify_all();
-  }
-
- private:
-  static constexpr std::int64_t kLimit = 2 * kMaxBlockSamples;
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::int64_t held_ = 0;
-};
-
+// What the tool makes of each block: its file and its --info line, each
+// failure reported on its own line as the edge's. The picture is read and the
+// blocks scheduled by the shared engine (imaging/block_batch.h).
 class Batch {
  public:
   Batch(const RotateOptions& options, std::vector<Job> jobs, RegionPicture& picture, float degToRad,
@@ -103,83 +76,30 @@ class Batch {
         degToRad_(degToRad),
         progress_(progress) {}
 
-  // Reads the picture a band of rows at a time on this thread while the pool
-  // makes the blocks whose rows have all come, lowest last row first; once
-  // the picture is read, this thread joins the pool. A picture that fails
-  // part way ends the batch after the blocks under way.
+  // A picture that fails part way ends the batch after the blocks under way.
   int Run(PictureReader& reader) {
-    order_.resize(jobs_.size());
-    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](std::size_t a, std::size_t b) { return jobs_[a].lastRow < jobs_[b].lastRow; });
-
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min<std::size_t>(processors, jobs_.size());
-    std::vector<std::thread> pool;
-    for (unsigned k = 1; k < workers; ++k) {
-      try {
-        pool.push_back(StartThread([this] { Work(); }));
-      } catch (const std::system_error&) {
-        break;  // fewer workers: this thread joins them once the picture is read
-      }
+    std::vector<BatchBlock> blocks;
+    blocks.reserve(jobs_.size());
+    for (const Job& job : jobs_) {
+      // Held as words and as encoded rows only when written.
+      const bool writes = !job.output.empty() && BlockWithinLimit(job.rotation.side);
+      blocks.push_back({job.lastRow, writes ? job.rotation.side * job.rotation.side : 0});
     }
-    std::optional<Failure> failure;
     try {
-      ReadPicture(reader);
-    } catch (const Failure& f) {
-      failure = f;
-      NoMoreRows(true);
+      RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k) {
+        Do(jobs_[k]);
+        Finish(k);
+        progress_.Done();
+      });
+    } catch (const Exception& e) {
+      throw Failure{PictureName(options_.picture), e.Message()};
+    } catch (const std::bad_alloc&) {
+      throw Failure{PictureName(options_.picture), "out of memory"};
     }
-    if (!failure) Work();
-    for (std::thread& t : pool) t.join();
-    if (failure) throw *failure;
     return failed_ ? 1 : 0;
   }
 
  private:
-  void ReadPicture(PictureReader& reader) {
-    constexpr int kBand = 32;
-    // Nothing after the last row any block reads is read, as single runs do.
-    const int height = order_.empty() ? 0 : jobs_[order_.back()].lastRow + 1;
-    for (int row = 0; row < height; row += kBand) {
-      const int count = std::min(kBand, height - row);
-      ReadSourceRows(reader, options_.picture, picture_.Row(row), count);
-      {
-        std::lock_guard lock(rowsMutex_);
-        rowsRead_ = row + count;
-      }
-      rowsCame_.notify_all();
-    }
-    if (height == picture_.Height()) FinishSource(reader, options_.picture);
-    NoMoreRows(false);
-  }
-
-  void NoMoreRows(bool failed) {
-    {
-      std::lock_guard lock(rowsMutex_);
-      readFailed_ = failed;
-      readDone_ = true;
-    }
-    rowsCame_.notify_all();
-  }
-
-  // Whether the rows up to `lastRow` are in; false if they never will be.
-  bool WaitForRows(int lastRow) {
-    std::unique_lock lock(rowsMutex_);
-    rowsCame_.wait(lock, [&] { return rowsRead_ > lastRow || readDone_; });
-    return !readFailed_;
-  }
-
-  void Work() {
-    for (std::size_t k = next_++; k < order_.size(); k = next_++) {
-      Job& job = jobs_[order_[k]];
-      if (!WaitForRows(job.lastRow)) return;
-      Do(job);
-      Finish(order_[k]);
-      progress_.Done();
-    }
-  }
-
   void Do(Job& job) {
     const Rotation& r = job.rotation;
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
@@ -191,8 +111,6 @@ class Batch {
                                       r.N, r.angle, degToRad_);
     }
     if (job.output.empty()) return;
-    const std::int64_t samples = r.side * r.side;  // within the limit
-    budget_.Take(samples);
     try {
       // One thread a block: the pool keeps every processor busy.
       WriteBlockOutput(picture_.View(), r, degToRad_, job.output, options_.format,
@@ -202,7 +120,6 @@ class Batch {
     } catch (const std::bad_alloc&) {
       job.error = ShownName(job.output) + ": out of memory";
     }
-    budget_.Give(samples);
   }
 
   // Reports a failure at once; prints --info lines in the list's order, each
@@ -234,14 +151,6 @@ class Batch {
   RegionPicture& picture_;
   const float degToRad_;
   Progress& progress_;
-  SampleBudget budget_;
-  std::vector<std::size_t> order_;  // jobs by their last row
-  std::atomic<std::size_t> next_{0};
-  std::mutex rowsMutex_;
-  std::condition_variable rowsCame_;
-  int rowsRead_ = 0;
-  bool readDone_ = false;
-  bool readFailed_ = false;
   std::mutex mutex_;
   std::size_t printed_ = 0;
   bool failed_ = false;
@@ -275,15 +184,7 @@ int RunBatch(const RotateOptions& options) {
     job.first = PointFromPress(e.X1, e.Y1, H);
     job.second = PointFromPress(e.X2, e.Y2, H);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
-    const Rotation& r = job.rotation;
-    // Within the limit, the rows its samples read; beyond it, none.
-    if (BlockWithinLimit(r.side)) {
-      const PictureRect rect =
-          BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
-      job.lastRow = rect.Empty() ? -1 : rect.y1;
-    } else {
-      job.lastRow = -1;
-    }
+    job.lastRow = BlockLastRow(W, H, job.rotation, factors.degToRad);
     if (options.pattern) job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
   }

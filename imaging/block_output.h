@@ -1,0 +1,24 @@
+// One straightened block made from a picture in memory: judged against the
+// block limit, then painted a band of rows at a time straight into its file's
+// writer, so no block is ever held whole on its way to a file.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "block_file.h"
+#include "geometry/rotation.h"
+#include "geometry/surface.h"
+
+// Why the block of this rotation cannot be made, if it cannot: judged on its
+// side before anything is allocated or counted.
+std::optional<std::string> BlockLimitFault(const Rotation& r);
+
+// Paints the straightened block (within the limit) from `picture` (the whole
+// picture's extent; only the pixels the block reads need be there) a band of
+// rows at a time straight into the writer, on `fileOptions.threads` threads,
+// and writes it to the file at `path`, whole or not at all (interrupted too:
+// see output_file.h), or to standard output for "-". Throws
+// Exception("cannot write: <cause>").
+void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
+                      const std::string& path, BlockFormat format,
+                      const BlockFileOptions& fileOptions);

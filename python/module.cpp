@@ -1,0 +1,91 @@
+// The extension module behind the package swivlet: each function's binding,
+// its keyword-only arguments and its docstring. The work lies in the files
+// named for each function; faults become Python exceptions in faults.cpp.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "block_info.h"
+#include "faults.h"
+#include "read_blocks.h"
+#include "save_block.h"
+#include "straighten.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+PYBIND11_MODULE(_swivlet, m) {
+  RegisterFaults();
+  // Each docstring opens with its own signature, keyword-only marker and all.
+  py::options options;
+  options.disable_function_signatures();
+  m.attr("__version__") = SWIVLET_VERSION;
+
+  m.def("straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
+        "channel_order"_a = "rgb",
+        R"(straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
+
+The straightened (2N + 1) x (2N + 1) block on the edge, as swivlet-rotate
+makes it.
+
+picture: an ndarray of shape (H, W), (H, W, 1), (H, W, 3) or (H, W, 4), dtype
+  uint8, uint16 or float32, any strides; read where it lies, never copied.
+edge: four finite numbers (x1, y1, x2, y2), two presses in the picture's
+  pixels (column, and row from the top), as swivlet-rotate X1 Y1 X2 Y2 takes
+  them; fractional presses go through the same arithmetic.
+fill: the value of samples off the picture: a number (every channel) or one
+  value per channel. Default: red at the dtype's full scale (255, 65535 or
+  1.0) for 3 channels, with alpha at full scale for 4; one-channel pictures
+  need a fill.
+channel_order: "rgb", or "bgr" for OpenCV's arrays: where the default red goes.
+
+Returns a block of the picture's dtype and channels; for uint8 RGB it is bit
+for bit the tool's block. Coinciding presses give a 1 x 1 block of the fill
+and a RuntimeWarning "atan2: DOMAIN error". The GIL is released while the
+block is painted.)");
+
+  m.def("straighten_many", &StraightenMany, "picture"_a, "edges"_a, py::kw_only(),
+        "fill"_a = py::none(), "threads"_a = py::none(), "channel_order"_a = "rgb",
+        R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
+
+The blocks of many edges of one picture, in order, each equal to
+straighten(picture, edge, fill=fill, channel_order=channel_order).
+
+edges: a (K, 4) array of numbers or any sequence of four-number rows.
+threads: how many threads paint the blocks; None: one per processor.
+
+A fault in an edge names its index; nothing is painted then.)");
+
+  m.def("read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
+        "on_error"_a = "raise", "channel_order"_a = "rgb",
+        R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
+
+The uint8 RGB blocks of many edges of a JPEG or PNG picture, read once with
+swivlet-rotate's engine, rules and limits (only the rows the blocks need are
+decoded), each equal to the block swivlet-rotate --picture writes for its edge.
+
+source: a path (str or os.PathLike) or the bytes of the picture.
+edges: a (K, 4) array of numbers or any sequence of four-number rows.
+threads: how many threads make the blocks; None: one per processor.
+on_error: "raise": an edge whose block is over the limit raises ValueError
+  naming its index; "skip": its place in the list holds None.
+channel_order: "rgb", or "bgr" for the blocks' channels in OpenCV's order.
+
+A file that cannot be opened raises OSError; a picture that is not a JPEG or
+PNG, or is damaged, raises ValueError with the tool's message.)");
+
+  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a,
+        R"(block_info(width, height, edge) -> dict
+
+What swivlet-rotate --info prints for the edge on a picture of width x height
+pixels: "first", "second" and "centre" points in the tool's y-up form
+(y = height - row), "N", "angle" ({"value", "bits"}) and "inside", the
+number of the block's samples that fall on the picture.)");
+
+  m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
+        R"(save(block, path, *, quality=90)
+
+Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers, the
+format by the name's extension (.png, .ppm, .jpg or .jpeg), the same file as
+the tool's for the same block, written whole or not at all; an RGBA block
+(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality.)");
+}

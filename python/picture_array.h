@@ -1,0 +1,39 @@
+// Pictures as numpy arrays: (H, W), (H, W, 1), (H, W, 3) or (H, W, 4) of
+// uint8, uint16 or float32 in the machine's byte order, any strides, read
+// where they lie. Also the outside colour (fill) in the picture's sample
+// type, the channel order, and new blocks shaped like the picture.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include <pybind11/numpy.h>
+
+#include "strided_block.h"
+
+struct PictureArray {
+  pybind11::array array;  // keeps the memory alive while the block is painted
+  StridedPicture strided;
+  bool channelAxis = false;  // (H, W, C) rather than (H, W)
+};
+
+// Throws TypeFault for what is not an ndarray, ValueFault for a shape, a
+// dtype or a byte order the module does not take.
+PictureArray ReadPictureArray(pybind11::handle picture);
+
+enum class ChannelOrder { Rgb, Bgr };
+// "rgb" or "bgr"; ValueFault otherwise.
+ChannelOrder ReadChannelOrder(const std::string& order);
+
+// One sample per channel in the picture's sample type.
+using FillSamples = std::array<std::byte, 16>;
+
+// None: red at the sample type's full scale for 3 channels, and with alpha
+// at full scale for 4, red where the channel order puts it; a one-channel
+// picture needs an explicit fill. A number is every channel's; a sequence has
+// one value per channel. Each value must be a number in the type's range
+// (whole for the integer types). Throws TypeFault or ValueFault.
+FillSamples ReadFill(pybind11::handle fill, const PictureArray& picture, ChannelOrder order);
+
+// A new side x side block with the picture's dtype and channel axis.
+pybind11::array NewBlock(const PictureArray& picture, int side);

@@ -1,0 +1,163 @@
+#include "read_blocks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <span>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <pybind11/numpy.h>
+
+#include "faults.h"
+#include "geometry/block_band.h"
+#include "imaging/block_batch.h"
+#include "imaging/block_output.h"
+#include "imaging/block_rows.h"
+#include "imaging/exception.h"
+#include "picture_array.h"
+#include "press_edge.h"
+#include "straighten.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A path to read, or the bytes of a picture held by their Python object.
+struct Source {
+  std::string name;  // in messages
+  std::optional<std::string> path;
+  py::object owner;  // keeps the bytes alive
+  std::span<const std::uint8_t> bytes;
+};
+
+Source ReadSource(py::handle source) {
+  Source s;
+  if (PyBytes_Check(source.ptr()) || PyByteArray_Check(source.ptr())) {
+    // A bytearray may change under the released GIL: read a copy of it.
+    s.owner = py::reinterpret_steal<py::object>(PyBytes_FromObject(source.ptr()));
+    if (!s.owner) throw py::error_already_set();
+    s.bytes = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(s.owner.ptr())),
+               static_cast<std::size_t>(PyBytes_GET_SIZE(s.owner.ptr()))};
+    s.name = "picture bytes";
+    return s;
+  }
+  if (!PyUnicode_Check(source.ptr()) && !py::hasattr(source, "__fspath__")) {
+    throw TypeFault{"source must be a path (str or os.PathLike) or bytes, not " +
+                    std::string(Py_TYPE(source.ptr())->tp_name)};
+  }
+  const py::object path = py::module_::import("os").attr("fspath")(source);
+  if (!PyUnicode_Check(path.ptr())) throw TypeFault{"source path must be a str path"};
+  s.path = path.cast<std::string>();
+  s.name = *s.path;
+  return s;
+}
+
+// The file must open, and not as a folder; the reader opens it again.
+void CheckOpens(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    throw FileFault{error, std::strerror(error), path};
+  }
+  struct stat info {};
+  const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  close(fd);
+  if (folder) throw FileFault{EISDIR, std::strerror(EISDIR), path};
+}
+
+// A block painted a band of rows at a time and turned to RGB bytes (in the
+// asked order) straight into its array, as the tool's writers turn it.
+void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8_t* out) {
+  const int side = static_cast<int>(r.side);
+  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
+  const int band = RowsPerBand(4 * static_cast<std::size_t>(side), 256 * 1024);
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(std::min(band, side)) * side);
+  for (int top = 0; top < side; top += band) {
+    const int last = std::min(side, top + band) - 1;
+    painter.Paint(top, last, words.data(), side);
+    const std::size_t count = static_cast<std::size_t>(last - top + 1) * side;
+    std::uint8_t* to = out + 3 * static_cast<std::size_t>(side) * top;
+    RgbFromColours(words.data(), count, to);
+    if (bgr) {
+      for (std::size_t k = 0; k < 3 * count; k += 3) std::swap(to[k], to[k + 2]);
+    }
+  }
+}
+
+}  // namespace
+
+py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
+                    const std::string& onError, const std::string& channelOrder) {
+  if (onError != "raise" && onError != "skip") {
+    throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
+  }
+  const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
+  const unsigned workers = ThreadCount(threads);
+  const std::vector<Presses> rows = EdgeRows(edges);
+  const Source s = ReadSource(source);
+  if (s.path) CheckOpens(*s.path);
+
+  std::unique_ptr<PictureReader> reader;
+  Naming(s.name, [&] {
+    try {
+      py::gil_scoped_release release;
+      reader = s.path ? std::make_unique<PictureReader>(*s.path) : std::make_unique<PictureReader>(s.bytes);
+    } catch (const Exception& e) {
+      throw ValueFault{e.Message()};
+    }
+    return 0;
+  });
+  const int W = reader->Width(), H = reader->Height();
+
+  py::list blocks(rows.size());
+  std::vector<Rotation> rotations(rows.size());
+  std::vector<BatchBlock> batch(rows.size());
+  std::vector<std::uint8_t*> outs(rows.size(), nullptr);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
+    if (const std::optional<std::string> fault = BlockLimitFault(r)) {
+      if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
+      blocks[k] = py::none();
+      continue;
+    }
+    const py::ssize_t side = r.side;
+    py::array_t<std::uint8_t> block({side, side, py::ssize_t{3}});
+    outs[k] = block.mutable_data();
+    blocks[k] = std::move(block);
+    batch[k].lastRow = BlockLastRow(W, H, r, DegToRad());
+  }
+
+  Naming(s.name, [&] {
+    try {
+      py::gil_scoped_release release;
+      // Rows are filled in as they come; no block reads one before it has.
+      RegionPicture picture(W, H, PictureRect{0, 0, W - 1, H - 1});
+      // The engine's workers must not throw: a block's failure (out of
+      // memory) is kept and raised once all are done.
+      std::mutex failureMutex;
+      std::exception_ptr failure;
+      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
+        if (outs[k] == nullptr) return;
+        try {
+          MakeBlock(picture.View(), rotations[k], bgr, outs[k]);
+        } catch (...) {
+          std::lock_guard lock(failureMutex);
+          if (!failure) failure = std::current_exception();
+        }
+      });
+      if (failure) std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+      throw ValueFault{e.Message()};
+    }
+    return 0;
+  });
+  return blocks;
+}

@@ -1,0 +1,66 @@
+#include "save_block.h"
+
+#include <cstring>
+
+#include <pybind11/numpy.h>
+
+#include "faults.h"
+#include "imaging/block_file.h"
+#include "imaging/block_format.h"
+#include "imaging/exception.h"
+#include "picture_array.h"
+
+namespace py = pybind11;
+
+void SaveBlock(py::handle block, py::handle path, int quality) {
+  const PictureArray array = ReadPictureArray(block);
+  const StridedPicture& p = array.strided;
+  if (p.sampleBytes != 1 || p.channels == 1) {
+    throw ValueFault{"save writes uint8 RGB or RGBA blocks of shape (S, S, 3) or (S, S, 4), not " +
+                     py::str(py::object(array.array.dtype())).cast<std::string>() + " of shape " +
+                     py::str(array.array.attr("shape")).cast<std::string>()};
+  }
+  if (p.width < 1 || p.height < 1) throw ValueFault{"an empty block cannot be saved"};
+  if (!PyUnicode_Check(path.ptr()) && !py::hasattr(path, "__fspath__")) {
+    throw TypeFault{"path must be a str or os.PathLike, not " +
+                    std::string(Py_TYPE(path.ptr())->tp_name)};
+  }
+  const py::object fsPath = py::module_::import("os").attr("fspath")(path);
+  if (!PyUnicode_Check(fsPath.ptr())) throw TypeFault{"path must be a str path"};
+  const std::string name = fsPath.cast<std::string>();
+  BlockFormat format = BlockFormat::Png;
+  if (!BlockFormatOf(name, format)) {
+    throw ValueFault{name + ": the name must end in " + BlockEndingsInWords()};
+  }
+  const bool alpha = p.channels == 4;
+  if (alpha && format != BlockFormat::Png) {
+    throw ValueFault{name + ": RGBA blocks are written as PNG only"};
+  }
+  if (quality < 1 || quality > 100) {
+    throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
+  }
+  // The block's rows as colour words (alpha in the top byte), read through
+  // the array's strides.
+  const auto paint = [&p](int first, int last, std::uint32_t* out) {
+    for (int y = first; y <= last; ++y) {
+      const std::byte* row = p.data + y * p.rowStride;
+      for (int x = 0; x < p.width; ++x) {
+        const std::byte* pixel = row + x * p.columnStride;
+        std::uint32_t word = 0;
+        for (int c = 0; c < p.channels; ++c) {
+          std::uint8_t sample;
+          std::memcpy(&sample, pixel + c * p.channelStride, 1);
+          word |= static_cast<std::uint32_t>(sample) << (8 * c);
+        }
+        *out++ = word;
+      }
+    }
+  };
+  const BlockRows rows{p.width, p.height, paint, alpha};
+  try {
+    py::gil_scoped_release release;
+    WriteBlockFile(name, format, rows, {.jpegQuality = quality});
+  } catch (const Exception& e) {
+    throw FileFault{0, name + ": " + e.Message(), name};
+  }
+}

@@ -1,0 +1,97 @@
+#include "straighten.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "faults.h"
+#include "geometry/rotated_block.h"
+#include "geometry/thread_start.h"
+#include "imaging/block_output.h"
+#include "picture_array.h"
+#include "press_edge.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A block to paint: where it lies and where it goes.
+struct PaintJob {
+  BlockPlace place;
+  void* out = nullptr;
+};
+
+// The edge placed on the picture, judged against the block limit.
+BlockPlace PlaceOnPicture(const Presses& presses, const StridedPicture& picture) {
+  const Rotation r = PlaceEdge(presses, picture.height).rotation;
+  if (const std::optional<std::string> fault = BlockLimitFault(r)) throw ValueFault{*fault};
+  return BlockPlace{TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N};
+}
+
+void Paint(const StridedPicture& picture, const PaintJob& job, const FillSamples& fill) {
+  PaintStridedBlock(picture, job.place, fill.data(), 0, 2 * job.place.N, job.out);
+}
+
+}  // namespace
+
+unsigned ThreadCount(std::optional<int> threads) {
+  if (!threads) return std::max(1u, std::thread::hardware_concurrency());
+  if (*threads < 1) throw ValueFault{"threads must be at least 1, not " + std::to_string(*threads)};
+  return static_cast<unsigned>(*threads);
+}
+
+py::array Straighten(py::handle picture, py::handle edge, py::handle fill,
+                     const std::string& channelOrder) {
+  const ChannelOrder order = ReadChannelOrder(channelOrder);
+  const PictureArray array = ReadPictureArray(picture);
+  const FillSamples samples = ReadFill(fill, array, order);
+  const BlockPlace place = PlaceOnPicture(EdgePresses(edge), array.strided);
+  py::array block = NewBlock(array, 2 * place.N + 1);
+  const PaintJob job{place, block.mutable_data()};
+  {
+    py::gil_scoped_release release;
+    Paint(array.strided, job, samples);
+  }
+  return block;
+}
+
+py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill,
+                        std::optional<int> threads, const std::string& channelOrder) {
+  const ChannelOrder order = ReadChannelOrder(channelOrder);
+  const PictureArray array = ReadPictureArray(picture);
+  const FillSamples samples = ReadFill(fill, array, order);
+  const unsigned workers = ThreadCount(threads);
+  const std::vector<Presses> rows = EdgeRows(edges);
+  // Every edge is judged and every block made before any is painted, so a
+  // fault names its edge and nothing is left half done.
+  py::list blocks(rows.size());
+  std::vector<PaintJob> jobs(rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    jobs[k].place = Naming("edge " + std::to_string(k),
+                           [&] { return PlaceOnPicture(rows[k], array.strided); });
+    py::array block = NewBlock(array, 2 * jobs[k].place.N + 1);
+    jobs[k].out = block.mutable_data();
+    blocks[k] = std::move(block);
+  }
+  {
+    py::gil_scoped_release release;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t k = next++; k < jobs.size(); k = next++) Paint(array.strided, jobs[k], samples);
+    };
+    std::vector<std::thread> pool;
+    const std::size_t count = std::min<std::size_t>(workers, jobs.size());
+    for (std::size_t t = 1; t < count; ++t) {
+      try {
+        pool.push_back(StartThread(work));
+      } catch (const std::system_error&) {
+        break;  // fewer helpers: this thread makes the rest
+      }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+  }
+  return blocks;
+}

@@ -1,0 +1,17 @@
+// straighten and straighten_many: blocks of a picture held as a numpy array,
+// painted with the GIL released, straighten_many's on a pool of threads.
+#pragma once
+#include <optional>
+#include <string>
+
+#include <pybind11/numpy.h>
+
+pybind11::array Straighten(pybind11::handle picture, pybind11::handle edge, pybind11::handle fill,
+                           const std::string& channelOrder);
+
+pybind11::list StraightenMany(pybind11::handle picture, pybind11::handle edges,
+                              pybind11::handle fill, std::optional<int> threads,
+                              const std::string& channelOrder);
+
+// The threads asked for: None is one per processor; at least one.
+unsigned ThreadCount(std::optional<int> threads);

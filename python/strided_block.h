@@ -1,0 +1,37 @@
+// The straightened block of a picture held as any strided array of 8-bit,
+// 16-bit or 32-bit samples with 1, 3 or 4 channels: every block pixel is the
+// picture pixel the tool's painter takes for it (the same sample formula and
+// inside runs), copied channel by channel through the array's strides, so
+// nothing of the picture is copied or converted first. Depends on geometry/
+// only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "geometry/block_sample.h"
+
+struct StridedPicture {
+  const std::byte* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int channels = 1;   // 1, 3 or 4
+  int sampleBytes = 1;  // 1, 2 or 4
+  std::ptrdiff_t rowStride = 0;  // in bytes, any sign
+  std::ptrdiff_t columnStride = 0;
+  std::ptrdiff_t channelStride = 0;
+};
+
+// Where the block lies: its turn, centre (y up) and half-size.
+struct BlockPlace {
+  BlockTurn turn;
+  float centreX = 0.0f;
+  float centreY = 0.0f;
+  int N = 0;
+};
+
+// Paints block rows firstRow .. lastRow of the (2N + 1) x (2N + 1) block into
+// `out`, rows of 2N + 1 pixels of `channels` samples each, packed, starting
+// with row firstRow; samples off the picture get `fill` (one sample per
+// channel, in the picture's sample type). Safe from several threads at once.
+void PaintStridedBlock(const StridedPicture& picture, const BlockPlace& place, const void* fill,
+                       int firstRow, int lastRow, void* out);

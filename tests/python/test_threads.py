@@ -1,0 +1,109 @@
+"""Threads change no block: straighten_many on any number of threads equals
+straighten edge by edge, and Python threads calling at once (the GIL released
+around the painting) get what one thread gets."""
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+import swivlet
+from conftest import random_picture
+
+PICTURE = random_picture(300, 400, channels=4, seed=5)
+EDGES = np.random.default_rng(11).integers(-20, 180, (40, 4))
+
+
+@pytest.mark.parametrize("threads", [1, 2, 3, 7, None])
+@pytest.mark.parametrize("dtype", [np.uint8, np.uint16, np.float32])
+def test_straighten_many_is_straighten_of_each_edge(threads, dtype):
+    picture = PICTURE.astype(dtype)
+    blocks = swivlet.straighten_many(picture, EDGES, threads=threads)
+    assert len(blocks) == len(EDGES)
+    for edge, block in zip(EDGES, blocks):
+        np.testing.assert_array_equal(block, swivlet.straighten(picture, edge))
+
+
+def test_edges_as_a_list_of_rows_or_an_array_agree():
+    as_list = swivlet.straighten_many(PICTURE, EDGES.tolist())
+    as_floats = swivlet.straighten_many(PICTURE, EDGES.astype(np.float64))
+    for a, b in zip(as_list, as_floats):
+        np.testing.assert_array_equal(a, b)
+    assert swivlet.straighten_many(PICTURE, []) == []
+
+
+def test_python_threads_at_once_get_the_blocks_of_one_thread():
+    expected = [swivlet.straighten(PICTURE, edge) for edge in EDGES]
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        for _ in range(3):
+            got = list(pool.map(lambda e: swivlet.straighten(PICTURE, e), EDGES))
+            for a, b in zip(got, expected):
+                np.testing.assert_array_equal(a, b)
+        many = list(pool.map(lambda _: swivlet.straighten_many(PICTURE, EDGES, threads=2),
+                             range(4)))
+    for blocks in many:
+        for a, b in zip(blocks, expected):
+            np.testing.assert_array_equal(a, b)
+
+
+def test_read_blocks_on_any_number_of_threads_agree(tmp_path):
+    from PIL import Image
+    path = tmp_path / "picture.png"
+    Image.fromarray(PICTURE[..., :3]).save(path)
+    one = swivlet.read_blocks(path, EDGES, threads=1)
+    for threads in (2, 5, None):
+        for a, b in zip(swivlet.read_blocks(path, EDGES, threads=threads), one):
+            np.testing.assert_array_equal(a, b)
+    for edge, block in zip(EDGES, one):
+        np.testing.assert_array_equal(block, swivlet.straighten(PICTURE[..., :3], edge))
+
+
+def longest_pause_of_python_while(call):
+    """Runs call() on a thread while this thread keeps running Python: the
+    longest stretch this thread could not run, and how long the call took."""
+    done = threading.Event()
+    took = []
+
+    def work():
+        start = time.perf_counter()
+        call()
+        took.append(time.perf_counter() - start)
+        done.set()
+
+    worker = threading.Thread(target=work)
+    last = time.perf_counter()
+    longest = 0.0
+    worker.start()
+    while not done.is_set():
+        now = time.perf_counter()
+        longest = max(longest, now - last)
+        last = now
+    worker.join()
+    return longest, took[0]
+
+
+@pytest.mark.parametrize("name", ["straighten", "straighten_many", "read_blocks"])
+def test_the_gil_is_released_while_blocks_are_made(name, tmp_path):
+    # Some tens of millions of samples in one call, on one thread: a held GIL
+    # would stop this thread's Python for all of it; released, only for the
+    # scheduler's moments.
+    picture = np.random.default_rng(2).integers(0, 256, (3000, 3000, 3), np.uint8)
+    edges = [(1000 + k, 2000, 2000, 1000 + k) for k in range(4)]  # 2829 x 2829 each
+    if name == "read_blocks":
+        from PIL import Image
+        path = tmp_path / "big.png"
+        Image.fromarray(picture).save(path, compress_level=0)
+        call = lambda: swivlet.read_blocks(path, edges, threads=1)
+    elif name == "straighten_many":
+        call = lambda: swivlet.straighten_many(picture, edges, threads=1)
+    else:
+        call = lambda: swivlet.straighten(picture, (600, 2600, 2400, 800))  # 5093 x 5093
+    # A held GIL stops it every time; a busy machine's scheduler, rarely twice.
+    seen = []
+    for _ in range(3):
+        pause, took = longest_pause_of_python_while(call)
+        seen.append(f"{pause:.3f} s of {took:.3f} s")
+        if pause < took / 2:
+            return
+    pytest.fail("Python stopped for " + ", ".join(seen))
