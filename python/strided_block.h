@@ -29,9 +29,24 @@ struct BlockPlace {
   int N = 0;
 };
 
+// Which routine reads the picture; whatever is chosen, the samples are the
+// same. The vector paths serve 8-bit RGB pictures whose three samples lie side
+// by side (others, and pictures too large to index with 32-bit offsets, take
+// the plain one); a path the processor lacks falls back to Automatic.
+enum class StridedPath {
+  Automatic,  // the widest the processor and the picture allow
+  Plain,      // the sample formula, then a copy through the strides
+  Avx2,
+  Avx512,
+};
+
+// Whether this processor can run the path.
+bool StridedPathAvailable(StridedPath path);
+
 // Paints block rows firstRow .. lastRow of the (2N + 1) x (2N + 1) block into
 // `out`, rows of 2N + 1 pixels of `channels` samples each, packed, starting
 // with row firstRow; samples off the picture get `fill` (one sample per
 // channel, in the picture's sample type). Safe from several threads at once.
 void PaintStridedBlock(const StridedPicture& picture, const BlockPlace& place, const void* fill,
-                       int firstRow, int lastRow, void* out);
+                       int firstRow, int lastRow, void* out,
+                       StridedPath path = StridedPath::Automatic);
