@@ -63,8 +63,9 @@ bool FillRgb8SpanJob(const StridedPicture& p, const BlockPlace& b, const std::ui
   const std::ptrdiff_t rowsSpan = (p.height - 1) * p.rowStride;
   const std::ptrdiff_t columnsSpan = (p.width - 1) * p.columnStride;
   // The offsets of the array's lowest and highest bytes from its first pixel.
-  const std::ptrdiff_t lowest = std::min<std::ptrdiff_t>(rowsSpan, 0) + std::min<std::ptrdiff_t>(columnsSpan, 0);
-  const std::ptrdiff_t highest = std::max<std::ptrdiff_t>(rowsSpan, 0) + std::max<std::ptrdiff_t>(columnsSpan, 0) + 2;
+  const std::ptrdiff_t none = 0;
+  const std::ptrdiff_t lowest = std::min(rowsSpan, none) + std::min(columnsSpan, none);
+  const std::ptrdiff_t highest = std::max(rowsSpan, none) + std::max(columnsSpan, none) + 2;
   if (!in32Bits(p.rowStride) || !in32Bits(p.columnStride) || !in32Bits(lowest) ||
       !in32Bits(highest)) {
     return false;
