@@ -15,6 +15,18 @@ inline __m512 Join(__m256 low, __m256 high) {
       _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
 }
 
+// Reads ahead the lines of four of the sixteen samples some rows further
+// down: on a steep row each sample lies on a line of its own. Only addresses
+// are formed, never dereferenced, so they may lie anywhere.
+inline void ReadAhead(const Rgb8SpanJob& job, __m512i offset) {
+  alignas(64) std::int32_t ahead[16];
+  _mm512_store_si512(ahead, _mm512_add_epi32(offset, _mm512_set1_epi32(job.readAhead)));
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(job.data);
+  for (int lane = 0; lane < 16; lane += 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(base + ahead[lane]), _MM_HINT_T0);
+  }
+}
+
 }  // namespace
 
 void PaintRgb8SpanAvx512(const Rgb8SpanJob& job, int i, int jFirst, int jLast, std::uint8_t* out) {
@@ -64,12 +76,7 @@ void PaintRgb8SpanAvx512(const Rgb8SpanJob& job, int i, int jFirst, int jLast, s
         _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(sy), rowStride),
                          _mm512_mullo_epi32(_mm512_cvttps_epi32(sx), columnStride));
     const __mmask16 wide = _mm512_mask_cmple_epi32_mask(inside, offset, lastWideRead);
-    if (job.readAhead != 0) {
-      // Only an address is formed, never dereferenced.
-      const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(job.data) +
-                                   _mm512_cvtsi512_si32(offset) + job.readAhead;
-      _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-    }
+    if (job.readAhead != 0) ReadAhead(job, offset);
     const __m512i pixels = _mm512_mask_i32gather_epi32(fill, wide, offset, job.data, 1);
     const __m512i packed =
         _mm512_permutexvar_epi32(joinThrees, _mm512_shuffle_epi8(pixels, toThrees));
