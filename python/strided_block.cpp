@@ -40,9 +40,6 @@ void PlaceStretch(const BlockPlace& b, int W, int H, int i, int jFirst, int coun
   }
 }
 
-// The tiles of block rows firstRow .. lastRow, `tileColumns` wide: the
-// samples outside each row's inside run are filled here, and paintRun(i, a,
-// z, out) paints columns a .. z of the run of block row i into out.
 // As the painter reads ahead: the pixel of the same sample eight block rows
 // further down (the sample moves by (s, c) a row), whose line turned rows
 // keep the processor from fetching by itself. Changes no sample.
@@ -62,7 +59,8 @@ bool FillRgb8SpanJob(const StridedPicture& p, const BlockPlace& b, const std::ui
   const auto in32Bits = [](std::ptrdiff_t v) { return v >= Limits::min() && v <= Limits::max(); };
   const std::ptrdiff_t rowsSpan = (p.height - 1) * p.rowStride;
   const std::ptrdiff_t columnsSpan = (p.width - 1) * p.columnStride;
-  // The offsets of the array's lowest and highest bytes from its first pixel.
+  // The offsets from pixel (0, 0) of the array's lowest byte and of its
+  // highest (the last sample of the pixel that lies last).
   const std::ptrdiff_t none = 0;
   const std::ptrdiff_t lowest = std::min(rowsSpan, none) + std::min(columnsSpan, none);
   const std::ptrdiff_t highest = std::max(rowsSpan, none) + std::max(columnsSpan, none) + 2;
@@ -87,6 +85,9 @@ bool FillRgb8SpanJob(const StridedPicture& p, const BlockPlace& b, const std::ui
   return true;
 }
 
+// The tiles of block rows firstRow .. lastRow, `tileColumns` wide: the
+// samples outside each row's inside run are filled here, and paintRun(i, a,
+// z, out) paints columns a .. z of the run of block row i into out.
 template <typename Sample, int Channels, typename PaintRun>
 void PaintTiles(const StridedPicture& p, const BlockPlace& b, const Sample* fill, int firstRow,
                 int lastRow, Sample* block, int tileColumns, PaintRun paintRun) {

@@ -1,9 +1,10 @@
 // The straightened block of a picture held as any strided array of 8-bit,
 // 16-bit or 32-bit samples with 1, 3 or 4 channels: every block pixel is the
 // picture pixel the tool's painter takes for it (the same sample formula and
-// inside runs), copied channel by channel through the array's strides, so
-// nothing of the picture is copied or converted first. Depends on geometry/
-// only.
+// inside runs), copied through the array's strides, so nothing of the picture
+// is copied or converted first. 8-bit RGB pixels whose samples lie side by
+// side, the common case, go through vector routines (rgb8_span.h). Depends on
+// geometry/ only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
