@@ -22,13 +22,15 @@
 
 namespace {
 
-// Bytes whose end touches an unreadable page.
+// Bytes whose end touches an unreadable page; only the pages written take
+// memory.
 class GuardedBytes {
  public:
   explicit GuardedBytes(std::size_t size) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     mapped_ = (size + page - 1) / page * page + page;
-    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
     if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
     base_ = static_cast<std::uint8_t*>(m);
     mprotect(base_ + mapped_ - page, page, PROT_NONE);
@@ -174,6 +176,33 @@ TEST_P(StridedPathTest, EveryLayoutGivesTheFormulasSamples) {
                                << ", centre " << b.centreX << "," << b.centreY << ", turn "
                                << b.turn.c << "," << b.turn.s;
       }
+    }
+  }
+}
+
+// Rows further apart than 32-bit offsets reach: the vector paths must leave
+// the picture to the plain copy rather than index it wrongly.
+TEST_P(StridedPathTest, RowsBeyond32BitOffsetsGiveTheFormulasSamples) {
+  const std::uint8_t fill[3] = {1, 2, 3};
+  const std::ptrdiff_t rowStride = (std::ptrdiff_t{1} << 31) + 64;
+  const int W = 4, H = 2;
+  GuardedBytes bytes(static_cast<std::size_t>(rowStride + W * 3));
+  for (const bool reversed : {false, true}) {
+    const std::ptrdiff_t first = reversed ? rowStride : 0;
+    for (int row = 0; row < H; ++row) {
+      for (int k = 0; k < W * 3; ++k) {
+        bytes.data()[first + (reversed ? -row : row) * rowStride + k] =
+            static_cast<std::uint8_t>(100 + row * 20 + k);
+      }
+    }
+    const StridedPicture p{reinterpret_cast<const std::byte*>(bytes.data() + first), W, H, 3, 1,
+                           reversed ? -rowStride : rowStride, 3, 1};
+    for (const BlockPlace& b : {BlockPlace{{1.0f, 0.0f}, 2.0f, 1.0f, 3},
+                                BlockPlace{{0.6f, 0.8f}, 1.5f, 0.5f, 2}}) {
+      const std::vector<std::uint8_t> want = Formula(p, b, fill);
+      std::vector<std::uint8_t> block(want.size(), 0xEE);
+      PaintStridedBlock(p, b, fill, 0, 2 * b.N, block.data(), GetParam().path);
+      ASSERT_EQ(block, want) << (reversed ? "rows reversed" : "rows in order") << ", N " << b.N;
     }
   }
 }
