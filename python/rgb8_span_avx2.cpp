@@ -1,29 +1,15 @@
-// 8-bit RGB block samples eight at a time with AVX2: the positions as the
-// tool's AVX2 painter computes them (the same double operations in the same
-// order as the plain formula, rounded to singles where it rounds), each pixel
-// gathered as four bytes and packed to three. Compiled with -mavx2 and only
-// called when the processor has it; calls no inline function of any header.
+// 8-bit RGB block samples eight at a time with AVX2: placed as the tool's AVX2
+// painter places them (geometry's sample_vectors.h), each pixel gathered as
+// four bytes and packed to three. Compiled with -mavx2 and only called when
+// the processor has it; calls no inline function of any header but that one's
+// static ones.
 #include <immintrin.h>
 
+#include "geometry/block/sample_vectors.h"
 #include "rgb8_span.h"
 
-namespace {
-
-inline __m256 Join(__m128 low, __m128 high) { return _mm256_set_m128(high, low); }
-
-}  // namespace
-
 void PaintRgb8SpanAvx2(const Rgb8SpanJob& job, int i, int jFirst, int jLast, std::uint8_t* out) {
-  const __m256d c = _mm256_set1_pd(job.c), s = _mm256_set1_pd(job.s);
-  const __m256d cx = _mm256_set1_pd(job.centreX), cy = _mm256_set1_pd(job.centreY);
-  const __m256d is = _mm256_set1_pd(static_cast<double>(i) * job.s);
-  const __m256d ic = _mm256_set1_pd(static_cast<double>(i) * job.c);
-  // W and H are at most 2^24: exact as singles, so the single comparisons
-  // are the exact ones, and H minus the stored row rounded once is what the
-  // double difference rounded to a single gives.
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 Wf = _mm256_set1_ps(static_cast<float>(job.W));
-  const __m256 Hf = _mm256_set1_ps(static_cast<float>(job.H));
+  const RowVectors8 row = RowVectorsAvx2(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const __m256i rowStride = _mm256_set1_epi32(job.rowStride);
   const __m256i columnStride = _mm256_set1_epi32(job.columnStride);
   const __m256i lastWideRead = _mm256_set1_epi32(job.lastWideRead);
@@ -41,19 +27,9 @@ void PaintRgb8SpanAvx2(const Rgb8SpanJob& job, int i, int jFirst, int jLast, std
   const int count = jLast - jFirst + 1;
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const __m256 sx = Join(
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(jLow, c), is), cx)),
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(jHigh, c), is), cx)));
-    const __m128 upLow =
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(jLow, s), ic), cy));
-    const __m128 upHigh =
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(jHigh, s), ic), cy));
-    const __m256 sy = _mm256_sub_ps(Hf, Join(upLow, upHigh));
-
-    // Ordered comparisons: a NaN coordinate is outside.
-    const __m256i inside = _mm256_castps_si256(_mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(sx, zero, _CMP_GE_OQ), _mm256_cmp_ps(sx, Wf, _CMP_LT_OQ)),
-        _mm256_and_ps(_mm256_cmp_ps(sy, zero, _CMP_GE_OQ), _mm256_cmp_ps(sy, Hf, _CMP_LT_OQ))));
+    __m256 sx, sy, insideLanes;
+    SamplesAvx2(row, jLow, jHigh, sx, sy, insideLanes);
+    const __m256i inside = _mm256_castps_si256(insideLanes);
     const __m256i offset =
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(sy), rowStride),
                          _mm256_mullo_epi32(_mm256_cvttps_epi32(sx), columnStride));

@@ -1,19 +1,14 @@
-// 8-bit RGB block samples sixteen at a time with AVX-512F and AVX-512BW: the
-// positions as the tool's AVX-512 painter computes them (the same double
-// operations in the same order as the plain formula, rounded to singles where
-// it rounds), each pixel gathered as four bytes and packed to three. Compiled
-// with -mavx512f -mavx512bw and only called when the processor has both;
-// calls no inline function of any header.
+// 8-bit RGB block samples sixteen at a time with AVX-512F and AVX-512BW: placed
+// as the tool's AVX-512 painter places them (geometry's sample_vectors.h),
+// each pixel gathered as four bytes and packed to three. Compiled with
+// -mavx512f -mavx512bw and only called when the processor has both; calls no
+// inline function of any header but that one's static ones.
 #include <immintrin.h>
 
+#include "geometry/block/sample_vectors.h"
 #include "rgb8_span.h"
 
 namespace {
-
-inline __m512 Join(__m256 low, __m256 high) {
-  return _mm512_castpd_ps(
-      _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
-}
 
 // Reads ahead the lines of four of the sixteen samples some rows further
 // down: on a steep row each sample lies on a line of its own. Only addresses
@@ -30,16 +25,8 @@ inline void ReadAhead(const Rgb8SpanJob& job, __m512i offset) {
 }  // namespace
 
 void PaintRgb8SpanAvx512(const Rgb8SpanJob& job, int i, int jFirst, int jLast, std::uint8_t* out) {
-  const __m512d c = _mm512_set1_pd(job.c), s = _mm512_set1_pd(job.s);
-  const __m512d cx = _mm512_set1_pd(job.centreX), cy = _mm512_set1_pd(job.centreY);
-  const __m512d is = _mm512_set1_pd(static_cast<double>(i) * job.s);
-  const __m512d ic = _mm512_set1_pd(static_cast<double>(i) * job.c);
-  // W and H are at most 2^24: exact as singles, so the single comparisons
-  // are the exact ones, and H minus the stored row rounded once is what the
-  // double difference rounded to a single gives.
-  const __m512 zero = _mm512_setzero_ps();
-  const __m512 Wf = _mm512_set1_ps(static_cast<float>(job.W));
-  const __m512 Hf = _mm512_set1_ps(static_cast<float>(job.H));
+  const RowVectors16 row =
+      RowVectorsAvx512(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const __m512i rowStride = _mm512_set1_epi32(job.rowStride);
   const __m512i columnStride = _mm512_set1_epi32(job.columnStride);
   const __m512i lastWideRead = _mm512_set1_epi32(job.lastWideRead);
@@ -49,29 +36,13 @@ void PaintRgb8SpanAvx512(const Rgb8SpanJob& job, int i, int jFirst, int jLast, s
   const __m512i toThrees = _mm512_broadcast_i32x4(
       _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
   const __m512i joinThrees = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-  const __m512d iota = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm512_set1_pd(8.0);
 
   const int count = jLast - jFirst + 1;
   for (int k = 0; k < count; k += 16) {
     const int lanes = count - k < 16 ? count - k : 16;
-    const __m512d jLow = _mm512_add_pd(_mm512_set1_pd(jFirst + k), iota);
-    const __m512d jHigh = _mm512_add_pd(jLow, eight);
-    const __m512 sx = Join(
-        _mm512_cvtpd_ps(_mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(jLow, c), is), cx)),
-        _mm512_cvtpd_ps(_mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(jHigh, c), is), cx)));
-    const __m256 upLow =
-        _mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(jLow, s), ic), cy));
-    const __m256 upHigh =
-        _mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(jHigh, s), ic), cy));
-    const __m512 sy = _mm512_sub_ps(Hf, Join(upLow, upHigh));
-
-    // Ordered comparisons: a NaN coordinate is outside.
+    __m512 sx, sy;
     const __mmask16 wanted = static_cast<__mmask16>((1u << lanes) - 1);
-    __mmask16 inside = _mm512_mask_cmp_ps_mask(wanted, sx, zero, _CMP_GE_OQ);
-    inside = _mm512_mask_cmp_ps_mask(inside, sx, Wf, _CMP_LT_OQ);
-    inside = _mm512_mask_cmp_ps_mask(inside, sy, zero, _CMP_GE_OQ);
-    inside = _mm512_mask_cmp_ps_mask(inside, sy, Hf, _CMP_LT_OQ);
-
+    const __mmask16 inside = SamplesAvx512(row, jFirst + k, wanted, sx, sy);
     const __m512i offset =
         _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(sy), rowStride),
                          _mm512_mullo_epi32(_mm512_cvttps_epi32(sx), columnStride));
