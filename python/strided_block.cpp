@@ -219,11 +219,11 @@ bool StridedPathAvailable(StridedPath path) { return Has(path); }
 
 void PaintRgb8SpanPlain(const Rgb8SpanJob& job, int i, int jFirst, int jLast, std::uint8_t* out) {
   const BlockTurn turn{job.c, job.s};
+  const std::uint8_t fill[3] = {static_cast<std::uint8_t>(job.fill),
+                                static_cast<std::uint8_t>(job.fill >> 8),
+                                static_cast<std::uint8_t>(job.fill >> 16)};
   for (int j = jFirst; j <= jLast; ++j) {
     const SamplePosition s = SampleAt(i, j, turn, job.centreX, job.centreY, job.W, job.H);
-    const std::uint8_t fill[3] = {static_cast<std::uint8_t>(job.fill),
-                                  static_cast<std::uint8_t>(job.fill >> 8),
-                                  static_cast<std::uint8_t>(job.fill >> 16)};
     const std::uint8_t* pixel = fill;
     if (s.inside) {
       pixel = job.data + static_cast<std::ptrdiff_t>(s.sy) * job.rowStride +
