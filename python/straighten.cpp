@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
+#include <utility>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,6 +31,30 @@ BlockPlace PlaceOnPicture(const Presses& presses, const StridedPicture& picture)
   const Rotation r = PlaceEdge(presses, picture.height).rotation;
   if (const std::optional<std::string> fault = BlockLimitFault(r)) throw ValueFault{*fault};
   return BlockPlace{TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N};
+}
+
+// The order the blocks are painted in: band by band of kBandRows picture rows
+// and along each band, so that blocks that overlap, or lie close, are painted
+// while the lines they share are still in the processor's last cache. The
+// blocks are the same in any order.
+constexpr float kBandRows = 256.0f;
+
+std::vector<std::size_t> PaintingOrder(const std::vector<PaintJob>& jobs) {
+  // An integer key, so that non-finite centres (at the end) keep the sort's
+  // ordering strict.
+  const auto key = [](float v, float unit) -> long long {
+    if (!(std::abs(v) < 1e15f)) return std::numeric_limits<long long>::max();
+    return static_cast<long long>(std::floor(v / unit));
+  };
+  std::vector<std::pair<std::pair<long long, long long>, std::size_t>> keyed;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    const BlockPlace& p = jobs[k].place;
+    keyed.push_back({{key(p.centreY, kBandRows), key(p.centreX, 1.0f)}, k});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order;
+  for (const auto& [_, k] : keyed) order.push_back(k);
+  return order;
 }
 
 void Paint(const StridedPicture& picture, const PaintJob& job, const FillSamples& fill) {
@@ -77,9 +104,12 @@ py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill,
   }
   {
     py::gil_scoped_release release;
+    const std::vector<std::size_t> order = PaintingOrder(jobs);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-      for (std::size_t k = next++; k < jobs.size(); k = next++) Paint(array.strided, jobs[k], samples);
+      for (std::size_t k = next++; k < jobs.size(); k = next++) {
+        Paint(array.strided, jobs[order[k]], samples);
+      }
     };
     std::vector<std::thread> pool;
     const std::size_t count = std::min<std::size_t>(workers, jobs.size());

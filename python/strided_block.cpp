@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "geometry/block/inside_run.h"
+#include "rgb8_span.h"
 
 namespace {
 
@@ -13,6 +15,9 @@ namespace {
 // tile is kTileRows rows of one stretch.
 constexpr int kStretch = 64;
 constexpr int kTileRows = 32;
+// The vector routines paint runs of any length: their tiles are as wide as
+// the painter's.
+constexpr int kVectorTileColumns = 256;
 // As in the painter: rows this short are cheaper to place sample by sample
 // than to search for their inside run.
 constexpr int kShortRow = 256;
@@ -35,31 +40,65 @@ void PlaceStretch(const BlockPlace& b, int W, int H, int i, int jFirst, int coun
   }
 }
 
-template <typename Sample, int Channels>
-void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillBytes, int firstRow,
-               int lastRow, void* outBytes) {
-  Sample fill[Channels];
-  std::memcpy(fill, fillBytes, sizeof fill);
+// As the painter reads ahead: the pixel of the same sample eight block rows
+// further down (the sample moves by (s, c) a row), whose line turned rows
+// keep the processor from fetching by itself. Changes no sample.
+std::ptrdiff_t ReadAhead(const BlockPlace& b, const StridedPicture& p) {
+  return std::lround(8.0 * b.turn.s) * p.columnStride + std::lround(8.0 * b.turn.c) * p.rowStride;
+}
+
+using Rgb8Span = void (*)(const Rgb8SpanJob&, int, int, int, std::uint8_t*);
+
+// The job of the vector routines; false when the picture is too large for
+// them: singles compare exactly up to 2^24 and offsets are 32-bit.
+bool FillRgb8SpanJob(const StridedPicture& p, const BlockPlace& b, const std::uint8_t* fill,
+                     Rgb8SpanJob& job) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  constexpr int exactInSingle = 1 << 24;
+  if (p.width > exactInSingle || p.height > exactInSingle) return false;
+  const auto in32Bits = [](std::ptrdiff_t v) { return v >= Limits::min() && v <= Limits::max(); };
+  const std::ptrdiff_t rowsSpan = (p.height - 1) * p.rowStride;
+  const std::ptrdiff_t columnsSpan = (p.width - 1) * p.columnStride;
+  // The offsets from pixel (0, 0) of the array's lowest byte and of its
+  // highest (the last sample of the pixel that lies last).
+  const std::ptrdiff_t none = 0;
+  const std::ptrdiff_t lowest = std::min(rowsSpan, none) + std::min(columnsSpan, none);
+  const std::ptrdiff_t highest = std::max(rowsSpan, none) + std::max(columnsSpan, none) + 2;
+  if (!in32Bits(p.rowStride) || !in32Bits(p.columnStride) || !in32Bits(lowest) ||
+      !in32Bits(highest)) {
+    return false;
+  }
+  const std::ptrdiff_t readAhead = ReadAhead(b, p);
+  job.data = reinterpret_cast<const std::uint8_t*>(p.data);
+  job.rowStride = static_cast<std::int32_t>(p.rowStride);
+  job.columnStride = static_cast<std::int32_t>(p.columnStride);
+  job.W = p.width;
+  job.H = p.height;
+  job.c = b.turn.c;
+  job.s = b.turn.s;
+  job.centreX = b.centreX;
+  job.centreY = b.centreY;
+  // Every byte between the array's lowest and highest lies in its buffer.
+  job.lastWideRead = static_cast<std::int32_t>(highest - 3);
+  job.fill = fill[0] | fill[1] << 8 | static_cast<std::uint32_t>(fill[2]) << 16;
+  job.readAhead = in32Bits(readAhead) ? static_cast<std::int32_t>(readAhead) : 0;
+  return true;
+}
+
+// The tiles of block rows firstRow .. lastRow, `tileColumns` wide: the
+// samples outside each row's inside run are filled here, and paintRun(i, a,
+// z, out) paints columns a .. z of the run of block row i into out.
+template <typename Sample, int Channels, typename PaintRun>
+void PaintTiles(const StridedPicture& p, const BlockPlace& b, const Sample* fill, int firstRow,
+                int lastRow, Sample* block, int tileColumns, PaintRun paintRun) {
   const std::ptrdiff_t rowSamples = static_cast<std::ptrdiff_t>(2 * b.N + 1) * Channels;
-  Sample* const block = static_cast<Sample*>(outBytes);
   const auto fillSpan = [&](Sample* out, int count) {
     for (int k = 0; k < count; ++k) {
       for (int c = 0; c < Channels; ++c) *out++ = fill[c];
     }
   };
-  // Held apart from `p`: the samples written could alias it, as far as the
-  // compiler knows.
-  const std::byte* const data = p.data;
-  const std::ptrdiff_t rowStride = p.rowStride, columnStride = p.columnStride;
-  const std::ptrdiff_t channelStride = p.channelStride;
-  // As the painter reads ahead: the pixel of the same sample eight block rows
-  // further down (the sample moves by (s, c) a row), whose line turned rows
-  // keep the processor from fetching by itself. Changes no sample.
-  const std::ptrdiff_t readAhead = std::lround(8.0 * b.turn.s) * columnStride +
-                                   std::lround(8.0 * b.turn.c) * rowStride;
-  int columns[kStretch], rows[kStretch];
-  // As the painter does, in tiles some rows high and a stretch wide, so that
-  // the lines a turned row reads are still cached for the rows after it.
+  // As the painter does, in tiles some rows high and some columns wide, so
+  // that the lines a turned row reads are still cached for the rows after it.
   for (int top = firstRow; top <= lastRow; top += kTileRows) {
     const int tileRows = std::min(lastRow - top + 1, kTileRows);
     // Each row's inside run as columns first[k] .. last[k]: outside it every
@@ -84,29 +123,49 @@ void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillByt
       from = std::min(from, first[k]);
       to = std::max(to, last[k]);
     }
-    for (int left = from; left <= to; left += kStretch) {
-      const int right = std::min(to, left + kStretch - 1);
+    for (int left = from; left <= to; left += tileColumns) {
+      const int right = std::min(to, left + tileColumns - 1);
       for (int k = 0; k < tileRows; ++k) {
         const int a = std::max(first[k], left), z = std::min(last[k], right);
-        if (a > z) continue;
-        PlaceStretch(b, p.width, p.height, b.N - (top + k), a - b.N, z - a + 1, columns, rows);
-        Sample* out = block + (top + k - firstRow) * rowSamples + a * Channels;
-        for (int m = 0; m <= z - a; ++m) {
-          if (rows[m] < 0) {
-            for (int c = 0; c < Channels; ++c) *out++ = fill[c];
-            continue;
-          }
-          const std::byte* pixel = data + static_cast<std::ptrdiff_t>(rows[m]) * rowStride +
-                                   static_cast<std::ptrdiff_t>(columns[m]) * columnStride;
-          if ((m & 3) == 0) __builtin_prefetch(pixel + readAhead);
-          for (int c = 0; c < Channels; ++c) {
-            // Strides need not be multiples of the sample's size.
-            std::memcpy(out++, pixel + c * channelStride, sizeof(Sample));
-          }
+        if (a <= z) {
+          paintRun(b.N - (top + k), a, z, block + (top + k - firstRow) * rowSamples + a * Channels);
         }
       }
     }
   }
+}
+
+template <typename Sample, int Channels>
+void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillBytes, int firstRow,
+               int lastRow, void* outBytes) {
+  Sample fill[Channels];
+  std::memcpy(fill, fillBytes, sizeof fill);
+  // Held apart from `p`: the samples written could alias it, as far as the
+  // compiler knows.
+  const std::byte* const data = p.data;
+  const std::ptrdiff_t rowStride = p.rowStride, columnStride = p.columnStride;
+  const std::ptrdiff_t channelStride = p.channelStride;
+  const std::ptrdiff_t readAhead = ReadAhead(b, p);
+  int columns[kStretch], rows[kStretch];
+  // Block columns a .. z (at most a stretch) of block row i.
+  const auto paintRun = [&](int i, int a, int z, Sample* out) {
+    PlaceStretch(b, p.width, p.height, i, a - b.N, z - a + 1, columns, rows);
+    for (int m = 0; m <= z - a; ++m) {
+      if (rows[m] < 0) {
+        for (int c = 0; c < Channels; ++c) *out++ = fill[c];
+        continue;
+      }
+      const std::byte* pixel = data + static_cast<std::ptrdiff_t>(rows[m]) * rowStride +
+                               static_cast<std::ptrdiff_t>(columns[m]) * columnStride;
+      if ((m & 3) == 0) __builtin_prefetch(pixel + readAhead);
+      for (int c = 0; c < Channels; ++c) {
+        // Strides need not be multiples of the sample's size.
+        std::memcpy(out++, pixel + c * channelStride, sizeof(Sample));
+      }
+    }
+  };
+  PaintTiles<Sample, Channels>(p, b, fill, firstRow, lastRow, static_cast<Sample*>(outBytes),
+                               kStretch, paintRun);
 }
 
 template <typename Sample>
@@ -119,10 +178,72 @@ void PaintChannels(const StridedPicture& p, const BlockPlace& b, const void* fil
   }
 }
 
+bool Has(StridedPath path) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (path) {
+    case StridedPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    case StridedPath::Avx2: return __builtin_cpu_supports("avx2");
+    default: return true;
+  }
+#else
+  return path == StridedPath::Plain || path == StridedPath::Automatic;
+#endif
+}
+
+// The vector routine for the picture on `path`, or null where only the plain
+// copy serves: another layout, or offsets beyond 32 bits.
+Rgb8Span ChooseRgb8Span(const StridedPicture& p, const BlockPlace& b, const void* fill,
+                        StridedPath path, Rgb8SpanJob& job) {
+  if (p.sampleBytes != 1 || p.channels != 3 || p.channelStride != 1) return nullptr;
+  if (!Has(path)) path = StridedPath::Automatic;
+  if (path == StridedPath::Automatic) {
+    path = Has(StridedPath::Avx512) ? StridedPath::Avx512
+           : Has(StridedPath::Avx2) ? StridedPath::Avx2
+                                    : StridedPath::Plain;
+  }
+  Rgb8Span span = nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == StridedPath::Avx512) span = PaintRgb8SpanAvx512;
+  if (path == StridedPath::Avx2) span = PaintRgb8SpanAvx2;
+#endif
+  if (span == nullptr || !FillRgb8SpanJob(p, b, static_cast<const std::uint8_t*>(fill), job)) {
+    return nullptr;
+  }
+  return span;
+}
+
 }  // namespace
 
+bool StridedPathAvailable(StridedPath path) { return Has(path); }
+
+void PaintRgb8SpanPlain(const Rgb8SpanJob& job, int i, int jFirst, int jLast, std::uint8_t* out) {
+  const BlockTurn turn{job.c, job.s};
+  const std::uint8_t fill[3] = {static_cast<std::uint8_t>(job.fill),
+                                static_cast<std::uint8_t>(job.fill >> 8),
+                                static_cast<std::uint8_t>(job.fill >> 16)};
+  for (int j = jFirst; j <= jLast; ++j) {
+    const SamplePosition s = SampleAt(i, j, turn, job.centreX, job.centreY, job.W, job.H);
+    const std::uint8_t* pixel = fill;
+    if (s.inside) {
+      pixel = job.data + static_cast<std::ptrdiff_t>(s.sy) * job.rowStride +
+              static_cast<std::ptrdiff_t>(s.sx) * job.columnStride;
+    }
+    for (int c = 0; c < 3; ++c) *out++ = pixel[c];
+  }
+}
+
 void PaintStridedBlock(const StridedPicture& picture, const BlockPlace& place, const void* fill,
-                       int firstRow, int lastRow, void* out) {
+                       int firstRow, int lastRow, void* out, StridedPath path) {
+  Rgb8SpanJob job;
+  if (const Rgb8Span span = ChooseRgb8Span(picture, place, fill, path, job)) {
+    const auto paintRun = [&](int i, int a, int z, std::uint8_t* to) {
+      span(job, i, a - place.N, z - place.N, to);
+    };
+    return PaintTiles<std::uint8_t, 3>(picture, place, static_cast<const std::uint8_t*>(fill),
+                                       firstRow, lastRow, static_cast<std::uint8_t*>(out),
+                                       kVectorTileColumns, paintRun);
+  }
   switch (picture.sampleBytes) {
     case 1: return PaintChannels<std::uint8_t>(picture, place, fill, firstRow, lastRow, out);
     case 2: return PaintChannels<std::uint16_t>(picture, place, fill, firstRow, lastRow, out);

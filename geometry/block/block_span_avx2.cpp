@@ -1,17 +1,15 @@
-// The block's samples eight at a time with AVX2. The same double operations in
-// the same order as the plain formula, each rounded to a single where it
-// rounds, give the same bits: (j c - i s) + cx, (j s + i c) + cy, then H minus
-// the stored row (as singles, see below). Compiled with -mavx2 and only called
-// when the processor has it (see block_dispatch.cpp); calls no inline function
-// of any header, which the linker could otherwise pick for other callers.
+// The block's samples eight at a time with AVX2, placed by the sample formula's
+// vector form (sample_vectors.h), which gives its bits. Compiled with -mavx2 and
+// only called when the processor has it (see block_dispatch.cpp); calls no
+// inline function of any header but that one's static ones, which the linker
+// cannot pick for other callers.
 #include <immintrin.h>
 
 #include "block_job.h"
 #include "geometry/colour.h"
+#include "sample_vectors.h"
 
 namespace {
-
-inline __m256 Join(__m128 low, __m128 high) { return _mm256_set_m128(high, low); }
 
 // Reads ahead the cache line of the first of the eight samples some rows
 // further down. Only an address is formed, never dereferenced.
@@ -24,15 +22,7 @@ inline void ReadAhead(const BlockJob& job, __m256i index) {
 }  // namespace
 
 void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out) {
-  const __m256d c = _mm256_set1_pd(job.c), s = _mm256_set1_pd(job.s);
-  const __m256d cx = _mm256_set1_pd(job.centreX), cy = _mm256_set1_pd(job.centreY);
-  const __m256d is = _mm256_set1_pd(static_cast<double>(i) * job.s);
-  const __m256d ic = _mm256_set1_pd(static_cast<double>(i) * job.c);
-  // W and H are at most 2^24, so as singles they are exact and the single
-  // comparisons below are the exact ones.
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 Wf = _mm256_set1_ps(static_cast<float>(job.W));
-  const __m256 Hf = _mm256_set1_ps(static_cast<float>(job.H));
+  const RowVectors8 row = RowVectorsAvx2(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const __m256i stride = _mm256_set1_epi32(static_cast<int>(job.stride));
   const __m256i outside = _mm256_set1_epi32(static_cast<int>(OutsideColour));
   const __m256i colourBits = _mm256_set1_epi32(static_cast<int>(kColourBits));
@@ -44,23 +34,10 @@ void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint3
   const int count = jLast - jFirst + 1;
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const __m256 sx = Join(
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(jLow, c), is), cx)),
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(jHigh, c), is), cx)));
-    const __m128 upLow =
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(jLow, s), ic), cy));
-    const __m128 upHigh =
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(jHigh, s), ic), cy));
-    // H and the stored row are both singles, and a double holds more than
-    // twice a single's digits, so H minus the row rounded once to a single is
-    // what the double difference rounded to a single gives.
-    const __m256 sy = _mm256_sub_ps(Hf, Join(upLow, upHigh));
-
-    // The caller passes only the row's inside run, so these comparisons merely
-    // guard the reads. Ordered: a NaN coordinate is outside.
-    const __m256 inside = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(sx, zero, _CMP_GE_OQ), _mm256_cmp_ps(sx, Wf, _CMP_LT_OQ)),
-        _mm256_and_ps(_mm256_cmp_ps(sy, zero, _CMP_GE_OQ), _mm256_cmp_ps(sy, Hf, _CMP_LT_OQ)));
+    // The caller passes only the row's inside run, so the inside lanes merely
+    // guard the reads.
+    __m256 sx, sy, inside;
+    SamplesAvx2(row, jLow, jHigh, sx, sy, inside);
 
     const __m256i index = _mm256_add_epi32(
         _mm256_mullo_epi32(_mm256_cvttps_epi32(sy), stride), _mm256_cvttps_epi32(sx));
