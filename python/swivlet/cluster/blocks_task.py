@@ -39,8 +39,10 @@ def _picture_blocks(path, jobs, hold):
         width, height = picture_size(path)
     except OSError as e:
         return [(None, ("picture", f"cannot open: {e.strerror or e}"))] * len(jobs)
-    except (ValueError, MemoryError) as e:
-        return [(None, ("picture", str(e) or "out of memory"))] * len(jobs)
+    except ValueError as e:
+        return [(None, ("picture", _without_name(e, path)))] * len(jobs)
+    except MemoryError:
+        return [(None, ("picture", "out of memory"))] * len(jobs)
     results = []
     folders = set()
     for (edge, output), block in zip(jobs, blocks):
@@ -65,12 +67,13 @@ def _picture_blocks(path, jobs, hold):
     return results
 
 
-def _without_name(error, output):
-    """The message of a failed write, without the absolute name that save puts first."""
+def _without_name(error, path):
+    """The module's message without the absolute name it may put first: the client
+    names the file as the manifest wrote it."""
     if isinstance(error, OSError) and error.strerror:
         return f"cannot write: {error.strerror}"
     message = str(error)
-    return message[len(output) + 2:] if message.startswith(output + ": ") else message
+    return message[len(path) + 2:] if message.startswith(path + ": ") else message
 
 
 class _Hold:

@@ -55,7 +55,7 @@ def _check_edge(k, edge):
 
 def check_record(record, line, base):
     """The Picture of one manifest object; ManifestError naming `line` if it is malformed.
-    Relative names are taken from the folder `base`."""
+    Relative names are taken from the folder `base`, an absolute path."""
     try:
         if not isinstance(record, dict):
             raise ValueError("a record is a JSON object with \"picture\", \"edges\" and \"output\"")
@@ -77,10 +77,11 @@ def check_record(record, line, base):
             pattern = OutputPattern(output)
         except PatternError as e:
             raise ValueError(str(e)) from None
-        absolute = OutputPattern(os.path.abspath(os.path.join(base, output)))
+        # Joined, not normalised: "sub/../a.jpg" needs "sub" as the system reads it.
+        absolute = OutputPattern(os.path.join(base, output))
     except ValueError as e:
         raise ManifestError(line, str(e)) from None
-    path = os.path.abspath(os.path.join(base, picture))
+    path = os.path.join(base, picture)
     return Picture(line, picture, path, edges, pattern, absolute)
 
 
@@ -93,7 +94,7 @@ class OutputNames:
 
     def add(self, picture):
         for k in range(len(picture.edges)):
-            name = picture.output_pattern.name(k)
+            name = os.path.normpath(picture.output_pattern.name(k))
             digest = hashlib.blake2b(name.encode("utf-8", "surrogateescape"),
                                      digest_size=16).digest()
             # One record's names differ in their numbers; a clash is always with another line.

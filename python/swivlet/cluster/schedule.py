@@ -38,7 +38,7 @@ def run(records, client=None, *, base=None, progress=None):
     fields of swivlet-rotate --info, and "error" with the tool's message when the
     edge failed; a picture that cannot be read fails its own edges only.
     """
-    base = os.getcwd() if base is None else base
+    base = os.path.abspath(os.getcwd() if base is None else base)
     if iter(records) is not records:
         names = OutputNames()
         for line, record in enumerate(records, start=1):
