@@ -101,6 +101,14 @@ class Dataset:
         return sum(len(r["edges"]) for r in self.records)
 
 
+def tool_outputs(folder, records):
+    """{output name: bytes} that swivlet-rotate writes for the records' edges."""
+    files = {}
+    for k, record in enumerate(records):
+        files.update(_tool_run(folder, record, f"ref{k}")[0])
+    return files
+
+
 def _tool_run(folder, record, name):
     """swivlet-rotate --edges over one record's picture, in a folder of its own:
     {output name: bytes} and its --info line or picture error per edge."""
