@@ -5,8 +5,10 @@ lines for each picture, as the reference; and the command run as scripts run it.
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pytest
@@ -14,6 +16,17 @@ from PIL import Image
 
 ROTATE = os.path.abspath(os.environ.get("SWIVLET_ROTATE", "build/swivlet-rotate"))
 OVER_LIMIT = [0, 0, 20000, 0]  # a 40001 x 40001 block
+DEADLINE = 60  # seconds for any one wait
+
+
+def wait_for(what, check):
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        found = check()
+        if found:
+            return found
+        time.sleep(0.05)
+    raise AssertionError(f"no {what} within {DEADLINE} s")
 
 
 def run_command(*args, stdin=None, env=None, timeout=240):
@@ -159,3 +172,18 @@ def output_files(folder):
         return {}
     return {str(p.relative_to(folder)): p.read_bytes() for p in sorted(folder.rglob("*"))
             if p.is_file()}
+
+
+@pytest.fixture
+def workplace(dataset, tmp_path):
+    """Four pictures whose big blocks make one task each, their manifest, and the
+    tool's files for it."""
+    names = ["rgb.png", "base.jpg", "grey.png", "progressive.jpg"]
+    records = []
+    for k, name in enumerate(names):
+        shutil.copy(dataset.folder / name, tmp_path / name)
+        edges = [[10 + j, 10, 10 + j + 150, 10 + 140] for j in range(30)]
+        extension = ["png", "ppm", "jpg", "png"][k]
+        records.append({"picture": name, "edges": edges, "output": f"out/{k}/b-%02d.{extension}"})
+    (tmp_path / "manifest.jsonl").write_text("".join(json.dumps(r) + "\n" for r in records))
+    return tmp_path, records, tool_outputs(tmp_path, records)

@@ -8,7 +8,6 @@ written its first block, leaves a marker naming its process and waits for a
 "release" file."""
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -16,19 +15,7 @@ import time
 
 import pytest
 
-from conftest import output_files, tool_outputs
-
-DEADLINE = 60  # seconds for any one wait
-
-
-def wait_for(what, check):
-    end = time.monotonic() + DEADLINE
-    while time.monotonic() < end:
-        found = check()
-        if found:
-            return found
-        time.sleep(0.05)
-    raise AssertionError(f"no {what} within {DEADLINE} s")
+from conftest import DEADLINE, output_files, wait_for
 
 
 class DaskProcesses:
@@ -50,21 +37,6 @@ class DaskProcesses:
                 process.kill()
         for process in self.processes:
             process.wait(timeout=DEADLINE)
-
-
-@pytest.fixture
-def workplace(dataset, tmp_path):
-    """Four pictures whose big blocks make one task each, their manifest, and the
-    tool's files for it."""
-    names = ["rgb.png", "base.jpg", "grey.png", "progressive.jpg"]
-    records = []
-    for k, name in enumerate(names):
-        shutil.copy(dataset.folder / name, tmp_path / name)
-        edges = [[10 + j, 10, 10 + j + 150, 10 + 140] for j in range(30)]
-        extension = ["png", "ppm", "jpg", "png"][k]
-        records.append({"picture": name, "edges": edges, "output": f"out/{k}/b-%02d.{extension}"})
-    (tmp_path / "manifest.jsonl").write_text("".join(json.dumps(r) + "\n" for r in records))
-    return tmp_path, records, tool_outputs(tmp_path, records)
 
 
 @pytest.fixture
