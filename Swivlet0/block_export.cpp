@@ -1,36 +1,33 @@
 #include "block_export.h"
 
+#include <cctype>
+
 #include "imaging/block_file.h"
 #include "imaging/exception.h"
 
 namespace {
 
-struct FormatEntry {
-  const char* probe;  // a name the writer must take for the entry to be offered
-  const char* filter;
-  const char* extensions;
-};
-
-// The writer decides what it takes; only what it takes is offered.
-constexpr FormatEntry kFormats[] = {
-    {"a.png", "PNG picture (*.png)", ".png"},
-    {"a.ppm", "PPM picture (*.ppm)", ".ppm"},
-    {"a.jpg", "JPEG picture (*.jpg *.jpeg)", ".jpg or .jpeg"},
-};
-
-bool Takes(const char* name) {
-  BlockFormat format{};
-  return BlockFormatOf(name, format);
+// "PNG picture (*.png)": the format's name in capitals and its endings.
+std::string FilterEntry(const BlockFormatEntry& entry) {
+  std::string text;
+  for (const char c : entry.name) text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  text += " picture (";
+  for (const std::string_view ending : entry.endings) {
+    if (ending.empty()) continue;
+    if (text.back() != '(') text += ' ';
+    text += '*';
+    text += ending;
+  }
+  return text + ")";
 }
 
 }  // namespace
 
 std::string BlockFileFilter() {
   std::string filter;
-  for (const FormatEntry& entry : kFormats) {
-    if (!Takes(entry.probe)) continue;
+  for (const BlockFormatEntry& entry : kBlockFormats) {
     if (!filter.empty()) filter += ";;";
-    filter += entry.filter;
+    filter += FilterEntry(entry);
   }
   return filter;
 }
@@ -38,13 +35,7 @@ std::string BlockFileFilter() {
 void SaveBlockFile(const std::string& path, const RasterSurface& block) {
   BlockFormat format{};
   if (!BlockFormatOf(path, format)) {
-    std::string endings;
-    for (const FormatEntry& entry : kFormats) {
-      if (!Takes(entry.probe)) continue;
-      endings += endings.empty() ? "" : ", ";
-      endings += entry.extensions;
-    }
-    throw Exception(path + ": the name must end in " + endings);
+    throw Exception(path + ": the name must end in " + BlockEndingsInWords());
   }
   try {
     WriteBlockFile(path, format, block);

@@ -5,8 +5,8 @@
 
 #include "geometry/raster_surface.h"
 
-// The formats the writer takes, as a file dialog's filter, one entry each;
-// the first is PNG.
+// The formats the writer takes, as a file dialog's filter, one entry each in
+// the list's order (imaging/block_format.h), the default first.
 std::string BlockFileFilter();
 
 // Writes the block in the format the name's extension asks for, whole or not

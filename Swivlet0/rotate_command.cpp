@@ -1,13 +1,13 @@
 #include "rotate_command.h"
 
+#include "geometry/press.h"
+
 namespace {
 
-// A picked point back as the press that set it: the column, and the row
-// counted from the top. Picked points are whole numbers, so this is exact.
+// A picked point back as the press that set it: the column, then the row.
 std::string Press(FloatPoint p, int pictureHeight) {
-  const auto column = static_cast<long long>(p.x);
-  const long long row = pictureHeight - static_cast<long long>(p.y);
-  return std::to_string(column) + " " + std::to_string(row);
+  const PicturePress press = PressFromPoint(p, pictureHeight);
+  return std::to_string(press.X) + " " + std::to_string(press.Y);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 # against the obvious OpenCV script. Not a test; takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tools/packages.sh
+source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target swivlet-rotate >/dev/null

@@ -16,11 +16,6 @@ namespace {
 // Each band's RGB bytes.
 constexpr std::size_t kPpmBandBytes = 512 * 1024;
 
-bool EndsWith(std::string text, const std::string& suffix) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Rows of a PPM file, a band at a time: painted and converted on every
 // processor, written in order.
 void WritePpmBlock(std::FILE* file, const BlockRows& block, int threads) {
@@ -62,19 +57,6 @@ bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
 }
 
 }  // namespace
-
-bool BlockFormatOf(const std::string& path, BlockFormat& format) {
-  if (EndsWith(path, ".png")) {
-    format = BlockFormat::Png;
-  } else if (EndsWith(path, ".ppm")) {
-    format = BlockFormat::Ppm;
-  } else if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg")) {
-    format = BlockFormat::Jpeg;
-  } else {
-    return false;
-  }
-  return true;
-}
 
 void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block,
                     const BlockFileOptions& options) {

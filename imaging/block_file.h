@@ -1,18 +1,14 @@
-// Writes the straightened block as OUT.png, OUT.ppm (8-bit RGB) or OUT.jpg /
-// OUT.jpeg, streamed from its painter a band of rows at a time, whole or not
-// at all (see output_file.h).
+// Writes the straightened block in one of the formats of block_format.h (PNG
+// and PPM 8-bit RGB, JPEG), streamed from its painter a band of rows at a
+// time, whole or not at all (see output_file.h).
 #pragma once
 #include <cstdio>
 #include <string>
 
+#include "block_format.h"
 #include "block_rows.h"
 #include "geometry/raster_surface.h"
 #include "jpeg_block.h"
-
-enum class BlockFormat { Png, Ppm, Jpeg };
-
-// The format the name's extension asks for (case ignored); false if none.
-bool BlockFormatOf(const std::string& path, BlockFormat& format);
 
 struct BlockFileOptions {
   int jpegQuality = kDefaultJpegQuality;  // 1 .. 100

@@ -11,6 +11,13 @@ void RgbFromColours(const std::uint32_t* colours, std::size_t count, std::uint8_
   }
 }
 
+void RgbaFromColours(const std::uint32_t* colours, std::size_t count, std::uint8_t* rgba) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t c = colours[k];
+    for (int b = 0; b < 4; ++b) rgba[4 * k + b] = static_cast<std::uint8_t>(c >> (8 * b));
+  }
+}
+
 int RowsPerBand(std::size_t rowBytes, std::size_t bandBytes) {
   return static_cast<int>(std::max<std::size_t>(1, bandBytes / std::max<std::size_t>(rowBytes, 1)));
 }

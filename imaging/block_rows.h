@@ -14,11 +14,15 @@ struct BlockRows {
   // (0x00BBGGRR), row r at out + (r - first) * width. Called from several
   // threads at once, for distinct rows.
   std::function<void(int first, int last, std::uint32_t* out)> paint;
+  // The words' top byte is each pixel's alpha, written as RGBA (PNG only).
+  bool alpha = false;
 };
 
 // Writes `count` colour words as red, green, blue bytes. `rgb` may be the
 // words' own memory: each triple lands at or before the word it came from.
 void RgbFromColours(const std::uint32_t* colours, std::size_t count, std::uint8_t* rgb);
+// The same with the top byte as a fourth, alpha, byte.
+void RgbaFromColours(const std::uint32_t* colours, std::size_t count, std::uint8_t* rgba);
 
 // Rows per band for rows of `rowBytes` bytes: bands of about `bandBytes`,
 // at least one row.

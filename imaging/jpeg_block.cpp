@@ -1,56 +1,32 @@
 #include "jpeg_block.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "band_pipeline.h"
-#include "exception.h"
+#include "jpeg_trap.h"
 
 namespace {
 
 constexpr std::size_t kBandBytes = 512 * 1024;
 
-struct ErrorTrap {
-  jpeg_error_mgr manager;  // first: the library hands back a pointer to it
-  std::jmp_buf jump;
-  int code = 0;
-};
-
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-  ErrorTrap& trap = *reinterpret_cast<ErrorTrap*>(cinfo->err);
-  trap.code = cinfo->err->msg_code;
-  std::longjmp(trap.jump, 1);
-}
-
-void OutputMessage(j_common_ptr) {}
-
 // One compressor; the destructor frees whatever the library allocated.
 class Compressor {
  public:
-  Compressor() {
-    cinfo_.err = jpeg_std_error(&trap_.manager);
-    trap_.manager.error_exit = ErrorExit;
-    trap_.manager.output_message = OutputMessage;
-  }
+  Compressor() { cinfo_.err = JpegTrapManager(trap_); }
   ~Compressor() { jpeg_destroy_compress(&cinfo_); }
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
 
-  // Runs library calls whose fatal errors land back here. The library jumps
-  // over the frames of `call` only, which must hold nothing that needs
-  // destroying.
+  // Runs library calls on the compressor (see Guarded in jpeg_trap.h).
   template <class Call>
   void Guarded(const Call& call) {
-    if (setjmp(trap_.jump) != 0) throw Exception("JPEG error #" + std::to_string(trap_.code));
-    call(cinfo_);
+    ::Guarded(trap_, [this, &call] { call(cinfo_); });
   }
 
  private:
   jpeg_compress_struct cinfo_{};
-  ErrorTrap trap_{};
+  JpegTrap trap_{};
 };
 
 }  // namespace

@@ -1,16 +1,13 @@
 #include "jpeg_decoder.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <string>
-#include <cstdio>  // jpeglib.h wants FILE declared
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
 
 #include "byte_stream.h"
-#include "exception.h"
+#include "jpeg_trap.h"
 
 namespace {
 
@@ -18,59 +15,6 @@ namespace {
 // below this; beyond it the library reports an error instead of exhausting the
 // machine on a small file that announces a huge progressive picture.
 constexpr long kLibraryMemoryLimit = 1L << 30;
-
-struct ErrorTrap {
-  jpeg_error_mgr manager;  // first: the library hands back a pointer to it
-  std::jmp_buf jump;
-  int code = 0;
-  JpegWarnings warnings;
-  // Picture files: the library's text comes along, and a warning is fatal.
-  bool fileRules = false;
-  bool warning = false;
-  char text[JMSG_LENGTH_MAX] = {};
-  // A failure of our own inside a library callback (the stream, the scan
-  // limit): its message, thrown as it stands.
-  std::string own;
-};
-
-ErrorTrap& TrapOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorTrap*>(cinfo->err); }
-
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-  ErrorTrap& trap = TrapOf(cinfo);
-  trap.code = cinfo->err->msg_code;
-  if (trap.fileRules) cinfo->err->format_message(cinfo, trap.text);
-  std::longjmp(trap.jump, 1);
-}
-
-void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level >= 0) return;  // trace messages
-  ErrorTrap& trap = TrapOf(cinfo);
-  if (trap.fileRules) {
-    trap.warning = true;
-    ErrorExit(cinfo);
-  }
-  JpegWarnings& w = trap.warnings;
-  if (w.count++ == 0) w.firstCode = cinfo->err->msg_code;
-}
-
-void OutputMessage(j_common_ptr) {}
-
-// Ends the library call under way from inside one of its callbacks, with the
-// message the callback has put in `own`. Nothing alive in the callback's frame
-// may need destroying.
-[[noreturn]] void JumpOut(j_common_ptr cinfo) { std::longjmp(TrapOf(cinfo).jump, 1); }
-
-// Runs library calls whose fatal errors land back here. The library jumps over
-// the frames of `call` only, which must hold nothing that needs destroying.
-template <class Call>
-void Guarded(ErrorTrap& trap, const Call& call) {
-  if (setjmp(trap.jump) != 0) {
-    if (!trap.own.empty()) throw Exception(trap.own);
-    if (trap.fileRules) throw EJPEG(trap.code, trap.text, trap.warning);
-    throw EJPEG(trap.code);
-  }
-  call();
-}
 
 // The library's source manager over a ByteStream: a chunk at a time. At the
 // stream's end it hands over an end-of-image marker after a warning, as the
@@ -135,12 +79,7 @@ struct ScanLimit {
 // frees whatever the library allocated, however far it got.
 class Decompressor {
  public:
-  Decompressor() {
-    cinfo_.err = jpeg_std_error(&trap_.manager);
-    trap_.manager.error_exit = ErrorExit;
-    trap_.manager.emit_message = EmitMessage;
-    trap_.manager.output_message = OutputMessage;
-  }
+  Decompressor() { cinfo_.err = JpegTrapManager(trap_); }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
@@ -172,7 +111,7 @@ class Decompressor {
   }
 
   jpeg_decompress_struct& Info() { return cinfo_; }
-  ErrorTrap& Trap() { return trap_; }
+  JpegTrap& Trap() { return trap_; }
 
  private:
   void Create() {
@@ -181,7 +120,7 @@ class Decompressor {
   }
 
   jpeg_decompress_struct cinfo_{};
-  ErrorTrap trap_{};
+  JpegTrap trap_{};
   StreamSource source_{};
   ScanLimit scans_{};
 };
@@ -273,7 +212,7 @@ JpegWarnings DecodeJpeg(std::span<const std::uint8_t> stream, JpegSink& sink) {
     }
   }
   Guarded(d.Trap(), [&cinfo] { jpeg_finish_decompress(&cinfo); });
-  return d.Trap().warnings;
+  return JpegWarnings{d.Trap().warnings, d.Trap().firstWarningCode};
 }
 
 struct JpegFileDecoder::State {

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "band_pipeline.h"
+#include "big_endian.h"
 #include "exception.h"
 
 namespace {
@@ -56,7 +57,8 @@ class PngBands {
  public:
   PngBands(const BlockRows& block, int threads)
       : block_(block),
-        rowBytes_(1 + 3 * static_cast<std::size_t>(block.width)),
+        samples_(block.alpha ? 4 : 3),
+        rowBytes_(1 + samples_ * static_cast<std::size_t>(block.width)),
         bandRows_(std::min(block.height, RowsPerBand(rowBytes_, kBandBytes))),
         contextRows_(static_cast<int>((kWindow + rowBytes_ - 1) / rowBytes_)),
         slots_(static_cast<std::size_t>(BandThreads(threads)) + 2) {}
@@ -79,17 +81,23 @@ class PngBands {
     block_.paint(first, last, slot.colours.data());
 
     slot.filtered.resize((last - top + 1 + context) * rowBytes_);
-    slot.previous.assign(3 * width, 0);  // above the block's first row: zeros
-    slot.current.resize(3 * width);
+    const std::size_t bytes = samples_ * width;
+    slot.previous.assign(bytes, 0);  // above the block's first row: zeros
+    slot.current.resize(bytes);
     std::uint8_t* out = slot.filtered.data();
     for (int row = first; row <= last; ++row) {
-      RgbFromColours(slot.colours.data() + (row - first) * width, width, slot.current.data());
+      const std::uint32_t* colours = slot.colours.data() + (row - first) * width;
+      if (block_.alpha) {
+        RgbaFromColours(colours, width, slot.current.data());
+      } else {
+        RgbFromColours(colours, width, slot.current.data());
+      }
       if (row >= top - context) {
         *out++ = kUpFilter;
         const std::uint8_t* up = slot.previous.data();
         const std::uint8_t* rgb = slot.current.data();
-        for (std::size_t k = 0; k < 3 * width; ++k) out[k] = static_cast<std::uint8_t>(rgb[k] - up[k]);
-        out += 3 * width;
+        for (std::size_t k = 0; k < bytes; ++k) out[k] = static_cast<std::uint8_t>(rgb[k] - up[k]);
+        out += bytes;
       }
       std::swap(slot.previous, slot.current);
     }
@@ -108,7 +116,7 @@ class PngBands {
     // The zlib header: deflate with a 32 KB window, the fastest level.
     const std::uint8_t header[2] = {0x78, 0x01};
     std::uint8_t trailer[4];
-    PutBigEndian(trailer, adler_);
+    StoreBigEndian32(trailer, adler_);
     std::vector<std::pair<const std::uint8_t*, std::size_t>> parts;
     if (firstBand) parts.emplace_back(header, sizeof header);
     parts.emplace_back(slot.packed.data(), slot.packedSize);
@@ -121,7 +129,7 @@ class PngBands {
     std::size_t length = 0;
     for (const auto& part : parts) length += part.second;
     std::uint8_t head[8];
-    PutBigEndian(head, static_cast<std::uint32_t>(length));
+    StoreBigEndian32(head, static_cast<std::uint32_t>(length));
     std::memcpy(head + 4, type, 4);
     uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
     std::fwrite(head, 1, sizeof head, file);
@@ -130,15 +138,8 @@ class PngBands {
       std::fwrite(part.first, 1, part.second, file);
     }
     std::uint8_t tail[4];
-    PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+    StoreBigEndian32(tail, static_cast<std::uint32_t>(crc));
     std::fwrite(tail, 1, sizeof tail, file);
-  }
-
-  static void PutBigEndian(std::uint8_t* to, std::uint32_t value) {
-    to[0] = static_cast<std::uint8_t>(value >> 24);
-    to[1] = static_cast<std::uint8_t>(value >> 16);
-    to[2] = static_cast<std::uint8_t>(value >> 8);
-    to[3] = static_cast<std::uint8_t>(value);
   }
 
  private:
@@ -173,6 +174,7 @@ class PngBands {
   }
 
   const BlockRows& block_;
+  const std::size_t samples_;  // bytes a pixel: RGB or RGBA
   const std::size_t rowBytes_;
   const int bandRows_;
   const int contextRows_;
@@ -186,10 +188,10 @@ void WritePngBlock(std::FILE* file, const BlockRows& block, int threads) {
   static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::fwrite(kSignature, 1, sizeof kSignature, file);
   std::uint8_t header[13];
-  PngBands::PutBigEndian(header, static_cast<std::uint32_t>(block.width));
-  PngBands::PutBigEndian(header + 4, static_cast<std::uint32_t>(block.height));
+  StoreBigEndian32(header, static_cast<std::uint32_t>(block.width));
+  StoreBigEndian32(header + 4, static_cast<std::uint32_t>(block.height));
   header[8] = 8;   // bits per sample
-  header[9] = 2;   // RGB
+  header[9] = block.alpha ? 6 : 2;  // RGBA or RGB
   header[10] = 0;  // deflate
   header[11] = 0;  // adaptive filtering, one filter type per row
   header[12] = 0;  // not interlaced

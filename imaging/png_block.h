@@ -1,4 +1,4 @@
-// The block as a PNG (8-bit RGB, sRGB), compressed on every processor at once:
+// The block as a PNG (8-bit RGB, or RGBA for rows with alpha; sRGB), compressed on every processor at once:
 // the block is cut into bands, each band filtered and deflated on its own with
 // the 32 KB of filtered data before it as its dictionary and ended by a sync
 // flush (the last one finished), and the pieces, written in order, make one

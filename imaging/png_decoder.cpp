@@ -10,6 +10,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "big_endian.h"
 #include "byte_stream.h"
 #include "exception.h"
 #include "png_twin.h"
@@ -55,12 +56,9 @@ PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
   // only the first rows; anything else goes to libpng at once, for its words.
   const std::span<const std::uint8_t> head = stream.Peek(33);
   if (head.size() == 33 && std::memcmp(head.data() + 12, "IHDR", 4) == 0 &&
-      crc32_z(0, head.data() + 12, 17) == (static_cast<std::uint32_t>(head[29]) << 24 |
-                                           head[30] << 16 | head[31] << 8 | head[32])) {
+      crc32_z(0, head.data() + 12, 17) == LoadBigEndian32(head.data() + 29)) {
     const auto number = [&](int at) {
-      return static_cast<int>(std::min<std::uint32_t>(
-          static_cast<std::uint32_t>(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3],
-          0x7FFFFFFF));
+      return static_cast<int>(std::min<std::uint32_t>(LoadBigEndian32(head.data() + at), 0x7FFFFFFF));
     };
     state_->deferred = true;
     state_->interlaced = PngInterlaced(head);

@@ -9,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "big_endian.h"
 #include "exception.h"
 
 namespace {
@@ -56,7 +57,9 @@ bool ReadImage(png_structp png, png_bytepp rows) {
 }
 
 void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  std::uint8_t bytes[4];
+  StoreBigEndian32(bytes, value);
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
@@ -111,8 +114,7 @@ std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png) {
   std::vector<std::uint8_t> twin(png.begin(), png.begin() + 8);
   bool wroteData = false;
   for (std::size_t pos = 8; pos + 12 <= png.size();) {
-    const std::size_t length = static_cast<std::size_t>(png[pos]) << 24 | png[pos + 1] << 16 |
-                               png[pos + 2] << 8 | png[pos + 3];
+    const std::size_t length = LoadBigEndian32(&png[pos]);
     if (length > png.size() - pos - 12) break;  // the reader has its own word for it
     const std::uint8_t* type = &png[pos + 4];
     const std::uint8_t* data = &png[pos + 8];
@@ -144,8 +146,7 @@ namespace {
 // Bytes of one row's samples, without its filter byte; 0 for a colour type
 // and sample depth that PNG does not have.
 std::size_t RowBytes(const std::uint8_t* header) {
-  const std::uint64_t width = static_cast<std::uint64_t>(header[0]) << 24 | header[1] << 16 |
-                              header[2] << 8 | header[3];
+  const std::uint64_t width = LoadBigEndian32(header);
   const int depth = header[8];
   int channels = 0;
   bool depthAllowed = depth == 8 || depth == 16;
@@ -167,23 +168,102 @@ std::size_t RowBytes(const std::uint8_t* header) {
   return static_cast<std::size_t>((width * channels * depth + 7) / 8);
 }
 
+// The file's bytes as the caller hands them out, in reads of any size; a
+// file that ends before a read is done is corrupt.
+class ChunkReader {
+ public:
+  explicit ChunkReader(const NextBytes& next) : next_(next) {}
+
+  void ReadExactly(std::uint8_t* to, std::size_t count) {
+    for (std::size_t got = 0; got < count;) got += Some(to + got, count - got);
+  }
+  // The next bytes, at least one and at most `left` (and 64 KB).
+  std::span<std::uint8_t> Piece(std::size_t left) {
+    return {piece_, Some(piece_, std::min(left, sizeof piece_))};
+  }
+
+ private:
+  std::size_t Some(std::uint8_t* to, std::size_t count) {
+    const std::size_t got = next_(to, count);
+    if (got == 0) Corrupt("Read Error");
+    return got;
+  }
+
+  const NextBytes& next_;
+  std::uint8_t piece_[1 << 16];
+};
+
+// A whole chunk other than image data, its head, data and CRC as they are.
+// Memory follows the bytes that come, not the length the chunk claims.
+std::vector<std::uint8_t> ReadChunk(ChunkReader& reader, const std::uint8_t* head,
+                                    std::size_t length) {
+  std::vector<std::uint8_t> chunk(head, head + 8);
+  for (std::size_t left = length + 4; left > 0;) {
+    const std::span<std::uint8_t> piece = reader.Piece(left);
+    chunk.insert(chunk.end(), piece.begin(), piece.end());
+    left -= piece.size();
+  }
+  return chunk;
+}
+
+// The file's header chunk as the twin's: sound before it is changed, then
+// `rows` high. Gives the bytes of image data those rows take, filter bytes
+// included.
+std::size_t FirstRowsHeader(const std::vector<std::uint8_t>& chunk, int rows, std::uint8_t* header) {
+  const std::uint8_t* data = chunk.data() + 8;
+  if (crc32_z(0, chunk.data() + 4, 17) != LoadBigEndian32(data + 13)) Corrupt("IHDR: CRC error");
+  std::memcpy(header, data, 13);
+  StoreBigEndian32(header + 4, static_cast<std::uint32_t>(rows));
+  const std::size_t rowBytes = RowBytes(header);
+  if (rowBytes == 0) Corrupt("IHDR: invalid colour type or bit depth");
+  return static_cast<std::size_t>(rows) * (rowBytes + 1);
+}
+
+// Inflates one image data chunk into z's output, a piece at a time; true as
+// soon as the output is full, leaving the rest of the chunk, its CRC
+// included, unread. Otherwise the chunk's CRC is checked.
+bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t length, z_stream& z) {
+  uLong crc = crc32_z(0, head + 4, 4);
+  for (std::size_t left = length; left > 0;) {
+    const std::span<std::uint8_t> piece = reader.Piece(left);
+    crc = crc32_z(crc, piece.data(), piece.size());
+    left -= piece.size();
+    z.next_in = piece.data();
+    z.avail_in = static_cast<uInt>(piece.size());
+    const int code = inflate(&z, Z_NO_FLUSH);
+    if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) Corrupt("IDAT: invalid data");
+    if (z.avail_out == 0) return true;
+    if (code == Z_STREAM_END) Corrupt("Not enough image data");
+  }
+  std::uint8_t stored[4];
+  reader.ReadExactly(stored, 4);
+  if (crc != LoadBigEndian32(stored)) Corrupt("IDAT: CRC error");
+  return false;
+}
+
+// The rows as the twin's image data and its end: stored, not compressed,
+// since the twin is read once, at once.
+void PutStoredRows(std::vector<std::uint8_t>& twin, const std::vector<std::uint8_t>& filtered) {
+  uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 0) !=
+      Z_OK) {
+    throw Exception("out of memory");
+  }
+  for (std::size_t at = 0; at < packedSize; at += kChunkData) {
+    PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
+  }
+  PutChunk(twin, "IEND", nullptr, 0);
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uint8_t*, std::size_t)>& next,
-                                        int rows) {
-  const auto readExactly = [&](std::uint8_t* to, std::size_t count) {
-    for (std::size_t got = 0; got < count;) {
-      const std::size_t part = next(to + got, count - got);
-      if (part == 0) Corrupt("Read Error");
-      got += part;
-    }
-  };
+std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows) {
+  ChunkReader reader(next);
   std::vector<std::uint8_t> twin(8);
-  readExactly(twin.data(), 8);
+  reader.ReadExactly(twin.data(), 8);
 
-  std::vector<std::uint8_t> chunk;
   std::vector<std::uint8_t> filtered;  // the rows' image data, inflated
-  std::size_t wanted = 0;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
   struct InflateEnd {
@@ -191,61 +271,23 @@ std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uin
     ~InflateEnd() { inflateEnd(&z); }
   } end{z};
   bool headerSeen = false;
-  std::uint8_t piece[1 << 16];
   for (bool done = false; !done;) {
     std::uint8_t head[8];
-    readExactly(head, 8);
-    const std::size_t length = static_cast<std::size_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    reader.ReadExactly(head, 8);
+    const std::size_t length = LoadBigEndian32(head);
     if (length > 0x7FFFFFFF) Corrupt("chunk too long");
     if (std::memcmp(head + 4, "IDAT", 4) == 0) {
       if (!headerSeen) Corrupt("Missing IHDR before IDAT");
-      // Read and inflated a piece at a time, and left as soon as the rows are
-      // in: the rest of the chunk, its CRC included, is not needed.
-      uLong crc = crc32_z(0, head + 4, 4);
-      for (std::size_t left = length; left > 0 && !done;) {
-        const std::size_t part = next(piece, std::min(left, sizeof piece));
-        if (part == 0) Corrupt("Read Error");
-        crc = crc32_z(crc, piece, part);
-        left -= part;
-        z.next_in = piece;
-        z.avail_in = static_cast<uInt>(part);
-        const int code = inflate(&z, Z_NO_FLUSH);
-        if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) Corrupt("IDAT: invalid data");
-        done = z.avail_out == 0;
-        if (!done && code == Z_STREAM_END) Corrupt("Not enough image data");
-      }
-      if (done) break;
-      std::uint8_t stored[4];
-      readExactly(stored, 4);
-      if (crc != (static_cast<uLong>(stored[0]) << 24 | stored[1] << 16 | stored[2] << 8 | stored[3])) {
-        Corrupt("IDAT: CRC error");
-      }
+      done = InflateImageData(reader, head, length, z);
       continue;
     }
-    // Memory follows the bytes that come, not the length a chunk claims.
-    chunk.assign(head, head + 8);
-    for (std::size_t left = length + 4; left > 0;) {
-      const std::size_t part = next(piece, std::min(left, sizeof piece));
-      if (part == 0) Corrupt("Read Error");
-      chunk.insert(chunk.end(), piece, piece + part);
-      left -= part;
-    }
-    const std::uint8_t* data = chunk.data() + 8;
+    const std::vector<std::uint8_t> chunk = ReadChunk(reader, head, length);
     if (std::memcmp(head + 4, "IHDR", 4) == 0 && length == 13 && !headerSeen) {
       headerSeen = true;
-      const std::uint32_t stored = static_cast<std::uint32_t>(data[13]) << 24 | data[14] << 16 |
-                                   data[15] << 8 | data[16];
-      // The file's own header must be sound before it is changed.
-      if (crc32_z(0, chunk.data() + 4, 17) != stored) Corrupt("IHDR: CRC error");
       std::uint8_t header[13];
-      std::memcpy(header, data, 13);
-      for (int k = 0; k < 4; ++k) header[4 + k] = static_cast<std::uint8_t>(rows >> (24 - 8 * k));
-      const std::size_t rowBytes = RowBytes(header);
-      if (rowBytes == 0) Corrupt("IHDR: invalid colour type or bit depth");
-      wanted = static_cast<std::size_t>(rows) * (rowBytes + 1);
-      filtered.resize(wanted);
+      filtered.resize(FirstRowsHeader(chunk, rows, header));
       z.next_out = filtered.data();
-      z.avail_out = static_cast<uInt>(wanted);
+      z.avail_out = static_cast<uInt>(filtered.size());
       PutChunk(twin, "IHDR", header, 13);
     } else if (std::memcmp(head + 4, "IEND", 4) == 0) {
       Corrupt("Not enough image data");
@@ -253,15 +295,6 @@ std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uin
       twin.insert(twin.end(), chunk.begin(), chunk.end());  // checked by the reader
     }
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(wanted));
-  std::vector<std::uint8_t> packed(packedSize);
-  // Stored, not compressed: the twin is read once, at once.
-  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(wanted), 0) != Z_OK) {
-    throw Exception("out of memory");
-  }
-  for (std::size_t at = 0; at < packedSize; at += kChunkData) {
-    PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
-  }
-  PutChunk(twin, "IEND", nullptr, 0);
+  PutStoredRows(twin, filtered);
   return twin;
 }

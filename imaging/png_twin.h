@@ -24,5 +24,5 @@ std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png);
 // asked for or fewer at the end) and compressed again; the file is read no
 // further. For a non-interlaced PNG. Throws
 // Exception("corrupt or truncated PNG data (<why>)").
-std::vector<std::uint8_t> FirstRowsTwin(const std::function<std::size_t(std::uint8_t*, std::size_t)>& next,
-                                        int rows);
+using NextBytes = std::function<std::size_t(std::uint8_t*, std::size_t)>;
+std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows);

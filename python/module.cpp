@@ -15,6 +15,9 @@ using namespace pybind11::literals;
 
 PYBIND11_MODULE(_swivlet, m) {
   RegisterFaults();
+  // Each docstring opens with its own signature, keyword-only marker and all.
+  py::options options;
+  options.disable_function_signatures();
   m.attr("__version__") = SWIVLET_VERSION;
 
   m.def("straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
@@ -83,6 +86,6 @@ number of the block's samples that fall on the picture.)");
 
 Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers, the
 format by the name's extension (.png, .ppm, .jpg or .jpeg), the same file as
-the tool's for the same block, written whole or not at all. quality (1 to
-100) is the JPEG quality.)");
+the tool's for the same block, written whole or not at all; an RGBA block
+(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality.)");
 }

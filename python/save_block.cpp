@@ -5,8 +5,8 @@
 #include <pybind11/numpy.h>
 
 #include "faults.h"
-#include "geometry/colour.h"
 #include "imaging/block_file.h"
+#include "imaging/block_format.h"
 #include "imaging/exception.h"
 #include "picture_array.h"
 
@@ -15,8 +15,8 @@ namespace py = pybind11;
 void SaveBlock(py::handle block, py::handle path, int quality) {
   const PictureArray array = ReadPictureArray(block);
   const StridedPicture& p = array.strided;
-  if (p.sampleBytes != 1 || p.channels != 3) {
-    throw ValueFault{"save writes uint8 RGB blocks of shape (S, S, 3), not " +
+  if (p.sampleBytes != 1 || p.channels == 1) {
+    throw ValueFault{"save writes uint8 RGB or RGBA blocks of shape (S, S, 3) or (S, S, 4), not " +
                      py::str(py::object(array.array.dtype())).cast<std::string>() + " of shape " +
                      py::str(array.array.attr("shape")).cast<std::string>()};
   }
@@ -30,25 +30,33 @@ void SaveBlock(py::handle block, py::handle path, int quality) {
   const std::string name = fsPath.cast<std::string>();
   BlockFormat format = BlockFormat::Png;
   if (!BlockFormatOf(name, format)) {
-    throw ValueFault{name + ": the name must end in .png, .ppm, .jpg or .jpeg"};
+    throw ValueFault{name + ": the name must end in " + BlockEndingsInWords()};
+  }
+  const bool alpha = p.channels == 4;
+  if (alpha && format != BlockFormat::Png) {
+    throw ValueFault{name + ": RGBA blocks are written as PNG only"};
   }
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
-  // The block's rows as colour words, read through the array's strides.
-  const BlockRows rows{p.width, p.height, [&p](int first, int last, std::uint32_t* out) {
-                         for (int y = first; y <= last; ++y) {
-                           const std::byte* row = p.data + y * p.rowStride;
-                           for (int x = 0; x < p.width; ++x) {
-                             const std::byte* pixel = row + x * p.columnStride;
-                             std::uint8_t rgb[3];
-                             for (int c = 0; c < 3; ++c) {
-                               std::memcpy(&rgb[c], pixel + c * p.channelStride, 1);
-                             }
-                             *out++ = RgbColour(rgb[0], rgb[1], rgb[2]);
-                           }
-                         }
-                       }};
+  // The block's rows as colour words (alpha in the top byte), read through
+  // the array's strides.
+  const auto paint = [&p](int first, int last, std::uint32_t* out) {
+    for (int y = first; y <= last; ++y) {
+      const std::byte* row = p.data + y * p.rowStride;
+      for (int x = 0; x < p.width; ++x) {
+        const std::byte* pixel = row + x * p.columnStride;
+        std::uint32_t word = 0;
+        for (int c = 0; c < p.channels; ++c) {
+          std::uint8_t sample;
+          std::memcpy(&sample, pixel + c * p.channelStride, 1);
+          word |= static_cast<std::uint32_t>(sample) << (8 * c);
+        }
+        *out++ = word;
+      }
+    }
+  };
+  const BlockRows rows{p.width, p.height, paint, alpha};
   try {
     py::gil_scoped_release release;
     WriteBlockFile(name, format, rows, {.jpegQuality = quality});

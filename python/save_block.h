@@ -1,5 +1,5 @@
-// save: a uint8 RGB block written by the tool's own block writers, the format
-// by the name's extension, whole or not at all.
+// save: a uint8 RGB block (or RGBA, to PNG) written by the tool's own block
+// writers, the format by the name's extension, whole or not at all.
 #pragma once
 #include <pybind11/pybind11.h>
 

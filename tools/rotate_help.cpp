@@ -1,13 +1,54 @@
 // What swivlet-rotate --help prints. The manual page (swivlet-rotate.1) says
-// the same at more length; a test keeps the two naming the same options.
+// the same at more length; a test keeps the two naming the same options. The
+// formats come from imaging's one list of them.
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "imaging/block_format.h"
 #include "rotate_options.h"
 
-const char kRotateUsage[] =
-    "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm|OUT.jpg [--quality Q]\n"
-    "                      [--info] [--direction]\n"
-    "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
+namespace {
 
-const char kRotateHelp[] =
+// What the help adds to a format's name and endings; a format without words
+// here does not compile.
+const char* FormatNote(BlockFormat format) {
+  switch (format) {
+    case BlockFormat::Png: return "8-bit RGB, exact";
+    case BlockFormat::Ppm: return "8-bit RGB, exact";
+    case BlockFormat::Jpeg: return "lossy; 4:4:4 (full colour) keeps the red edges sharp";
+  }
+  return "";
+}
+
+// "png (the default), ppm or jpeg"
+std::string FormatNamesInWords() {
+  std::string words;
+  const std::size_t count = std::size(kBlockFormats);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0) words += k + 1 < count ? ", " : " or ";
+    words += kBlockFormats[k].name;
+    if (k == 0) words += " (the default)";
+  }
+  return words;
+}
+
+// One line a format, its name, endings and note in columns.
+std::string FormatLines() {
+  std::string lines;
+  for (const BlockFormatEntry& entry : kBlockFormats) {
+    std::string line = "  " + std::string(entry.name);
+    line.resize(9, ' ');
+    for (const std::string_view ending : entry.endings) {
+      if (!ending.empty()) line += std::string(ending) + " ";
+    }
+    line.resize(std::max<std::size_t>(line.size() + 1, 23), ' ');
+    lines += line + FormatNote(entry.format) + "\n";
+  }
+  return lines;
+}
+
+constexpr char kBeforeOutput[] =
     R"(Straightens the square on a picked edge, as the window's "rotate" does.
 
 X1 Y1 and X2 Y2 are two presses on the picture, in its pixels: the column, and
@@ -21,12 +62,10 @@ before the presses, or not: a negative press is never taken for an option.
 
   --picture FILE   a JPEG or PNG picture, "-" for standard input; without it,
                    the picture the window carries (199 x 278)
-  -o, --output OUT writes the block to OUT.png or OUT.ppm (8-bit RGB, exact),
-                   or to OUT.jpg or OUT.jpeg (JPEG, lossy; full colour
-                   resolution, 4:4:4, so the red edges stay sharp); "-"
-                   writes it to standard output
-  --format FMT     with -o -: png (the default), ppm or jpeg
-  --quality Q      the JPEG quality, 1 to 100 (default 90)
+)";
+
+constexpr char kAfterFormat[] =
+    R"(  --quality Q      the JPEG quality, 1 to 100 (default 90)
   --edges EDGES    many edges from one picture: EDGES is a file ("-" for
                    standard input) of lines "X1 Y1 X2 Y2"; blank lines and
                    what follows a '#' are skipped
@@ -43,7 +82,10 @@ before the presses, or not: a negative press is never taken for an option.
   -q, --quiet      no progress line on a terminal
   --version        the program's version
   -h, --help       this text
+)";
 
+constexpr char kAfterFormats[] =
+    R"(
 How --info counts rows: the points it prints have y counted up from the
 picture's bottom edge, as the window's arithmetic has them: y is the picture's
 height minus the row given. On the carried picture, 278 rows high, the press
@@ -80,3 +122,29 @@ the picture is still being read, from the rows that have come: a picture that
 breaks off part way ends the batch with its message, and the blocks finished
 by then stay.
 )";
+
+}  // namespace
+
+std::string RotateOutputChoices() {
+  std::string choices;
+  for (const BlockFormatEntry& entry : kBlockFormats) {
+    choices += (choices.empty() ? "OUT" : "|OUT") + std::string(entry.endings[0]);
+  }
+  return choices;
+}
+
+std::string RotateUsage() {
+  return "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o " + RotateOutputChoices() +
+         " [--quality Q]\n"
+         "                      [--info] [--direction]\n"
+         "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
+}
+
+std::string RotateHelp() {
+  return kBeforeOutput +
+         std::string("  -o, --output OUT writes the block to OUT, in the format its name ends in\n"
+                     "                   (see the formats below); \"-\" writes it to standard output\n"
+                     "  --format FMT     with -o -: ") +
+         FormatNamesInWords() + "\n" + kAfterFormat + "\nFormats, by name and ending:\n" +
+         FormatLines() + kAfterFormats;
+}

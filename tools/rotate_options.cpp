@@ -9,17 +9,61 @@
 
 namespace {
 
+long long ParseStart(const std::string& text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec == std::errc::result_out_of_range || (ec == std::errc() && ptr == end && value > 1'000'000'000'000LL)) {
+    throw UsageError{"--start '" + ShownName(text) + "' is out of range"};
+  }
+  if (ec != std::errc() || ptr != end || text.empty() || value < 0) {
+    throw UsageError{"--start takes a whole number from 0 up, not '" + ShownName(text) + "'"};
+  }
+  return value;
+}
+
+// A format by the name its files end in, as far as the block writer knows it.
+BlockFormat ParseFormat(const std::string& name) {
+  BlockFormat format = BlockFormat::Png;
+  if (BlockFormatNamed(name, format)) return format;
+  std::string known;
+  for (const BlockFormatEntry& entry : kBlockFormats) {
+    known += (known.empty() ? "" : ", ") + std::string(entry.name);
+  }
+  throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (" + known + ")"};
+}
+
+int ParseQuality(const std::string& text) {
+  int quality = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, quality);
+  if (ec != std::errc() || ptr != end || quality < 1 || quality > 100) {
+    throw UsageError{"--quality takes a whole number from 1 to 100, not '" + ShownName(text) + "'"};
+  }
+  return quality;
+}
+
+// Each option and what it does to the options: a flag is given an empty
+// value, which it ignores.
 struct OptionRule {
   std::string_view name;  // the long form, without "--"
   char letter;            // the short form's letter, or 0
   bool takesValue;
+  void (*store)(RotateOptions& options, const std::string& value);
 };
 
 constexpr OptionRule kOptions[] = {
-    {"help", 'h', false},  {"version", 0, false}, {"picture", 0, true},
-    {"output", 'o', true}, {"format", 0, true},   {"edges", 0, true},
-    {"start", 0, true},    {"info", 0, false},    {"direction", 0, false},
-    {"quiet", 'q', false}, {"quality", 0, true},
+    {"help", 'h', false, [](RotateOptions& o, const std::string&) { o.help = true; }},
+    {"version", 0, false, [](RotateOptions& o, const std::string&) { o.version = true; }},
+    {"picture", 0, true, [](RotateOptions& o, const std::string& v) { o.picture = v; }},
+    {"output", 'o', true, [](RotateOptions& o, const std::string& v) { o.output = v; }},
+    {"format", 0, true, [](RotateOptions& o, const std::string& v) { o.format = ParseFormat(v); }},
+    {"edges", 0, true, [](RotateOptions& o, const std::string& v) { o.edges = v; }},
+    {"start", 0, true, [](RotateOptions& o, const std::string& v) { o.start = ParseStart(v); }},
+    {"info", 0, false, [](RotateOptions& o, const std::string&) { o.info = true; }},
+    {"direction", 0, false, [](RotateOptions& o, const std::string&) { o.direction = true; }},
+    {"quiet", 'q', false, [](RotateOptions& o, const std::string&) { o.quiet = true; }},
+    {"quality", 0, true, [](RotateOptions& o, const std::string& v) { o.quality = ParseQuality(v); }},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -45,57 +89,8 @@ bool IsOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !LooksNumeric(arg);
 }
 
-long long ParseStart(const std::string& text) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec == std::errc::result_out_of_range || (ec == std::errc() && ptr == end && value > 1'000'000'000'000LL)) {
-    throw UsageError{"--start '" + ShownName(text) + "' is out of range"};
-  }
-  if (ec != std::errc() || ptr != end || text.empty() || value < 0) {
-    throw UsageError{"--start takes a whole number from 0 up, not '" + ShownName(text) + "'"};
-  }
-  return value;
-}
-
-// A format by the name its files end in, as far as the block writer knows it.
-BlockFormat ParseFormat(const std::string& name) {
-  BlockFormat format = BlockFormat::Png;
-  if (!name.empty() && name.find('.') == std::string::npos && BlockFormatOf("block." + name, format)) {
-    return format;
-  }
-  std::string known;
-  for (const char* candidate : {"png", "ppm", "jpeg"}) {
-    if (!BlockFormatOf(std::string("block.") + candidate, format)) continue;
-    known += known.empty() ? "" : ", ";
-    known += candidate;
-  }
-  throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (" + known + ")"};
-}
-
-int ParseQuality(const std::string& text) {
-  int quality = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, quality);
-  if (ec != std::errc() || ptr != end || quality < 1 || quality > 100) {
-    throw UsageError{"--quality takes a whole number from 1 to 100, not '" + ShownName(text) + "'"};
-  }
-  return quality;
-}
-
-void Store(RotateOptions& options, const OptionRule& rule, const std::string& value) {
-  const std::string_view name = rule.name;
-  if (name == "help") options.help = true;
-  else if (name == "version") options.version = true;
-  else if (name == "picture") options.picture = value;
-  else if (name == "output") options.output = value;
-  else if (name == "format") options.format = ParseFormat(value);
-  else if (name == "edges") options.edges = value;
-  else if (name == "start") options.start = ParseStart(value);
-  else if (name == "info") options.info = true;
-  else if (name == "direction") options.direction = true;
-  else if (name == "quiet") options.quiet = true;
-  else if (name == "quality") options.quality = ParseQuality(value);
+UsageError NoFormatIn(const std::string& output) {
+  return UsageError{"'" + ShownName(output) + "': the output must end in " + BlockEndingsInWords()};
 }
 
 void CheckQuality(const RotateOptions& options) {
@@ -117,10 +112,10 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
   if (!options.edges) {
     if (startGiven) throw UsageError{"--start numbers the outputs of --edges only"};
     if (options.output && !toStdout && !BlockFormatOf(*options.output, options.format)) {
-      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png, .ppm, .jpg or .jpeg"};
+      throw NoFormatIn(*options.output);
     }
     if (!options.output && !options.info && !options.direction) {
-      throw UsageError{"nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg, --info or --direction"};
+      throw UsageError{"nothing to do: give -o " + RotateOutputChoices() + ", --info or --direction"};
     }
     CheckQuality(options);
     return;
@@ -137,13 +132,78 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
       throw UsageError{ShownName(e.message)};
     }
     if (!BlockFormatOf(options.pattern->Name(0), options.format)) {
-      throw UsageError{"'" + ShownName(*options.output) + "': the output must end in .png, .ppm, .jpg or .jpeg"};
+      throw NoFormatIn(*options.output);
     }
   }
   if (!options.output && !options.info) {
     throw UsageError{"nothing to do: give -o PATTERN or --info"};
   }
   CheckQuality(options);
+}
+
+// One option as given: its rule, the spelling to name it by in messages
+// ("--output", "-o") and a value given in the same word.
+struct GivenOption {
+  const OptionRule* rule = nullptr;
+  std::string spelled;
+  std::optional<std::string> attached;
+};
+
+GivenOption ReadOption(const std::string& arg) {
+  GivenOption given;
+  if (arg.rfind("--", 0) == 0) {
+    const std::size_t equals = arg.find('=');
+    given.spelled = arg.substr(0, equals);
+    given.rule = FindLong(std::string_view(given.spelled).substr(2));
+    if (equals != std::string::npos) given.attached = arg.substr(equals + 1);
+  } else {
+    given.spelled = arg.substr(0, 2);
+    given.rule = FindShort(arg[1]);
+    if (arg.size() > 2) given.attached = arg.substr(2);
+    // "-qx" is no flag with a value but an unknown option.
+    if (given.rule != nullptr && !given.rule->takesValue && given.attached) given.rule = nullptr;
+  }
+  if (given.rule == nullptr) throw UsageError{"unknown option '" + ShownName(arg) + "'"};
+  return given;
+}
+
+// The option's value, from its own word or the next one (k moves past it).
+std::string TakeValue(const GivenOption& given, const std::vector<std::string>& args, std::size_t& k) {
+  if (!given.rule->takesValue) {
+    if (given.attached) throw UsageError{given.spelled + " takes no value"};
+    return {};
+  }
+  std::string value;
+  if (given.attached) {
+    value = *given.attached;
+  } else {
+    if (k + 1 >= args.size()) throw UsageError{given.spelled + " needs a value"};
+    value = args[++k];
+  }
+  if (value.empty()) throw UsageError{given.spelled + " needs a value"};
+  return value;
+}
+
+// The words that are not options: one edge's four presses, or none with --edges.
+void ReadPresses(RotateOptions& options, const std::vector<std::string>& numbers) {
+  if (options.edges) {
+    if (!numbers.empty()) {
+      throw UsageError{"with --edges the presses come from the edge list; '" +
+                       ShownName(numbers.front()) + "' is one too many"};
+    }
+    return;
+  }
+  if (numbers.size() != 4) {
+    throw UsageError{"expected four whole numbers X1 Y1 X2 Y2, got " + std::to_string(numbers.size())};
+  }
+  int* targets[] = {&options.X1, &options.Y1, &options.X2, &options.Y2};
+  for (int n = 0; n < 4; ++n) {
+    try {
+      *targets[n] = ParsePress(numbers[n]);
+    } catch (const EdgeListError& e) {
+      throw UsageError{e.message};
+    }
+  }
 }
 
 }  // namespace
@@ -157,63 +217,18 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
     const std::string& arg = args[k];
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || !IsOption(arg)) {
+    } else if (optionsEnded || !IsOption(arg)) {
       numbers.push_back(arg);
-      continue;
-    }
-    const OptionRule* rule = nullptr;
-    std::string spelled;
-    std::optional<std::string> attached;
-    if (arg.rfind("--", 0) == 0) {
-      const std::size_t equals = arg.find('=');
-      spelled = arg.substr(0, equals);
-      rule = FindLong(std::string_view(spelled).substr(2));
-      if (equals != std::string::npos) attached = arg.substr(equals + 1);
     } else {
-      spelled = arg.substr(0, 2);
-      rule = FindShort(arg[1]);
-      if (arg.size() > 2) attached = arg.substr(2);
-      if (rule != nullptr && !rule->takesValue && attached) rule = nullptr;
-    }
-    if (rule == nullptr) throw UsageError{"unknown option '" + ShownName(arg) + "'"};
-    if (!seen.insert(rule).second) throw UsageError{ShownName(spelled) + " is given more than once"};
-
-    std::string value;
-    if (rule->takesValue) {
-      if (attached) {
-        value = *attached;
-      } else {
-        if (k + 1 >= args.size()) throw UsageError{spelled + " needs a value"};
-        value = args[++k];
+      const GivenOption given = ReadOption(arg);
+      if (!seen.insert(given.rule).second) {
+        throw UsageError{ShownName(given.spelled) + " is given more than once"};
       }
-      if (value.empty()) throw UsageError{spelled + " needs a value"};
-    } else if (attached) {
-      throw UsageError{spelled + " takes no value"};
-    }
-    Store(options, *rule, value);
-    if (options.help || options.version) return options;
-  }
-
-  if (options.edges) {
-    if (!numbers.empty()) {
-      throw UsageError{"with --edges the presses come from the edge list; '" +
-                       ShownName(numbers.front()) + "' is one too many"};
-    }
-  } else {
-    if (numbers.size() != 4) {
-      throw UsageError{"expected four whole numbers X1 Y1 X2 Y2, got " + std::to_string(numbers.size())};
-    }
-    int* targets[] = {&options.X1, &options.Y1, &options.X2, &options.Y2};
-    for (int n = 0; n < 4; ++n) {
-      try {
-        *targets[n] = ParsePress(numbers[n]);
-      } catch (const EdgeListError& e) {
-        throw UsageError{e.message};
-      }
+      given.rule->store(options, TakeValue(given, args, k));
+      if (options.help || options.version) return options;
     }
   }
+  ReadPresses(options, numbers);
   Check(options, seen.contains(FindLong("format")), seen.contains(FindLong("start")));
   return options;
 }

@@ -33,5 +33,7 @@ struct UsageError {
   std::string message;
 };
 
-extern const char kRotateUsage[];
-extern const char kRotateHelp[];
+std::string RotateUsage();
+std::string RotateHelp();
+// "OUT.png|OUT.ppm|OUT.jpg": the output a single run takes, one per format.
+std::string RotateOutputChoices();

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     return Usage(e);
   }
   if (options.help) {
-    std::printf("%s\n\n%s", kRotateUsage, kRotateHelp);
+    std::printf("%s\n\n%s", RotateUsage().c_str(), RotateHelp().c_str());
     return 0;
   }
   if (options.version) {

@@ -4,6 +4,7 @@ presses and clicks with xdotool, takes screenshots and compares the window's
 pixels with what build/swivlet-rotate writes for the same presses.
 
 usage: window_e2e.py BUILD_DIR CASE     (CASE: one of the functions in CASES)
+       window_e2e.py --list             (the cases, one a line: ctest's test list)
 """
 import os
 import shlex
@@ -15,7 +16,10 @@ import threading
 import time
 import zlib
 
-from Xlib import X, display as xdisplay, protocol
+try:
+    from Xlib import X, display as xdisplay, protocol
+except ImportError:  # --list, which CMake asks while configuring, needs no X
+    X = None
 
 # Rectangles in the client area, in device pixels, at scale factor 1. At a
 # larger factor the controls' layout scales and the picture does not.
@@ -57,12 +61,12 @@ def read_ppm(data):
                   for y in range(h)]
 
 
-class Session:
-    """One Xvfb display with one running swivlet."""
+class SwivletOnXvfb:
+    """A display of its own (Xvfb, no window manager) with one running swivlet."""
 
     def __init__(self, build, scale=1, args_for=None, before_window=None, before_start=None):
         """args_for(tmp) gives the program's arguments, files made in tmp;
-        before_window(session) runs before the main window is awaited."""
+        before_window(on_xvfb) runs before the main window is awaited."""
         self.build = build
         self.scale = scale
         self.image = scaled(IMAGE[:2], scale) + IMAGE[2:]
@@ -644,14 +648,19 @@ BEFORE_START = {"first_frame": watch_map}
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        sys.exit(0)
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(__doc__ + "cases: " + ", ".join(CASES))
         sys.exit(2)
-    session = Session(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1,
-                      args_for=CASE_ARGS.get(sys.argv[2]),
-                      before_window=BEFORE_WINDOW.get(sys.argv[2]),
-                      before_start=BEFORE_START.get(sys.argv[2]))
+    if X is None:
+        fail("no python3-xlib to talk to the X server with (Debian: python3-xlib)")
+    on_xvfb = SwivletOnXvfb(sys.argv[1], scale=2 if sys.argv[2].endswith("scale2") else 1,
+                            args_for=CASE_ARGS.get(sys.argv[2]),
+                            before_window=BEFORE_WINDOW.get(sys.argv[2]),
+                            before_start=BEFORE_START.get(sys.argv[2]))
     try:
-        CASES[sys.argv[2]](session)
+        CASES[sys.argv[2]](on_xvfb)
     finally:
-        session.close()
+        on_xvfb.close()

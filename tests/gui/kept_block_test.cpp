@@ -3,6 +3,7 @@
 // same pixels on the clipboard, Ctrl+Shift+C the command line that writes
 // them. Before any "rotate", and for a block over the limit, a short message
 // says why there is nothing to give.
+#include "Swivlet0/block_export.h"
 #include "Swivlet0/rotate_command.h"
 #include "form_fixture.h"
 #include "geometry/angle_factors.h"
@@ -109,6 +110,34 @@ TEST_P(SavedFormat, SaveWritesTheWholeBlockAsSwivletRotateDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SavedFormat, ::testing::Values("png", "ppm", "jpg"));
+
+// The save dialog offers the writer's formats, one entry each in the list's
+// order, and each entry's patterns are names the writer takes for its format.
+TEST(SaveDialogFilter, OffersEveryFormatByEveryEnding) {
+  const std::string filter = BlockFileFilter() + ";;";
+  std::size_t at = 0;
+  for (const BlockFormatEntry& entry : kBlockFormats) {
+    const std::size_t end = filter.find(";;", at);
+    ASSERT_NE(end, std::string::npos) << entry.name;
+    const std::string offered = filter.substr(at, end - at);
+    at = end + 2;
+    const std::size_t open = offered.find('(');
+    ASSERT_NE(open, std::string::npos) << offered;
+    std::string patterns = offered.substr(open + 1, offered.size() - open - 2) + " ";
+    for (const std::string_view ending : entry.endings) {
+      if (ending.empty()) continue;
+      const std::string pattern = std::string(1, '*').append(ending).append(" ");
+      EXPECT_NE(patterns.find(pattern), std::string::npos) << offered;
+    }
+    for (std::size_t p = 0, space; (space = patterns.find(' ', p)) != std::string::npos; p = space + 1) {
+      const std::string pattern = patterns.substr(p, space - p);
+      BlockFormat format{};
+      EXPECT_TRUE(BlockFormatOf("block" + pattern.substr(1), format)) << pattern;
+      EXPECT_EQ(format, entry.format) << pattern;
+    }
+  }
+  EXPECT_EQ(at, filter.size()) << "one entry a format: " << filter;
+}
 
 TEST_F(KeptBlockTest, CopyImagePutsTheWholeBlockOnTheClipboard) {
   RotateDiagonal();

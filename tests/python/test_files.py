@@ -94,6 +94,18 @@ def test_save_writes_the_tools_file(picture_file, tmp_path, extension, options):
     assert ours.read_bytes() == tool_out.read_bytes()
 
 
+def test_save_writes_rgba_blocks_as_png_with_their_alpha(tmp_path):
+    block = random_picture(70, 90, channels=4, seed=9)
+    swivlet.save(block, tmp_path / "block.png")
+    with Image.open(tmp_path / "block.png") as written:
+        assert written.mode == "RGBA"
+        np.testing.assert_array_equal(np.asarray(written), block)
+    # Its colours are the RGB file's, pixel for pixel.
+    swivlet.save(np.ascontiguousarray(block[..., :3]), tmp_path / "rgb.png")
+    with Image.open(tmp_path / "rgb.png") as rgb:
+        np.testing.assert_array_equal(np.asarray(rgb), block[..., :3])
+
+
 def test_save_leaves_nothing_behind_when_it_cannot_write(tmp_path):
     block = random_picture(5, 5)
     with pytest.raises(OSError, match="cannot write"):

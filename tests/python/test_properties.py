@@ -29,7 +29,7 @@ presses = st.one_of(st.integers(-40, 60), st.floats(-40, 60, allow_nan=False),
                     st.integers(-2**31, 2**31 - 1))
 
 
-@settings(max_examples=300, deadline=None)
+@settings(max_examples=300, deadline=None, database=None)
 @given(pictures(), st.tuples(presses, presses, presses, presses))
 def test_blocks_have_their_shape_and_fill(picture, edge):
     x1, y1, x2, y2 = edge

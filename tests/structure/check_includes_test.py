@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tools/check-includes on small trees that show each fault, and on the project."""
+"""scripts/check-includes on small trees that show each fault, and on the project."""
 import os
 import shutil
 import subprocess
@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 ROOT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.getcwd()
-CHECKER = os.path.join(ROOT, "tools", "check-includes")
+CHECKER = os.path.join(ROOT, "scripts", "check-includes")
 TREES = []
 
 
@@ -60,6 +60,10 @@ class CheckIncludes(unittest.TestCase):
             "tools/tool.cpp": '#include "platform/picture.h"\n',
             "platform/picture.h": "",
         }, 1, ["tools/ may not use platform/"]),
+        "C++ among the repository scripts, out of the rules' reach": ({
+            "scripts/helper.cpp": '#include "platform/picture.h"\n',
+            "platform/picture.h": "",
+        }, 1, ["scripts/helper.cpp", "scripts/, which holds no code"]),
         "tests may use every room": ({
             "tests/gui/t.cpp": '#include "Swivlet0/form.h"\n',
             "Swivlet0/form.h": '#include "platform/form.h"\n',

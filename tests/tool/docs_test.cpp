@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "imaging/block_format.h"
 #include "tests/support/command.h"
 
 namespace {
@@ -52,6 +53,34 @@ TEST_F(Docs, RotatePageNamesEveryOptionOfHelp) {
   ASSERT_GE(options.size(), 10u);
   for (const std::string& option : options) {
     EXPECT_NE(page.out.find(option), std::string::npos) << option;
+  }
+}
+
+// Each format of the writer's list, with each of its endings: in the usage
+// line (its usual ending), in the formats --help lists, in the manual page,
+// and among the completion's words after --format.
+TEST_F(Docs, HelpPageAndCompletionNameEveryFormat) {
+  const CommandResult help = RunCommand(std::string(SWIVLET_ROTATE) + " --help", dir_);
+  const std::string usage = help.out.substr(0, help.out.find("\n\n"));
+  const std::string page = Slurp(fs::path(SWIVLET_MAN_DIR) / "swivlet-rotate.1");
+  const CommandResult completion = RunCommand(
+      std::string("bash -c \"source '") + SWIVLET_COMPLETION +
+          "'; COMP_WORDS=(swivlet-rotate -o - --format ''); COMP_CWORD=4; _swivlet_rotate; "
+          "printf '%s\\n' \\\"\\${COMPREPLY[@]}\\\"\"",
+      dir_);
+  for (const BlockFormatEntry& entry : kBlockFormats) {
+    const std::string name(entry.name);
+    EXPECT_NE(usage.find("OUT" + std::string(entry.endings[0])), std::string::npos) << name;
+    const std::size_t line = help.out.find("\n  " + name + " ");
+    ASSERT_NE(line, std::string::npos) << name << "'s line in the formats of --help";
+    const std::string text = help.out.substr(line + 1, help.out.find('\n', line + 1) - line - 1);
+    EXPECT_NE(page.find(name), std::string::npos) << name << " in the manual page";
+    for (const std::string_view ending : entry.endings) {
+      if (ending.empty()) continue;
+      EXPECT_NE(text.find(std::string(ending) + " "), std::string::npos) << text;
+      EXPECT_NE(page.find(std::string(ending)), std::string::npos) << ending << " in the manual page";
+    }
+    EXPECT_NE(completion.out.find(name + "\n"), std::string::npos) << name << " in\n" << completion.out;
   }
 }
 

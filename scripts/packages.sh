@@ -1,5 +1,5 @@
 # The Debian packages the project needs, and a helper that installs the missing
-# ones. Sourced by ./run and ./test.
+# ones. Sourced by ./run, ./test and bench/batch_bench.sh.
 
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
