@@ -100,7 +100,8 @@ def main(argv=None):
         return _usage_error(f"{manifest.shown}:{e}")
 
     signal.signal(signal.SIGTERM, _on_signal)
-    progress = Progress(total, args.quiet)
+    progress = Progress(total, args.quiet, stage=f"connecting to {args.scheduler}"
+                        if args.scheduler else "starting the cluster")
     try:
         return _run(manifest, args, progress)
     except KeyboardInterrupt:
@@ -122,14 +123,12 @@ def _run(manifest, args, progress):
     try:
         if args.scheduler:
             from distributed import Client
-            progress.stage(f"connecting to {args.scheduler}")
             client = Client(args.scheduler)
         else:
             from .local import LocalCluster
-            progress.stage("starting the cluster")
             cluster = LocalCluster(args.workers)
             client = cluster.client
-        progress.stage("working")
+        progress.stage("")  # edges done of all from here on
         failed = False
         for result in run_pictures(manifest.pictures(), client, progress=progress.done):
             failed = failed or "error" in result

@@ -13,11 +13,11 @@ def _minutes(seconds):
 
 
 class Progress:
-    def __init__(self, total, quiet, name="swivlet.cluster"):
+    def __init__(self, total, quiet, stage="", name="swivlet.cluster"):
         self._total = total
         self._name = name
         self._done = 0
-        self._stage = ""
+        self._stage = stage
         self._start = time.monotonic()
         self._shown = False
         self._stop = threading.Event()
@@ -34,12 +34,6 @@ class Progress:
     def done(self, edges):
         self._stage = ""
         self._done = edges
-
-    def say(self, line):
-        """A line of its own (a message), the progress line drawn again after it."""
-        with self._lock:
-            self._clear()
-            print(line, file=sys.stderr, flush=True)
 
     def close(self):
         if self._ticker is None:
