@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """swivlet.cluster.run on a local cluster of two workers against the best a user
 can do by hand today: swivlet-rotate --edges once per picture, one after another.
-40 generated 6000 x 4000 JPEGs with 100 edges each (N from 30 to 150), PNG blocks.
+40 generated 6000 x 4000 JPEGs with 100 edges each (N from 30 to 150), PNG blocks
+(--format for others).
 Not a test: it checks nothing and prints
 
   cluster startup_s=..            starting the local cluster of two workers
@@ -31,7 +32,7 @@ from batch_bench import make_edges, make_picture
 DISTINCT = 4  # pictures made; the others are copies under their own names, with their own edges
 
 
-def make_dataset(folder, pictures, edges_each):
+def make_dataset(folder, pictures, edges_each, extension):
     rng = np.random.default_rng(18)
     records = []
     for k in range(pictures):
@@ -42,7 +43,7 @@ def make_dataset(folder, pictures, edges_each):
             shutil.copy(os.path.join(folder, f"picture{k % DISTINCT:02d}.jpg"), path)
         edges = make_edges(os.path.join(folder, f"edges{k:02d}.txt"), rng, edges_each)
         records.append({"picture": path, "edges": [[int(v) for v in e] for e in edges],
-                        "output": os.path.join(folder, "ours", f"{k:02d}", "block-%03d.png")})
+                        "output": os.path.join(folder, "ours", f"{k:02d}", f"block-%03d.{extension}")})
     return records
 
 
@@ -52,7 +53,7 @@ def batches(rotate, folder, records):
         os.makedirs(out, exist_ok=True)
         subprocess.run([rotate, "-q", "--picture", record["picture"],
                         "--edges", os.path.join(folder, f"edges{k:02d}.txt"),
-                        "-o", os.path.join(out, "block-%03d.png")], check=True)
+                        "-o", os.path.join(out, os.path.basename(record["output"]))], check=True)
 
 
 def ours(client, records):
@@ -78,11 +79,13 @@ def main():
     parser.add_argument("--pictures", type=int, default=40)
     parser.add_argument("--edges", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--format", choices=["png", "ppm", "jpg"], default="png",
+                        help="the blocks' files")
     args = parser.parse_args()
 
     from swivlet.cluster.local import LocalCluster
     with tempfile.TemporaryDirectory(prefix="cluster-bench-") as folder:
-        records = make_dataset(folder, args.pictures, args.edges)
+        records = make_dataset(folder, args.pictures, args.edges, args.format)
         start = time.perf_counter()
         cluster = LocalCluster(2)
         print(f"cluster startup_s={time.perf_counter() - start:.2f}", flush=True)
@@ -106,7 +109,7 @@ def main():
     ours_s, batches_s = statistics.median(ours_times), statistics.median(batch_times)
     edges = sum(len(r["edges"]) for r in records)
     print(f"cluster pictures={len(records)} edges={edges} ours_s={ours_s:.2f} "
-          f"batches_s={batches_s:.2f} ratio={ours_s / batches_s:.3f}")
+          f"batches_s={batches_s:.2f} ratio={ours_s / batches_s:.3f} format={args.format}")
     print(f"cluster per_picture_s={ours_s / len(records) * 2:.3f} "
           f"picture_mb={read / 1e6:.2f} written_mb={written / 1e6:.2f}")
 

@@ -57,12 +57,12 @@ def _checked(records, base):
         yield picture
 
 
-def run_pictures(pictures, client=None, *, progress=None, workers=None):
+def run_pictures(pictures, client=None, *, progress=None):
     """run() over manifest.Picture objects already checked."""
     own = None
     if client is None:
         from .local import LocalCluster
-        own = LocalCluster(workers)
+        own = LocalCluster()
         client = own.client
     try:
         yield from _Flow(client, progress).results(cut(pictures))
@@ -91,7 +91,7 @@ class _Flow:
             for future in completed:
                 outcomes[future.key] = _outcome(future)
                 future.release()
-                self._report(outcomes[future.key], queue, future.key)
+                self._report(future.key, queue)
                 while queue and queue[0][1].key in outcomes:
                     task, head = queue.popleft()
                     yield from _records(task, outcomes.pop(head.key))
@@ -118,14 +118,13 @@ class _Flow:
             self._window_read = now
         return self._window
 
-    def _report(self, outcome, queue, key):
+    def _report(self, key, queue):
         if self._progress is None:
             return
-        for task, future in queue:
-            if future.key == key:
-                self._done_edges += task.edges()
-                self._progress(self._done_edges)
-                return
+        # The window is short: a look through it costs less than keeping an index.
+        task = next(task for task, future in queue if future.key == key)
+        self._done_edges += task.edges()
+        self._progress(self._done_edges)
 
 
 def _outcome(future):
