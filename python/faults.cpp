@@ -10,7 +10,7 @@ namespace py = pybind11;
 namespace {
 
 // The domain error arrives on whichever thread derives a rotation; the
-// warning is issued by that thread once it holds the GIL.
+// warning is given by that thread once it holds the GIL.
 thread_local std::string pendingMathError;
 
 }  // namespace

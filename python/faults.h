@@ -41,7 +41,7 @@ auto Naming(const std::string& where, const Step& step) {
 // its text, see TakeMathWarning). Once, at import.
 void RegisterFaults();
 
-// Issues the RuntimeWarning of a domain error reported on this thread since
+// Warns with the RuntimeWarning of a domain error reported on this thread since
 // the last call, if any; throws pybind11::error_already_set when warnings
 // are errors. Call with the GIL held.
 void TakeMathWarning();

@@ -1,5 +1,6 @@
 #include "picture_array.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -66,12 +67,16 @@ PictureArray ReadPictureArray(py::handle picture) {
   const py::array& a = result.array;
   const py::dtype dtype = a.dtype();
   StridedPicture& p = result.strided;
-  // Equal dtypes have the same byte order too: '>u2' is not uint16 here.
-  if (dtype.equal(py::dtype::of<std::uint8_t>())) {
+  // Told by numpy's own type number and byte order, without a Python call:
+  // '>u2' is a uint16 in the other order, not one of ours.
+  const auto* descr = py::detail::array_descriptor_proxy(dtype.ptr());
+  constexpr char kForeignOrder = std::endian::native == std::endian::little ? '>' : '<';
+  using Api = py::detail::npy_api;
+  if (descr->byteorder != kForeignOrder && descr->type_num == Api::NPY_UBYTE_) {
     p.sampleBytes = 1;
-  } else if (dtype.equal(py::dtype::of<std::uint16_t>())) {
+  } else if (descr->byteorder != kForeignOrder && descr->type_num == Api::NPY_USHORT_) {
     p.sampleBytes = 2;
-  } else if (dtype.equal(py::dtype::of<float>())) {
+  } else if (descr->byteorder != kForeignOrder && descr->type_num == Api::NPY_FLOAT_) {
     p.sampleBytes = 4;
   } else {
     throw ValueFault{"picture dtype " + py::str(py::handle(dtype)).cast<std::string>() +

@@ -32,7 +32,7 @@ struct PlacedEdge {
 };
 
 // The points and the rotation, derived with the program's own angle factors.
-// Coinciding presses issue the domain error's RuntimeWarning. Needs the GIL.
+// Coinciding presses warn with the domain error's RuntimeWarning. Needs the GIL.
 PlacedEdge PlaceEdge(const Presses& presses, long long height);
 // The radians-per-degree factor the rotation's angle goes with.
 float DegToRad();

@@ -13,6 +13,9 @@ namespace {
 // tile is kTileRows rows of one stretch.
 constexpr int kStretch = 64;
 constexpr int kTileRows = 32;
+// As in the painter: rows this short are cheaper to place sample by sample
+// than to search for their inside run.
+constexpr int kShortRow = 256;
 
 // The picture column and row of samples j = jFirst .. jFirst + count - 1 of
 // block row i, by the sample formula itself; row -1 where it is off the
@@ -65,7 +68,10 @@ void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillByt
     int from = 2 * b.N + 1, to = -1;
     for (int k = 0; k < tileRows; ++k) {
       const ColumnRun run =
-          InsideRun(b.turn, b.centreX, b.centreY, p.width, p.height, b.N - (top + k), -b.N, b.N);
+          2 * b.N < kShortRow
+              ? ColumnRun{-b.N, b.N}
+              : InsideRun(b.turn, b.centreX, b.centreY, p.width, p.height, b.N - (top + k), -b.N,
+                          b.N);
       first[k] = run.first + b.N;
       last[k] = run.last + b.N;
       Sample* const out = block + (top + k - firstRow) * rowSamples;
