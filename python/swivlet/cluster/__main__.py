@@ -104,6 +104,10 @@ def main(argv=None):
                         if args.scheduler else "starting the cluster")
     try:
         return _run(manifest, args, progress)
+    except BrokenPipeError:
+        # The reader of the results went away (| head, say): nothing more to say.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
     except KeyboardInterrupt:
         stopped = signal.SIGINT
     except _Stopped as e:
