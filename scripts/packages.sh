@@ -7,6 +7,9 @@ BUILD_PACKAGES=(
   python3-dev python3-numpy python3-pybind11
   qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev
 )
+# Dask's distributed scheduler, which python3 -m swivlet.cluster runs on (its
+# tests start dask-scheduler and dask-worker).
+CLUSTER_PACKAGES=(python3-distributed python3-dask)
 # A virtual screen: ./run installs it when there is no display to name a way
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)
@@ -16,6 +19,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis
   man-db groff-base bash
+  "${CLUSTER_PACKAGES[@]}"
 )
 # Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
 # OpenCV anchor.

@@ -1,0 +1,91 @@
+"""What a worker runs: the blocks of a few pictures' edges, each picture read once,
+each block written straight to its file, whole or not at all (swivlet.save). Only
+the small result of each edge goes back, never pixels.
+
+A task is a list of (picture path, [(edge, output path), ...]); its result lists,
+for each picture, one (info, error) pair an edge: info the fields of
+swivlet-rotate --info or None, error None or (what failed, message) with what
+failed "picture", "edge" or "output". The paths are absolute by then.
+"""
+import os
+import time
+import uuid
+import warnings
+
+import swivlet
+
+from .picture_size import picture_size
+
+# A test seam: with this set to a folder, each task, once it has written its first
+# block, leaves a marker there ("held-PID-...") and waits for a file named
+# "release" in it, so that a test can end its worker while it holds the task.
+HOLD_VARIABLE = "SWIVLET_CLUSTER_HOLD"
+
+
+def make_blocks(task):
+    # Coinciding presses warn "atan2: DOMAIN error" once per edge in the worker's
+    # log; the result already says what came of them.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        hold = _Hold(os.environ.get(HOLD_VARIABLE))
+        return [_picture_blocks(path, jobs, hold) for path, jobs in task]
+
+
+def _picture_blocks(path, jobs, hold):
+    edges = [edge for edge, _ in jobs]
+    try:
+        # One thread: the worker runs as many tasks at once as it has threads.
+        blocks = swivlet.read_blocks(path, edges, threads=1, on_error="skip")
+        width, height = picture_size(path)
+    except OSError as e:
+        return [(None, ("picture", f"cannot open: {e.strerror or e}"))] * len(jobs)
+    except ValueError as e:
+        return [(None, ("picture", _without_name(e, path)))] * len(jobs)
+    except MemoryError:
+        return [(None, ("picture", "out of memory"))] * len(jobs)
+    results = []
+    folders = set()
+    for (edge, output), block in zip(jobs, blocks):
+        try:
+            info = swivlet.block_info(width, height, edge)
+        except ValueError as e:  # over the block limit, which left `block` None
+            results.append((None, ("edge", str(e))))
+            continue
+        # A block held alone in this list: dropped as soon as it is written.
+        blocks[len(results)] = None
+        try:
+            folder = os.path.dirname(output)
+            if folder not in folders:
+                os.makedirs(folder, exist_ok=True)
+                folders.add(folder)
+            swivlet.save(block, output)
+        except (OSError, ValueError) as e:
+            results.append((info, ("output", _without_name(e, output))))
+            continue
+        results.append((info, None))
+        hold.once()
+    return results
+
+
+def _without_name(error, path):
+    """The module's message without the absolute name it may put first: the client
+    names the file as the manifest wrote it."""
+    if isinstance(error, OSError) and error.strerror:
+        return f"cannot write: {error.strerror}"
+    message = str(error)
+    return message[len(path) + 2:] if message.startswith(path + ": ") else message
+
+
+class _Hold:
+    def __init__(self, folder):
+        self._folder = folder
+
+    def once(self):
+        if not self._folder:
+            return
+        folder, self._folder = self._folder, None
+        marker = os.path.join(folder, f"held-{os.getpid()}-{uuid.uuid4().hex}")
+        open(marker, "w").close()
+        release = os.path.join(folder, "release")
+        while not os.path.exists(release):
+            time.sleep(0.05)

@@ -1,0 +1,120 @@
+"""The manifest: one JSON object per picture, checked whole before any work.
+
+A record is {"picture": PATH, "edges": [[x1, y1, x2, y2], ...], "output": PATTERN}.
+Everything a worker could only find out too late (a press that is not a finite
+number, a bad name pattern, two edges writing one file) is a ManifestError here,
+naming the record's line. Standard library only: this runs on the client.
+"""
+import hashlib
+import json
+import math
+import os
+import re
+
+from .output_pattern import OutputPattern, PatternError
+
+KEYS = ("picture", "edges", "output")
+
+
+class ManifestError(ValueError):
+    """A record that cannot be run; `line` is its line in the manifest (1-based)."""
+
+    def __init__(self, line, message):
+        super().__init__(f"{line}: {message}")
+        self.line = line
+        self.message = message
+
+
+class Picture:
+    """One checked record: the names as written, and as the workers open them."""
+
+    __slots__ = ("line", "picture", "path", "edges", "pattern", "output_pattern")
+
+    def __init__(self, line, picture, path, edges, pattern, output_pattern):
+        self.line = line
+        self.picture = picture                # as written
+        self.path = path                      # absolute
+        self.edges = edges                    # tuples of four floats or ints
+        self.pattern = pattern                # OutputPattern of the name as written
+        self.output_pattern = output_pattern  # OutputPattern of the absolute name
+
+
+def _is_number(value):
+    # JSON's true and false arrive as bool, a subclass of int: not presses.
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def _check_edge(k, edge):
+    if not isinstance(edge, (list, tuple)) or len(edge) != 4:
+        raise ValueError(f"edge {k}: an edge is a list of four numbers [x1, y1, x2, y2]")
+    for value in edge:
+        if not _is_number(value) or not math.isfinite(value):
+            raise ValueError(f"edge {k}: {json.dumps(value)} is not a finite number")
+    return tuple(edge)
+
+
+def check_record(record, line, base):
+    """The Picture of one manifest object; ManifestError naming `line` if it is malformed.
+    Relative names are taken from the folder `base`, an absolute path."""
+    try:
+        if not isinstance(record, dict):
+            raise ValueError("a record is a JSON object with \"picture\", \"edges\" and \"output\"")
+        for key in record:
+            if key not in KEYS:
+                raise ValueError(f"unknown key {json.dumps(key)}")
+        for key in KEYS:
+            if key not in record:
+                raise ValueError(f"missing {json.dumps(key)}")
+        picture, edges, output = record["picture"], record["edges"], record["output"]
+        if not isinstance(picture, str) or not picture:
+            raise ValueError("\"picture\" must be a non-empty string")
+        if not isinstance(output, str) or not output:
+            raise ValueError("\"output\" must be a non-empty string")
+        if not isinstance(edges, list):
+            raise ValueError("\"edges\" must be a list of [x1, y1, x2, y2]")
+        edges = [_check_edge(k, edge) for k, edge in enumerate(edges)]
+        try:
+            pattern = OutputPattern(output)
+        except PatternError as e:
+            raise ValueError(str(e)) from None
+        # Joined, not normalised: "sub/../a.jpg" needs "sub" as the system reads it.
+        absolute = OutputPattern(os.path.join(base, output))
+    except ValueError as e:
+        raise ManifestError(line, str(e)) from None
+    path = os.path.join(base, picture)
+    return Picture(line, picture, path, edges, pattern, absolute)
+
+
+class OutputNames:
+    """Every output name seen so far, to refuse two edges writing one file. Holds a
+    16-byte digest of each absolute name, not the name."""
+
+    def __init__(self):
+        self._lines = {}
+
+    def add(self, picture):
+        for k in range(len(picture.edges)):
+            name = os.path.normpath(picture.output_pattern.name(k))
+            digest = hashlib.blake2b(name.encode("utf-8", "surrogateescape"),
+                                     digest_size=16).digest()
+            # One record's names differ in their numbers; a clash is always with another line.
+            first = self._lines.setdefault(digest, picture.line)
+            if first != picture.line:
+                shown = picture.pattern.name(k)
+                raise ManifestError(picture.line,
+                                    f"edge {k} writes '{shown}', as an edge of line {first} does")
+
+
+BLANK = re.compile(r"\s*")
+
+
+def read_lines(stream):
+    """(line number, object) for each non-blank line of a JSON Lines stream;
+    ManifestError for a line that is not JSON."""
+    for line, text in enumerate(stream, start=1):
+        if BLANK.fullmatch(text):
+            continue
+        try:
+            yield line, json.loads(text)
+        except ValueError as e:
+            raise ManifestError(line, f"not JSON: {e}") from None
