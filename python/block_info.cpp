@@ -51,22 +51,27 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge) {
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.
   if (const std::optional<std::string> fault = BlockLimitFault(r)) throw ValueFault{*fault};
-  char bits[16];
-  std::snprintf(bits, sizeof bits, "0x%08X", std::bit_cast<std::uint32_t>(r.angle));
-  py::dict angle;
-  angle["value"] = Number(r.angle);
-  angle["bits"] = std::string(bits);
   std::int64_t inside = 0;
   {
     py::gil_scoped_release release;
     inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
+  return InfoFields(placed, inside);
+}
+
+py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside) {
+  const Rotation& r = placed.rotation;
+  char bits[16];
+  std::snprintf(bits, sizeof bits, "0x%08X", std::bit_cast<std::uint32_t>(r.angle));
+  py::dict angle;
+  angle["value"] = Number(r.angle);
+  angle["bits"] = std::string(bits);
   py::dict info;
   info["first"] = Point(placed.first);
   info["second"] = Point(placed.second);
   info["centre"] = Point(r.centre);
   info["N"] = r.N;
   info["angle"] = angle;
-  info["inside"] = inside;
+  info["inside"] = inside ? py::object(py::int_(*inside)) : py::object(py::none());
   return info;
 }

@@ -1,6 +1,15 @@
 // block_info: what swivlet-rotate --info prints for an edge on a picture of a
 // given size, as a dict of the same fields.
 #pragma once
+#include <cstdint>
+#include <optional>
+
 #include <pybind11/pybind11.h>
 
+#include "press_edge.h"
+
 pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge);
+
+// The --info fields of a placed edge; an inside count not known (a block over
+// the limit is not counted) is None, as the tool prints null.
+pybind11::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside);

@@ -9,6 +9,7 @@
 #include "read_blocks.h"
 #include "save_block.h"
 #include "straighten.h"
+#include "write_blocks.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -82,10 +83,17 @@ pixels: "first", "second" and "centre" points in the tool's y-up form
 number of the block's samples that fall on the picture.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
-        R"(save(block, path, *, quality=90)
+        "threads"_a = py::none(),
+        R"(save(block, path, *, quality=90, threads=None)
 
 Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers, the
 format by the name's extension (.png, .ppm, .jpg or .jpeg), the same file as
 the tool's for the same block, written whole or not at all; an RGBA block
-(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality.)");
+(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality; threads
+is how many threads paint and encode its rows (None: one per processor).)");
+
+  // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
+  // list the picture's size.
+  m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
+        "threads"_a = py::none(), "quality"_a = 90);
 }

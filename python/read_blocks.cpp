@@ -1,18 +1,12 @@
 #include "read_blocks.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <span>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <pybind11/numpy.h>
 
@@ -23,55 +17,13 @@
 #include "imaging/block_rows.h"
 #include "imaging/exception.h"
 #include "picture_array.h"
+#include "picture_source.h"
 #include "press_edge.h"
 #include "straighten.h"
 
 namespace py = pybind11;
 
 namespace {
-
-// A path to read, or the bytes of a picture held by their Python object.
-struct Source {
-  std::string name;  // in messages
-  std::optional<std::string> path;
-  py::object owner;  // keeps the bytes alive
-  std::span<const std::uint8_t> bytes;
-};
-
-Source ReadSource(py::handle source) {
-  Source s;
-  if (PyBytes_Check(source.ptr()) || PyByteArray_Check(source.ptr())) {
-    // A bytearray may change under the released GIL: read a copy of it.
-    s.owner = py::reinterpret_steal<py::object>(PyBytes_FromObject(source.ptr()));
-    if (!s.owner) throw py::error_already_set();
-    s.bytes = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(s.owner.ptr())),
-               static_cast<std::size_t>(PyBytes_GET_SIZE(s.owner.ptr()))};
-    s.name = "picture bytes";
-    return s;
-  }
-  if (!PyUnicode_Check(source.ptr()) && !py::hasattr(source, "__fspath__")) {
-    throw TypeFault{"source must be a path (str or os.PathLike) or bytes, not " +
-                    std::string(Py_TYPE(source.ptr())->tp_name)};
-  }
-  const py::object path = py::module_::import("os").attr("fspath")(source);
-  if (!PyUnicode_Check(path.ptr())) throw TypeFault{"source path must be a str path"};
-  s.path = path.cast<std::string>();
-  s.name = *s.path;
-  return s;
-}
-
-// The file must open, and not as a folder; the reader opens it again.
-void CheckOpens(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    throw FileFault{error, std::strerror(error), path};
-  }
-  struct stat info {};
-  const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-  close(fd);
-  if (folder) throw FileFault{EISDIR, std::strerror(EISDIR), path};
-}
 
 // A block painted a band of rows at a time and turned to RGB bytes (in the
 // asked order) straight into its array, as the tool's writers turn it.
@@ -102,19 +54,8 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
   const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
   const unsigned workers = ThreadCount(threads);
   const std::vector<Presses> rows = EdgeRows(edges);
-  const Source s = ReadSource(source);
-  if (s.path) CheckOpens(*s.path);
-
-  std::unique_ptr<PictureReader> reader;
-  Naming(s.name, [&] {
-    try {
-      py::gil_scoped_release release;
-      reader = s.path ? std::make_unique<PictureReader>(*s.path) : std::make_unique<PictureReader>(s.bytes);
-    } catch (const Exception& e) {
-      throw ValueFault{e.Message()};
-    }
-    return 0;
-  });
+  const PictureSource s = ReadPictureSource(source);
+  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
   const int W = reader->Width(), H = reader->Height();
 
   py::list blocks(rows.size());

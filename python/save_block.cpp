@@ -9,10 +9,12 @@
 #include "imaging/block_format.h"
 #include "imaging/exception.h"
 #include "picture_array.h"
+#include "straighten.h"
 
 namespace py = pybind11;
 
-void SaveBlock(py::handle block, py::handle path, int quality) {
+void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int> threads) {
+  const unsigned workers = ThreadCount(threads);
   const PictureArray array = ReadPictureArray(block);
   const StridedPicture& p = array.strided;
   if (p.sampleBytes != 1 || p.channels == 1) {
@@ -59,7 +61,8 @@ void SaveBlock(py::handle block, py::handle path, int quality) {
   const BlockRows rows{p.width, p.height, paint, alpha};
   try {
     py::gil_scoped_release release;
-    WriteBlockFile(name, format, rows, {.jpegQuality = quality});
+    WriteBlockFile(name, format, rows,
+                   {.jpegQuality = quality, .threads = static_cast<int>(workers)});
   } catch (const Exception& e) {
     throw FileFault{0, name + ": " + e.Message(), name};
   }

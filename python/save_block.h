@@ -1,6 +1,10 @@
 // save: a uint8 RGB block (or RGBA, to PNG) written by the tool's own block
 // writers, the format by the name's extension, whole or not at all.
 #pragma once
+#include <optional>
+
 #include <pybind11/pybind11.h>
 
-void SaveBlock(pybind11::handle block, pybind11::handle path, int quality);
+// threads: how many threads paint and encode its rows; nullopt: one per processor.
+void SaveBlock(pybind11::handle block, pybind11::handle path, int quality,
+               std::optional<int> threads);

@@ -19,7 +19,7 @@
 #include "imaging/exception.h"
 #include "info_json.h"
 #include "progress.h"
-#include "shown_name.h"
+#include "imaging/shown_name.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "shown_name.h"
+#include "imaging/shown_name.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "edge_list.h"
-#include "shown_name.h"
+#include "imaging/shown_name.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "info_json.h"
 #include "progress.h"
 #include "rotate_options.h"
-#include "shown_name.h"
+#include "imaging/shown_name.h"
 
 namespace {
 

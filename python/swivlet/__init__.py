@@ -6,8 +6,9 @@ arrays and picture files. Every heavy call releases the GIL.
     straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
     read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
+    write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
     block_info(width, height, edge) -> dict
-    save(block, path, *, quality=90)
+    save(block, path, *, quality=90, threads=None)
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
 pixels, column and row counted from the top-left, as swivlet-rotate X1 Y1 X2 Y2
@@ -15,6 +16,45 @@ takes them. Each function's own docstring says the rest.
 
 The extension is built for Debian's own Python 3 (/usr/bin/python3).
 """
-from ._swivlet import __version__, block_info, read_blocks, save, straighten, straighten_many
+from ._swivlet import (__version__, _write_blocks, block_info, read_blocks, save, straighten,
+                       straighten_many)
 
-__all__ = ["straighten", "straighten_many", "read_blocks", "block_info", "save", "__version__"]
+__all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
+           "block_info", "save", "__version__"]
+
+
+class WrittenBlocks(list):
+    """write_blocks's per-edge dicts, in the edges' order, with the picture's
+    width and height (in pixels) as attributes."""
+
+    def __init__(self, results, width, height):
+        super().__init__(results)
+        self.width = width
+        self.height = height
+
+
+def write_blocks(source, edges, outputs, *, threads=None, quality=90):
+    """write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
+
+Writes the block of each edge of a JPEG or PNG picture straight to its file,
+as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
+once (only the rows the blocks need are decoded), each block painted and
+written on one thread, the same bytes as the tool's file, whole or not at all.
+No pixels come back.
+
+source: a path (str or os.PathLike) or the bytes of the picture.
+edges: a (K, 4) array of numbers or any sequence of four-number rows.
+outputs: K paths (str or os.PathLike), the format by each one's extension
+  (.png, .ppm, .jpg or .jpeg); their folders must exist.
+threads: how many blocks are made at once; None: one per processor.
+quality: the JPEG quality, 1 to 100.
+
+Returns a list (WrittenBlocks, with the picture's .width and .height) of one
+dict per edge: "output" as given and the fields of swivlet-rotate --info
+("first", "second", "centre", "N", "angle", "inside"), plus "error" with the
+tool's one-line message for an edge that failed (a block over the limit, whose
+"inside" is None, or a file that could not be written); the other edges are
+still done. A file that cannot be opened raises OSError; a picture that is not
+a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
+"""
+    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality))

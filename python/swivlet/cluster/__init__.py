@@ -1,10 +1,10 @@
 """Many pictures' blocks on a Dask cluster: swivlet.cluster.run, and the command
 python3 -m swivlet.cluster MANIFEST (python3 -m swivlet.cluster --help).
 
-Each task reads its pictures once with swivlet.read_blocks and writes each block
-straight to its file with swivlet.save, whole or not at all; only small result
-records travel back. Needs Dask's distributed package (Debian: python3-distributed)
-on the client and on every worker.
+Each task reads its pictures once and writes each block straight to its file
+with swivlet.write_blocks (the tool's batch engine, one thread a block), whole
+or not at all; only small result records travel back. Needs Dask's distributed
+package (Debian: python3-distributed) on the client and on every worker.
 """
 from .manifest import ManifestError
 from .schedule import run

@@ -1,6 +1,7 @@
-"""What a worker runs: the blocks of a few pictures' edges, each picture read once,
-each block written straight to its file, whole or not at all (swivlet.save). Only
-the small result of each edge goes back, never pixels.
+"""What a worker runs: the blocks of a few pictures' edges, each picture read once
+and each block written straight to its file, whole or not at all, by the tool's
+batch engine (swivlet.write_blocks). Only the small result of each edge goes
+back, never pixels.
 
 A task is a list of (picture path, [(edge, output path), ...]); its result lists,
 for each picture, one (info, error) pair an edge: info the fields of
@@ -14,10 +15,8 @@ import warnings
 
 import swivlet
 
-from .picture_size import picture_size
-
 # A test seam: with this set to a folder, each task, once it has written its first
-# block, leaves a marker there ("held-PID-...") and waits for a file named
+# picture's blocks, leaves a marker there ("held-PID-...") and waits for a file named
 # "release" in it, so that a test can end its worker while it holds the task.
 HOLD_VARIABLE = "SWIVLET_CLUSTER_HOLD"
 
@@ -33,10 +32,15 @@ def make_blocks(task):
 
 def _picture_blocks(path, jobs, hold):
     edges = [edge for edge, _ in jobs]
+    outputs = [output for _, output in jobs]
+    for folder in {os.path.dirname(output) for output in outputs}:
+        try:
+            os.makedirs(folder, exist_ok=True)
+        except OSError:
+            pass  # its blocks fail as they are written, with the tool's message
     try:
         # One thread: the worker runs as many tasks at once as it has threads.
-        blocks = swivlet.read_blocks(path, edges, threads=1, on_error="skip")
-        width, height = picture_size(path)
+        written = swivlet.write_blocks(path, edges, outputs, threads=1)
     except OSError as e:
         return [(None, ("picture", f"cannot open: {e.strerror or e}"))] * len(jobs)
     except ValueError as e:
@@ -44,26 +48,16 @@ def _picture_blocks(path, jobs, hold):
     except MemoryError:
         return [(None, ("picture", "out of memory"))] * len(jobs)
     results = []
-    folders = set()
-    for (edge, output), block in zip(jobs, blocks):
-        try:
-            info = swivlet.block_info(width, height, edge)
-        except ValueError as e:  # over the block limit, which left `block` None
-            results.append((None, ("edge", str(e))))
-            continue
-        # A block held alone in this list: dropped as soon as it is written.
-        blocks[len(results)] = None
-        try:
-            folder = os.path.dirname(output)
-            if folder not in folders:
-                os.makedirs(folder, exist_ok=True)
-                folders.add(folder)
-            swivlet.save(block, output)
-        except (OSError, ValueError) as e:
-            results.append((info, ("output", _without_name(e, output))))
-            continue
-        results.append((info, None))
-        hold.once()
+    for (_, output), info in zip(jobs, written):
+        del info["output"]
+        error = info.pop("error", None)
+        if error is None:
+            results.append((info, None))
+        elif info["inside"] is None:  # over the block limit: nothing was counted
+            results.append((None, ("edge", error)))
+        else:  # the client names the file as the manifest wrote it
+            results.append((info, ("output", error.removeprefix(output + ": "))))
+    hold.once()
     return results
 
 

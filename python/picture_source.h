@@ -1,0 +1,27 @@
+// The picture a file-reading function is given: a path (str or os.PathLike) or
+// the bytes of a JPEG or PNG, opened by the tool's reader with its rules and
+// limits, its faults the module's (a file that cannot be opened an OSError, a
+// picture that cannot be read a ValueError naming it).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include <pybind11/pybind11.h>
+
+#include "imaging/picture_file.h"
+
+struct PictureSource {
+  std::string name;  // in messages
+  std::optional<std::string> path;
+  pybind11::object owner;  // keeps the bytes alive
+  std::span<const std::uint8_t> bytes;
+};
+
+// Call with the GIL held; throws TypeFault for anything but a path or bytes.
+PictureSource ReadPictureSource(pybind11::handle source);
+
+// Opens the picture, the GIL released while its header is read.
+std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& source);

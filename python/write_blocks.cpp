@@ -1,0 +1,137 @@
+#include "write_blocks.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "block_info.h"
+#include "faults.h"
+#include "geometry/rotated_block.h"
+#include "imaging/block_batch.h"
+#include "imaging/block_format.h"
+#include "imaging/block_output.h"
+#include "imaging/exception.h"
+#include "imaging/region_picture.h"
+#include "imaging/shown_name.h"
+#include "picture_source.h"
+#include "press_edge.h"
+#include "straighten.h"
+
+namespace py = pybind11;
+
+namespace {
+
+struct Job {
+  PlacedEdge placed;
+  std::string output;
+  BlockFormat format = BlockFormat::Png;
+  // Filled in by the worker:
+  std::optional<std::int64_t> inside;
+  std::string error;
+};
+
+std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
+  if (PyUnicode_Check(outputs.ptr()) || PyBytes_Check(outputs.ptr()) ||
+      !PySequence_Check(outputs.ptr())) {
+    throw TypeFault{"outputs must be a sequence of paths, not " +
+                    std::string(Py_TYPE(outputs.ptr())->tp_name)};
+  }
+  const py::sequence sequence = py::reinterpret_borrow<py::sequence>(outputs);
+  if (sequence.size() != count) {
+    throw ValueFault{"outputs holds " + std::to_string(sequence.size()) + " paths for " +
+                     std::to_string(count) + " edges"};
+  }
+  const py::object fspath = py::module_::import("os").attr("fspath");
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const py::handle item = sequence[k];
+    const std::string where = "output " + std::to_string(k);
+    if (!PyUnicode_Check(item.ptr()) && !py::hasattr(item, "__fspath__")) {
+      throw TypeFault{where + " must be a str or os.PathLike, not " +
+                      std::string(Py_TYPE(item.ptr())->tp_name)};
+    }
+    const py::object path = fspath(item);
+    if (!PyUnicode_Check(path.ptr())) throw TypeFault{where + " must be a str path"};
+    names.push_back(path.cast<std::string>());
+    // The tool's "-" is standard output, which a batch never writes to.
+    if (names.back().empty() || names.back() == "-") {
+      throw ValueFault{where + " must name a file, not \"" + names.back() + "\""};
+    }
+  }
+  return names;
+}
+
+// What the tool's batch does for one block: judged against the limit, its
+// samples on the picture counted for --info, written on this one thread.
+void Make(Job& job, RegionPicture& picture, int quality) {
+  const Rotation& r = job.placed.rotation;
+  if (const std::optional<std::string> fault = BlockLimitFault(r)) {
+    job.error = *fault;
+    return;
+  }
+  job.inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x, r.centre.y, r.N,
+                                  r.angle, DegToRad());
+  try {
+    WriteBlockOutput(picture.View(), r, DegToRad(), job.output, job.format,
+                     {.jpegQuality = quality, .threads = 1});
+  } catch (const Exception& e) {
+    job.error = ShownName(job.output) + ": " + e.Message();
+  } catch (const std::bad_alloc&) {
+    job.error = ShownName(job.output) + ": out of memory";
+  }
+}
+
+}  // namespace
+
+py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
+                      std::optional<int> threads, int quality) {
+  const unsigned workers = ThreadCount(threads);
+  if (quality < 1 || quality > 100) {
+    throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
+  }
+  const std::vector<Presses> rows = EdgeRows(edges);
+  const std::vector<std::string> names = OutputNames(outputs, rows.size());
+  std::vector<Job> jobs(rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    jobs[k].output = names[k];
+    if (!BlockFormatOf(names[k], jobs[k].format)) {
+      throw ValueFault{"output " + std::to_string(k) + ": " + names[k] + ": the name must end in " +
+                       BlockEndingsInWords()};
+    }
+  }
+  const PictureSource s = ReadPictureSource(source);
+  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
+  const int W = reader->Width(), H = reader->Height();
+
+  std::vector<BatchBlock> batch(rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
+    // Held as words and as encoded rows while written, as the tool counts them.
+    if (BlockWithinLimit(r.side)) batch[k] = {BlockLastRow(W, H, r, DegToRad()), r.side * r.side};
+  }
+
+  Naming(s.name, [&] {
+    try {
+      py::gil_scoped_release release;
+      // Rows are filled in as they come; no block reads one before it has.
+      RegionPicture picture(W, H, PictureRect{0, 0, W - 1, H - 1});
+      RunBlockBatch(*reader, picture, batch, workers,
+                    [&](std::size_t k) { Make(jobs[k], picture, quality); });
+    } catch (const Exception& e) {
+      throw ValueFault{e.Message()};
+    }
+    return 0;
+  });
+
+  py::list results(jobs.size());
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    py::dict result;
+    result["output"] = jobs[k].output;
+    for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside)) result[key] = value;
+    if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
+    results[k] = std::move(result);
+  }
+  return py::make_tuple(std::move(results), W, H);
+}

@@ -1,0 +1,12 @@
+// write_blocks: many blocks from one JPEG or PNG, a path or bytes, read once
+// and each block written straight to its file by the engine swivlet-rotate
+// --edges runs on, the same bytes, each block on one thread; what comes back
+// is each edge's --info fields or its one-line failure, never pixels.
+#pragma once
+#include <optional>
+
+#include <pybind11/pybind11.h>
+
+// (list of per-edge dicts, picture width, picture height).
+pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
+                            pybind11::handle outputs, std::optional<int> threads, int quality);
