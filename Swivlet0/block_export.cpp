@@ -10,7 +10,8 @@ namespace {
 // "PNG picture (*.png)": the format's name in capitals and its endings.
 std::string FilterEntry(const BlockFormatEntry& entry) {
   std::string text;
-  for (const char c : entry.name) text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char c : entry.name)
+    text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   text += " picture (";
   for (const std::string_view ending : entry.endings) {
     if (ending.empty()) continue;

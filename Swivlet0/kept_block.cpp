@@ -1,7 +1,7 @@
 #include "kept_block.h"
 
-#include "geometry/rotated_block.h"
 #include "Swivlet0/selection.h"
+#include "geometry/rotated_block.h"
 
 RasterSurface PaintKeptBlock(const KeptBlock& kept, SampledPicture& picture) {
   const Rotation& r = kept.rotation;

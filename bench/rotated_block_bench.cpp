@@ -35,9 +35,9 @@ struct Scene {
 
 const std::vector<Scene>& Scenes() {
   static const std::vector<Scene> scenes = {
-      {199, 278, {190, 265}, {169, 246}},      // N = 28: dx 21, dy 19
-      {199, 278, {150, 240}, {70, 179}},       // N = 100: dx 80, dy 61
-      {199, 278, {195, 280}, {5, -2}},         // N = 340: dx 190, dy 282
+      {199, 278, {190, 265}, {169, 246}},        // N = 28: dx 21, dy 19
+      {199, 278, {150, 240}, {70, 179}},         // N = 100: dx 80, dy 61
+      {199, 278, {195, 280}, {5, -2}},           // N = 340: dx 190, dy 282
       {4096, 4096, {3900, 3000}, {2300, 1800}},  // N = 2000: dx 1600, dy 1200
   };
   return scenes;
@@ -75,9 +75,9 @@ Setup& SetupFor(int N) {
 }
 
 void Finish(benchmark::State& state, const Setup& setup) {
-  state.counters["ns_per_sample"] = benchmark::Counter(
-      setup.Samples() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(setup.Samples() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
 }
 
 void Ours(benchmark::State& state, int N, int threads) {
@@ -116,7 +116,7 @@ void OpenCv(benchmark::State& state, int N) {
   const Rotation& r = setup.rotation;
   const BlockTurn turn = TurnOf(r.angle, kFactors.degToRad);
   const double c = turn.c, s = turn.s, n = r.N, H = setup.picture.Height();
-  const double map[] = {c, s, r.centre.x - n * c - n * s - 0.5,
+  const double map[] = {c,  s, r.centre.x - n * c - n * s - 0.5,
                         -s, c, H - r.centre.y + n * s - n * c - 0.5};
   const cv::Mat M(2, 3, CV_64F, const_cast<double*>(map));
   RasterSurface& bitmap = setup.picture.Bitmap();
@@ -185,15 +185,15 @@ void Summarise(const std::map<std::string, double>& ns) {
     if (ours < 0) continue;
     const double opencv = get("opencv" + n);
     if (opencv > 0) {
-      std::printf("rotate N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=%.4f ratio=%.3f\n",
-                  N, ours, opencv, ours / opencv);
+      std::printf("rotate N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=%.4f ratio=%.3f\n", N,
+                  ours, opencv, ours / opencv);
     } else {
       std::printf("rotate N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=none\n", N, ours);
     }
     const double fill = get("fill" + n);
     if (fill > 0) {
-      std::printf("fill N=%d ours_ns_per_sample=%.4f fill_ns_per_sample=%.4f ratio=%.3f\n", N,
-                  ours, fill, ours / fill);
+      std::printf("fill N=%d ours_ns_per_sample=%.4f fill_ns_per_sample=%.4f ratio=%.3f\n", N, ours,
+                  fill, ours / fill);
     }
     const double threaded = get("ours_threaded" + n);
     if (threaded > 0) {

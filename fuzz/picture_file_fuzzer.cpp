@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const RasterPicture picture = ReadPictureBytes({data, size}, PictureLimits{.maxPixels = 4'000'000});
+    const RasterPicture picture =
+        ReadPictureBytes({data, size}, PictureLimits{.maxPixels = 4'000'000});
     (void)picture;
   } catch (const Exception&) {
   }

@@ -17,8 +17,8 @@ struct SamplePosition {
   bool inside = false;
 };
 
-inline SamplePosition SampleAt(int i, int j, BlockTurn turn, float centreX, float centreY,
-                               int W, int H) {
+inline SamplePosition SampleAt(int i, int j, BlockTurn turn, float centreX, float centreY, int W,
+                               int H) {
   SamplePosition p;
   p.sx = static_cast<float>(static_cast<double>(j) * turn.c - static_cast<double>(i) * turn.s +
                             centreX);

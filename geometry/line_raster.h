@@ -17,7 +17,10 @@ void ForEachLinePixel(int x0, int y0, int x1, int y1, Plot plot) {
       plot(x, y);
       x += sx;
       err -= dy;
-      if (err < 0) { y += sy; err += dx; }
+      if (err < 0) {
+        y += sy;
+        err += dx;
+      }
     }
   } else {
     long long err = dy / 2;
@@ -25,7 +28,10 @@ void ForEachLinePixel(int x0, int y0, int x1, int y1, Plot plot) {
       plot(x, y);
       y += sy;
       err -= dx;
-      if (err < 0) { x += sx; err += dy; }
+      if (err < 0) {
+        x += sx;
+        err += dy;
+      }
     }
   }
 }

@@ -7,9 +7,7 @@
 
 namespace {
 
-void WriteToStderr(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-}
+void WriteToStderr(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
 MathErrorReporter& Reporter() {
   static MathErrorReporter reporter = WriteToStderr;

@@ -27,8 +27,9 @@ constexpr double kCachedPixels = 1 << 20;
 int ThreadCount(int requested, double samples) {
   // Starting a thread costs about what painting this many samples does.
   constexpr double kSamplesPerThread = 1 << 18;
-  const int wanted =
-      requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int wanted = requested > 0
+                         ? requested
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return static_cast<int>(std::min<double>(wanted, 1 + samples / kSamplesPerThread));
 }
 
@@ -36,8 +37,10 @@ int ThreadCount(int requested, double samples) {
 
 BlockJob BlockJobFor(const PixelView& picture, BlockTurn turn, float centreX, float centreY, int N,
                      std::uint32_t fixedBits) {
-  BlockJob job{picture.pixels, picture.stride, picture.width, picture.height, turn.c, turn.s,
-               centreX,        centreY,        N,             fixedBits};
+  BlockJob job{picture.pixels, picture.stride, picture.width,
+               picture.height, turn.c,         turn.s,
+               centreX,        centreY,        N,
+               fixedBits};
   if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
     // Eight rows down (the sample moves by (s, c) a row): far enough for the
     // line to arrive in time, near enough for it to be still cached when the
@@ -52,8 +55,8 @@ BlockTurn TurnOf(float angle, float degToRadFactor) {
   return {static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians))};
 }
 
-void DrawRotatedBlockReference(Surface& surface, SampledPicture& image, float CentreX, float CentreY,
-                               int N, float Angle, float degToRadFactor) {
+void DrawRotatedBlockReference(Surface& surface, SampledPicture& image, float CentreX,
+                               float CentreY, int N, float Angle, float degToRadFactor) {
   const int W = image.Width();
   const int H = image.Height();
   const BlockTurn turn = TurnOf(Angle, degToRadFactor);
@@ -109,8 +112,7 @@ void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, fl
   const double samples = (lastRow + 1.0) * (lastColumn + 1.0);
   ForEachRowChunk(lastRow + 1, ThreadCount(options.threads, samples), [&](int first, int last) {
     PaintBlockRows(job, routines, first, last, lastColumn,
-                   target.Pixels().pixels + first * target.Pixels().stride,
-                   target.Pixels().stride);
+                   target.Pixels().pixels + first * target.Pixels().stride, target.Pixels().stride);
   });
   target.MarkWritten(0, 0, lastColumn + 1, lastRow + 1);
 }
@@ -118,8 +120,8 @@ void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, fl
 std::int64_t CountInsideSamples(int W, int H, float CentreX, float CentreY, int N, float Angle,
                                 float degToRadFactor) {
   const BlockTurn turn = TurnOf(Angle, degToRadFactor);
-  const bool runsExact = std::isfinite(turn.c) && std::isfinite(turn.s) &&
-                         std::isfinite(CentreX) && std::isfinite(CentreY);
+  const bool runsExact = std::isfinite(turn.c) && std::isfinite(turn.s) && std::isfinite(CentreX) &&
+                         std::isfinite(CentreY);
   std::int64_t inside = 0;
   // Row by row from the exact inside runs: O(N) searches, not (2N + 1)^2
   // samples. Rows are counted in 64 bits, so N = INT_MAX ends.
@@ -132,7 +134,8 @@ std::int64_t CountInsideSamples(int W, int H, float CentreX, float CentreY, int 
     // A non-finite turn or centre: the run is only a bound, tested sample by
     // sample (such a block has N = 0 unless its points were not finite).
     for (std::int64_t j = run.first; j <= run.last; ++j) {
-      inside += SampleAt(static_cast<int>(i), static_cast<int>(j), turn, CentreX, CentreY, W, H).inside;
+      inside +=
+          SampleAt(static_cast<int>(i), static_cast<int>(j), turn, CentreX, CentreY, W, H).inside;
     }
   }
   return inside;

@@ -22,8 +22,8 @@ void DrawRotatedBlock(Surface& surface, SampledPicture& image, float CentreX, fl
 // The plain per-sample formula: one pixel read through the picture's bitmap
 // surface per inside sample and one pixel write per block pixel. Every faster
 // path must paint the same pixels.
-void DrawRotatedBlockReference(Surface& surface, SampledPicture& image, float CentreX, float CentreY,
-                               int N, float Angle, float degToRadFactor);
+void DrawRotatedBlockReference(Surface& surface, SampledPicture& image, float CentreX,
+                               float CentreY, int N, float Angle, float degToRadFactor);
 
 // How many of the block's samples fall on the picture.
 std::int64_t CountInsideSamples(int W, int H, float CentreX, float CentreY, int N, float Angle,

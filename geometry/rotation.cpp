@@ -16,7 +16,7 @@ Rotation RotationFromEdge(FloatPoint first, FloatPoint second, float radToDegFac
   const double length = std::sqrt(dx * dx + dy * dy);
   // Converting a double that does not fit is undefined, so both conversions
   // are guarded; within range they truncate exactly as a plain cast does.
-  constexpr double kIntLimit = 2147483648.0;  // 2^31
+  constexpr double kIntLimit = 2147483648.0;            // 2^31
   constexpr double kSideLimit = 4611686018427387904.0;  // 2^62: 2N + 1 still fits
   r.N = length < kIntLimit ? static_cast<int>(length) : std::numeric_limits<int>::max();
   r.side = length < kSideLimit ? 2 * static_cast<std::int64_t>(length) + 1

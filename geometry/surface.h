@@ -40,7 +40,8 @@ class PixelWrite {
   PixelWrite() = default;
   PixelWrite(Surface& owner, Raster raster) : owner_(&owner), raster_(raster) {}
   PixelWrite(PixelWrite&& other) noexcept
-      : owner_(std::exchange(other.owner_, nullptr)), raster_(other.raster_),
+      : owner_(std::exchange(other.owner_, nullptr)),
+        raster_(other.raster_),
         written_(other.written_) {}
   PixelWrite(const PixelWrite&) = delete;
   PixelWrite& operator=(const PixelWrite&) = delete;

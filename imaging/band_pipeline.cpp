@@ -62,9 +62,9 @@ class Bands {
   const int slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  int next_ = 0;            // the next band to claim
-  int used_ = 0;            // bands used so far
-  std::vector<int> made_;   // per slot, the band last made into it
+  int next_ = 0;           // the next band to claim
+  int used_ = 0;           // bands used so far
+  std::vector<int> made_;  // per slot, the band last made into it
   bool failed_ = false;
   std::exception_ptr error_;
 };
@@ -72,7 +72,8 @@ class Bands {
 }  // namespace
 
 int BandThreads(int threads) {
-  return threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return threads > 0 ? threads
+                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void RunBandsInOrder(int count, int threads, int slots, const std::function<void(int, int)>& make,

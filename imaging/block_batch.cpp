@@ -134,7 +134,8 @@ class Batch {
 
 int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor) {
   if (!BlockWithinLimit(r.side)) return -1;
-  const PictureRect rect = BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor);
+  const PictureRect rect =
+      BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor);
   return rect.Empty() ? -1 : rect.y1;
 }
 

@@ -28,16 +28,15 @@ void WritePpmBlock(std::FILE* file, const BlockRows& block, int threads) {
     const int top = band * bandRows;
     return std::pair{top, std::min(block.height, top + bandRows) - 1};
   };
-  RunBandsInOrder(
-      (block.height + bandRows - 1) / bandRows, threads, slots,
-      [&](int band, int slot) {
-        const auto [top, last] = rowsOf(band);
-        PaintRgbRows(block, top, last, bands[slot]);
-      },
-      [&](int band, int slot) {
-        const auto [top, last] = rowsOf(band);
-        std::fwrite(bands[slot].data(), 3 * width, last - top + 1, file);
-      });
+  RunBandsInOrder((block.height + bandRows - 1) / bandRows, threads, slots,
+                  [&](int band, int slot) {
+                    const auto [top, last] = rowsOf(band);
+                    PaintRgbRows(block, top, last, bands[slot]);
+                  },
+                  [&](int band, int slot) {
+                    const auto [top, last] = rowsOf(band);
+                    std::fwrite(bands[slot].data(), 3 * width, last - top + 1, file);
+                  });
 }
 
 // Writes the content; false with the encoder's cause on failure.
@@ -47,7 +46,9 @@ bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
     switch (format) {
       case BlockFormat::Ppm: WritePpmBlock(file, block, options.threads); break;
       case BlockFormat::Png: WritePngBlock(file, block, options.threads); break;
-      case BlockFormat::Jpeg: WriteJpegBlock(file, block, options.jpegQuality, options.threads); break;
+      case BlockFormat::Jpeg:
+        WriteJpegBlock(file, block, options.jpegQuality, options.threads);
+        break;
     }
   } catch (const Exception& e) {
     cause = e.Message();
@@ -60,7 +61,8 @@ bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
 
 void WriteBlockFile(const std::string& path, BlockFormat format, const RasterSurface& block,
                     const BlockFileOptions& options) {
-  const BlockRows rows{block.Width(), block.Height(), [&block](int first, int last, std::uint32_t* out) {
+  const BlockRows rows{block.Width(), block.Height(),
+                       [&block](int first, int last, std::uint32_t* out) {
                          const std::size_t width = block.Width();
                          std::copy(block.Pixels().begin() + first * width,
                                    block.Pixels().begin() + (last + 1) * width, out);

@@ -266,7 +266,8 @@ void JpegFileDecoder::CropColumns(int first, int last) {
   const int to = std::min(width - 1, last + mcu);
   if (from == 0 && to == width - 1) return;
   // The library moves the start left to an MCU boundary and widens to match.
-  JDIMENSION start = static_cast<JDIMENSION>(from), columns = static_cast<JDIMENSION>(to - from + 1);
+  JDIMENSION start = static_cast<JDIMENSION>(from),
+             columns = static_cast<JDIMENSION>(to - from + 1);
   Guarded(state_->d.Trap(), [&] { jpeg_crop_scanline(&cinfo, &start, &columns); });
   state_->lineStart = static_cast<int>(start);
 }
@@ -278,7 +279,8 @@ void JpegFileDecoder::SkipLines(int count) {
   const int mcu = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
   const int skipped = std::max(0, count - mcu);
   if (skipped > 0) {
-    Guarded(state_->d.Trap(), [&] { jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(skipped)); });
+    Guarded(state_->d.Trap(),
+            [&] { jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(skipped)); });
   }
   for (int k = skipped; k < count; ++k) ReadLine();
 }

@@ -51,8 +51,9 @@ std::string TemporaryName() {
 
 OutputFile::OutputFile(const std::string& path, TemporaryKind kind) {
   const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
   name_ = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name_.empty()) Throw(std::strerror(EISDIR));
   directory_ = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -81,8 +82,8 @@ OutputFile::OutputFile(const std::string& path, TemporaryKind kind) {
     temporary_.clear();
     if (error != EEXIST || attempt == 100) Throw(std::strerror(error));
   }
-  stream_ = fopencookie(this, "w", cookie_io_functions_t{nullptr, OutputStreamAccess::Write,
-                                                         nullptr, nullptr});
+  stream_ = fopencookie(
+      this, "w", cookie_io_functions_t{nullptr, OutputStreamAccess::Write, nullptr, nullptr});
   if (stream_ == nullptr) {
     const int error = errno;
     Discard();
@@ -133,7 +134,8 @@ int OutputFile::LinkAnonymous() {
   std::string temporary;
   for (int attempt = 0;; ++attempt) {
     temporary = TemporaryName();
-    if (linkat(AT_FDCWD, link.c_str(), directory_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (linkat(AT_FDCWD, link.c_str(), directory_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      break;
     if (errno != EEXIST || attempt == 100) return errno;
   }
   const int watch = ArmTemporaryCleanup(directory_, temporary.c_str());

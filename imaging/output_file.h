@@ -43,8 +43,8 @@ class OutputFile {
   void Discard();
   int LinkAnonymous();  // 0 or errno
 
-  std::string name_;      // the target's last component
-  int directory_ = -1;    // the target's directory
+  std::string name_;    // the target's last component
+  int directory_ = -1;  // the target's directory
   int fd_ = -1;
   std::FILE* stream_ = nullptr;
   bool anonymous_ = false;

@@ -85,7 +85,8 @@ void PictureReader::Start() {
 void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
   Start();
   for (int k = 0; k < count && nextRow_ < height_; ++k, ++nextRow_, to += stride) {
-    const std::uint8_t* rgb = jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
+    const std::uint8_t* rgb =
+        jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
     for (int x = 0; x < width_; ++x, rgb += 3) to[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
   }
 }
@@ -99,7 +100,8 @@ void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t
       const std::uint8_t* rgb = png_->ReadLine();
       if (y < rect.y0) continue;
       Colour* row = to + y * stride;
-      for (int x = rect.x0; x <= rect.x1; ++x) row[x] = RgbColour(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+      for (int x = rect.x0; x <= rect.x1; ++x)
+        row[x] = RgbColour(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
     }
     return;
   }

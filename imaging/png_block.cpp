@@ -32,7 +32,7 @@ constexpr std::size_t kWindow = 32 * 1024;  // what deflate may refer back to
 // One band's storage and its deflate state, reused band after band.
 struct Slot {
   std::vector<std::uint32_t> colours;
-  std::vector<std::uint8_t> filtered;  // the dictionary rows, then the band's
+  std::vector<std::uint8_t> filtered;           // the dictionary rows, then the band's
   std::vector<std::uint8_t> previous, current;  // RGB rows for the Up filter
   std::vector<std::uint8_t> packed;
   std::size_t packedSize = 0;
@@ -103,7 +103,8 @@ class PngBands {
     }
     const std::uint8_t* input = slot.filtered.data() + context * rowBytes_;
     slot.length = (last - top + 1) * rowBytes_;
-    slot.adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), input, static_cast<uInt>(slot.length)));
+    slot.adler = static_cast<std::uint32_t>(
+        adler32(adler32(0, nullptr, 0), input, static_cast<uInt>(slot.length)));
     Deflate(slot, input, last == block_.height - 1, static_cast<std::size_t>(context) * rowBytes_);
   }
 
@@ -112,7 +113,8 @@ class PngBands {
     const Slot& slot = slots_[slotIndex];
     const bool firstBand = band == 0;
     const bool lastBand = band == Count() - 1;
-    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, slot.adler, static_cast<z_off_t>(slot.length)));
+    adler_ = static_cast<std::uint32_t>(
+        adler32_combine(adler_, slot.adler, static_cast<z_off_t>(slot.length)));
     // The zlib header: deflate with a 32 KB window, the fastest level.
     const std::uint8_t header[2] = {0x78, 0x01};
     std::uint8_t trailer[4];
@@ -145,8 +147,8 @@ class PngBands {
  private:
   void Deflate(Slot& slot, const std::uint8_t* input, bool lastBand, std::size_t contextBytes) {
     z_stream& z = slot.zlib;
-    int code = slot.ready ? deflateReset(&z)
-                          : deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, kStrategy);
+    int code =
+        slot.ready ? deflateReset(&z) : deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, kStrategy);
     if (code != Z_OK) ZlibFailed(z, code);
     slot.ready = true;
     if (contextBytes > 0) {
@@ -190,11 +192,11 @@ void WritePngBlock(std::FILE* file, const BlockRows& block, int threads) {
   std::uint8_t header[13];
   StoreBigEndian32(header, static_cast<std::uint32_t>(block.width));
   StoreBigEndian32(header + 4, static_cast<std::uint32_t>(block.height));
-  header[8] = 8;   // bits per sample
+  header[8] = 8;                    // bits per sample
   header[9] = block.alpha ? 6 : 2;  // RGBA or RGB
-  header[10] = 0;  // deflate
-  header[11] = 0;  // adaptive filtering, one filter type per row
-  header[12] = 0;  // not interlaced
+  header[10] = 0;                   // deflate
+  header[11] = 0;                   // adaptive filtering, one filter type per row
+  header[12] = 0;                   // not interlaced
   PngBands::WriteChunk(file, "IHDR", {{header, sizeof header}});
   // The samples are sRGB, as the picture's were (perceptual intent).
   const std::uint8_t intent = 0;

@@ -58,7 +58,8 @@ PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
   if (head.size() == 33 && std::memcmp(head.data() + 12, "IHDR", 4) == 0 &&
       crc32_z(0, head.data() + 12, 17) == LoadBigEndian32(head.data() + 29)) {
     const auto number = [&](int at) {
-      return static_cast<int>(std::min<std::uint32_t>(LoadBigEndian32(head.data() + at), 0x7FFFFFFF));
+      return static_cast<int>(
+          std::min<std::uint32_t>(LoadBigEndian32(head.data() + at), 0x7FFFFFFF));
     };
     state_->deferred = true;
     state_->interlaced = PngInterlaced(head);
@@ -70,7 +71,8 @@ PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
 }
 
 void PngFileDecoder::BeginFromStream() {
-  state_->file = fopencookie(&state_->stream, "r", cookie_io_functions_t{ReadCookie, nullptr, nullptr, nullptr});
+  state_->file = fopencookie(&state_->stream, "r",
+                             cookie_io_functions_t{ReadCookie, nullptr, nullptr, nullptr});
   if (state_->file == nullptr) throw Exception("out of memory");
   if (!png_image_begin_read_from_stdio(&state_->image, state_->file)) state_->Fail();
 }

@@ -62,7 +62,8 @@ void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.insert(out.end(), bytes, bytes + 4);
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data,
+              std::size_t size) {
   PutBigEndian(out, static_cast<std::uint32_t>(size));
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
@@ -92,7 +93,8 @@ std::vector<std::uint8_t> FilteredRows(std::span<const std::uint8_t> png) {
     readOk = ReadImage(read, pointers.data());
   }
   png_destroy_read_struct(&read, &info, nullptr);
-  if (!readOk) throw Exception(std::string("corrupt or truncated PNG data (") + source.message + ")");
+  if (!readOk)
+    throw Exception(std::string("corrupt or truncated PNG data (") + source.message + ")");
   return rows;
 }
 
@@ -107,7 +109,8 @@ std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png) {
   const std::vector<std::uint8_t> rows = FilteredRows(png);
   uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
   std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 1) != Z_OK) {
+  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 1) !=
+      Z_OK) {
     throw Exception("out of memory");
   }
 
@@ -125,7 +128,8 @@ std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png) {
       PutChunk(twin, "IHDR", header, 13);
     } else if (std::memcmp(type, "IDAT", 4) == 0) {
       for (std::size_t at = 0; !wroteData && at < packedSize; at += kChunkData) {
-        PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
+        PutChunk(twin, "IDAT", packed.data() + at,
+                 std::min<std::size_t>(kChunkData, packedSize - at));
       }
       wroteData = true;
     } else {
@@ -209,7 +213,8 @@ std::vector<std::uint8_t> ReadChunk(ChunkReader& reader, const std::uint8_t* hea
 // The file's header chunk as the twin's: sound before it is changed, then
 // `rows` high. Gives the bytes of image data those rows take, filter bytes
 // included.
-std::size_t FirstRowsHeader(const std::vector<std::uint8_t>& chunk, int rows, std::uint8_t* header) {
+std::size_t FirstRowsHeader(const std::vector<std::uint8_t>& chunk, int rows,
+                            std::uint8_t* header) {
   const std::uint8_t* data = chunk.data() + 8;
   if (crc32_z(0, chunk.data() + 4, 17) != LoadBigEndian32(data + 13)) Corrupt("IHDR: CRC error");
   std::memcpy(header, data, 13);
@@ -222,7 +227,8 @@ std::size_t FirstRowsHeader(const std::vector<std::uint8_t>& chunk, int rows, st
 // Inflates one image data chunk into z's output, a piece at a time; true as
 // soon as the output is full, leaving the rest of the chunk, its CRC
 // included, unread. Otherwise the chunk's CRC is checked.
-bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t length, z_stream& z) {
+bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t length,
+                      z_stream& z) {
   uLong crc = crc32_z(0, head + 4, 4);
   for (std::size_t left = length; left > 0;) {
     const std::span<std::uint8_t> piece = reader.Piece(left);
@@ -246,8 +252,8 @@ bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t
 void PutStoredRows(std::vector<std::uint8_t>& twin, const std::vector<std::uint8_t>& filtered) {
   uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
   std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 0) !=
-      Z_OK) {
+  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
+                0) != Z_OK) {
     throw Exception("out of memory");
   }
   for (std::size_t at = 0; at < packedSize; at += kChunkData) {

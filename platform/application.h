@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/exception.h"
 #include "form.h"
+#include "imaging/exception.h"
 
 class TApplication {
  public:

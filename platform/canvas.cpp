@@ -94,9 +94,8 @@ PixelWrite TCanvas::BeginWrite() {
   if (!Ready()) return {};
   savedExcluded_.clear();
   CopyExcluded(false);
-  return PixelWrite(*this, Raster{reinterpret_cast<std::uint32_t*>(image_->bits()),
-                                  image_->width(), image_->height(),
-                                  image_->bytesPerLine() / 4, kOpaqueBits});
+  return PixelWrite(*this, Raster{reinterpret_cast<std::uint32_t*>(image_->bits()), image_->width(),
+                                  image_->height(), image_->bytesPerLine() / 4, kOpaqueBits});
 }
 
 void TCanvas::CopyExcluded(bool restore) {

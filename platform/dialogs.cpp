@@ -60,7 +60,8 @@ class ToolkitDialogs final : public Dialogs {
     dialog.setWindowModality(Qt::ApplicationModal);
     const QString first = dialog.nameFilters().value(0);
     const int star = first.indexOf(QStringLiteral("*."));
-    if (star >= 0) dialog.setDefaultSuffix(first.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0));
+    if (star >= 0)
+      dialog.setDefaultSuffix(first.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return Chosen(dialog.selectedFiles().front());
   }

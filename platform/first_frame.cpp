@@ -66,8 +66,8 @@ void PaintBeforeMapping(QWidget& window) {
     const int strip = std::min(rows, frame.height() - top);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
                   static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(strip), 0,
-                  static_cast<std::int16_t>(top), 0, depth, rowBytes * static_cast<std::uint32_t>(strip),
-                  frame.constScanLine(top));
+                  static_cast<std::int16_t>(top), 0, depth,
+                  rowBytes * static_cast<std::uint32_t>(strip), frame.constScanLine(top));
   }
   xcb_free_gc(c, gc);
   SetBackground(c, id, pixmap);

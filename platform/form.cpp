@@ -223,9 +223,7 @@ void TForm::Show() {
   show();
 }
 
-int TForm::ToDevice(int layout) const {
-  return static_cast<int>(std::floor(layout * Ratio()));
-}
+int TForm::ToDevice(int layout) const { return static_cast<int>(std::floor(layout * Ratio())); }
 
 QPoint TForm::ScrollOffset() const {
   return {ToDevice(horizontalScrollBar()->value()), ToDevice(verticalScrollBar()->value())};
@@ -259,7 +257,8 @@ void TForm::UpdateScrollRanges() {
   }
   for (const TButton* button : buttons_) {
     const QRect bounds = button->LayoutBounds();
-    extent = extent.expandedTo(QSize(bounds.left() + bounds.width(), bounds.top() + bounds.height()));
+    extent =
+        extent.expandedTo(QSize(bounds.left() + bounds.width(), bounds.top() + bounds.height()));
   }
   const QSize view = viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, extent.width() - view.width()));
@@ -354,7 +353,8 @@ void TForm::paintEvent(QPaintEvent* event) {
   if (!paintedOnce_ && windowHandle() != nullptr && windowHandle()->isExposed()) {
     paintedOnce_ = true;
     // After this paint has reached the screen.
-    QMetaObject::invokeMethod(this, [this] { ForgetFirstFrame(*this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ForgetFirstFrame(*this); }, Qt::QueuedConnection);
   }
 }
 
@@ -364,7 +364,8 @@ void TForm::NoteChange(const QRect& changed) {
   // Drawing outside any handler of ours (or inside a modal box's loop) still
   // reaches the screen once the loop runs.
   flushQueued_ = true;
-  QMetaObject::invokeMethod(this, [this] { FlushDrawing(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { FlushDrawing(); }, Qt::QueuedConnection);
 }
 
 void TForm::FlushDrawing() {
@@ -429,8 +430,8 @@ void TForm::mouseReleaseEvent(QMouseEvent* event) {
 // factor above 1 that loses device pixels, so the window's own, unrounded
 // position of each press is kept for the press that follows it.
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && (event->type() == QEvent::MouseButtonPress ||
-                                    event->type() == QEvent::MouseButtonDblClick)) {
+  if (watched == windowHandle() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
     precisePress_ = static_cast<QMouseEvent*>(event)->position();
   }
   return QAbstractScrollArea::eventFilter(watched, event);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/byte_reader.h"
 #include "graphic.h"
+#include "imaging/byte_reader.h"
 
 struct GraphicClass {
   std::string name;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bitmap.h"
-#include "imaging/byte_reader.h"
 #include "graphic.h"
+#include "imaging/byte_reader.h"
 #include "imaging/jpeg_decoder.h"
 
 class TJPEGImage final : public TGraphic {

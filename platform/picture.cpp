@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "graphic_classes.h"
 #include "imaging/byte_reader.h"
 #include "imaging/picture_payload.h"
-#include "graphic_classes.h"
 
 TPicture::~TPicture() = default;
 

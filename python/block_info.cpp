@@ -17,7 +17,8 @@ namespace {
 
 int PictureSide(py::handle side, const char* name) {
   if (!PyIndex_Check(side.ptr())) {
-    throw TypeFault{std::string(name) + " must be a whole number, not " + Py_TYPE(side.ptr())->tp_name};
+    throw TypeFault{std::string(name) + " must be a whole number, not " +
+                    Py_TYPE(side.ptr())->tp_name};
   }
   const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(side.ptr()));
   if (!whole) throw py::error_already_set();
@@ -25,7 +26,8 @@ int PictureSide(py::handle side, const char* name) {
   long long value = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
   if (overflow != 0) value = overflow > 0 ? std::numeric_limits<long long>::max() : 0;
   if (value < 1 || value > std::numeric_limits<int>::max()) {
-    throw ValueFault{std::string(name) + " must be from 1 to 2147483647, not " + std::to_string(value)};
+    throw ValueFault{std::string(name) + " must be from 1 to 2147483647, not " +
+                     std::to_string(value)};
   }
   return static_cast<int>(value);
 }

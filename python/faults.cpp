@@ -29,9 +29,8 @@ void RegisterFaults() {
         return;
       }
       // OSError(errno, strerror, filename) picks its subclass from errno.
-      const py::object error = py::reinterpret_steal<py::object>(
-          PyObject_CallFunction(PyExc_OSError, "(iss)", f.error, f.message.c_str(),
-                                f.path.c_str()));
+      const py::object error = py::reinterpret_steal<py::object>(PyObject_CallFunction(
+          PyExc_OSError, "(iss)", f.error, f.message.c_str(), f.path.c_str()));
       if (error) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     } catch (const Exception& e) {
       PyErr_SetString(PyExc_ValueError, e.Message().c_str());

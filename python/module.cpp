@@ -56,9 +56,10 @@ threads: how many threads paint the blocks; None: one per processor.
 
 A fault in an edge names its index; nothing is painted then.)");
 
-  m.def("read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
-        "on_error"_a = "raise", "channel_order"_a = "rgb",
-        R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
+  m.def(
+      "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
+      "on_error"_a = "raise", "channel_order"_a = "rgb",
+      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
 
 The uint8 RGB blocks of many edges of a JPEG or PNG picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are

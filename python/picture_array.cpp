@@ -82,13 +82,14 @@ PictureArray ReadPictureArray(py::handle picture) {
     throw ValueFault{"picture dtype " + py::str(py::handle(dtype)).cast<std::string>() +
                      " is not one of uint8, uint16, float32 (in the machine's byte order)"};
   }
-  const bool shapeFits = a.ndim() == 2 || (a.ndim() == 3 && (a.shape(2) == 1 || a.shape(2) == 3 ||
-                                                             a.shape(2) == 4));
+  const bool shapeFits =
+      a.ndim() == 2 || (a.ndim() == 3 && (a.shape(2) == 1 || a.shape(2) == 3 || a.shape(2) == 4));
   if (!shapeFits) {
     throw ValueFault{"picture shape " + ShapeText(a) +
                      " is not (H, W), (H, W, 1), (H, W, 3) or (H, W, 4)"};
   }
-  if (a.shape(0) > std::numeric_limits<int>::max() || a.shape(1) > std::numeric_limits<int>::max()) {
+  if (a.shape(0) > std::numeric_limits<int>::max() ||
+      a.shape(1) > std::numeric_limits<int>::max()) {
     throw ValueFault{"picture shape " + ShapeText(a) + " has a side over 2147483647 pixels"};
   }
   result.channelAxis = a.ndim() == 3;
@@ -117,12 +118,14 @@ FillSamples ReadFill(py::handle fill, const PictureArray& picture, ChannelOrder 
       throw ValueFault{"a one-channel picture needs an explicit fill"};
     }
     const py::int_ zero(0);
-    const py::object full = p.sampleBytes == 4 ? py::object(py::float_(1.0))
-                                               : py::object(py::int_(p.sampleBytes == 1 ? 255 : 65535));
+    const py::object full = p.sampleBytes == 4
+                                ? py::object(py::float_(1.0))
+                                : py::object(py::int_(p.sampleBytes == 1 ? 255 : 65535));
     std::vector<py::object> values(p.channels, zero);
     values[order == ChannelOrder::Rgb ? 0 : 2] = full;
     if (p.channels == 4) values[3] = full;
-    for (int c = 0; c < p.channels; ++c) PutSample(values[c], p.sampleBytes, to + c * p.sampleBytes);
+    for (int c = 0; c < p.channels; ++c)
+      PutSample(values[c], p.sampleBytes, to + c * p.sampleBytes);
     return samples;
   }
   const bool scalarArray = py::isinstance<py::array>(fill) && fill.attr("ndim").cast<int>() == 0;
@@ -133,7 +136,8 @@ FillSamples ReadFill(py::handle fill, const PictureArray& picture, ChannelOrder 
       throw ValueFault{"fill has " + std::to_string(values.size()) + " values for a picture of " +
                        std::to_string(p.channels) + " channel" + (p.channels == 1 ? "" : "s")};
     }
-    for (int c = 0; c < p.channels; ++c) PutSample(values[c], p.sampleBytes, to + c * p.sampleBytes);
+    for (int c = 0; c < p.channels; ++c)
+      PutSample(values[c], p.sampleBytes, to + c * p.sampleBytes);
     return samples;
   }
   for (int c = 0; c < p.channels; ++c) PutSample(fill, p.sampleBytes, to + c * p.sampleBytes);

@@ -40,8 +40,7 @@ double CheckedPress(double value) {
 // A number, not a string or anything else numpy or float() would parse.
 double PressNumber(py::handle item) {
   if (!PyNumber_Check(item.ptr()) || PyComplex_Check(item.ptr())) {
-    throw TypeFault{"a press must be a number, not " +
-                    std::string(Py_TYPE(item.ptr())->tp_name)};
+    throw TypeFault{"a press must be a number, not " + std::string(Py_TYPE(item.ptr())->tp_name)};
   }
   const double value = PyFloat_AsDouble(item.ptr());
   if (value == -1.0 && PyErr_Occurred()) {
@@ -77,13 +76,15 @@ std::vector<Presses> EdgeRows(py::handle edges) {
     const py::array array = py::reinterpret_borrow<py::array>(edges);
     const char kind = array.dtype().kind();
     if (kind != 'i' && kind != 'u' && kind != 'f') {
-      throw TypeFault{"edges must hold numbers, not " + py::str(py::handle(array.dtype())).cast<std::string>()};
+      throw TypeFault{"edges must hold numbers, not " +
+                      py::str(py::handle(array.dtype())).cast<std::string>()};
     }
     if (array.ndim() != 2 || array.shape(1) != 4) {
       throw ValueFault{"edges must have shape (K, 4), not " +
                        py::str(edges.attr("shape")).cast<std::string>()};
     }
-    const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(edges);
+    const auto values =
+        py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(edges);
     const double* data = values.data();
     rows.resize(values.shape(0));
     for (std::size_t k = 0; k < rows.size(); ++k) {

@@ -33,8 +33,8 @@ void PaintRgb8SpanAvx512(const Rgb8SpanJob& job, int i, int jFirst, int jLast, s
   const __m512i fill = _mm512_set1_epi32(static_cast<int>(job.fill));
   // Each 128-bit lane's four pixels to its first twelve bytes, then the four
   // twelves side by side: sixteen pixels in 48 bytes.
-  const __m512i toThrees = _mm512_broadcast_i32x4(
-      _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  const __m512i toThrees =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
   const __m512i joinThrees = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
 
   const int count = jLast - jFirst + 1;

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "faults.h"
@@ -96,8 +96,8 @@ py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill,
   py::list blocks(rows.size());
   std::vector<PaintJob> jobs(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    jobs[k].place = Naming("edge " + std::to_string(k),
-                           [&] { return PlaceOnPicture(rows[k], array.strided); });
+    jobs[k].place =
+        Naming("edge " + std::to_string(k), [&] { return PlaceOnPicture(rows[k], array.strided); });
     py::array block = NewBlock(array, 2 * jobs[k].place.N + 1);
     jobs[k].out = block.mutable_data();
     blocks[k] = std::move(block);

@@ -26,9 +26,10 @@ constexpr int kShortRow = 256;
 // block row i, by the sample formula itself; row -1 where it is off the
 // picture. Built for AVX2 too, chosen when the processor has it: vector
 // lanes round as the scalar operations do, and nothing is contracted.
-__attribute__((target_clones("avx2", "default")))
-void PlaceStretch(const BlockPlace& b, int W, int H, int i, int jFirst, int count, int* columns,
-                  int* rows) {
+__attribute__((target_clones("avx2", "default"))) void PlaceStretch(const BlockPlace& b, int W,
+                                                                    int H, int i, int jFirst,
+                                                                    int count, int* columns,
+                                                                    int* rows) {
   for (int k = 0; k < count; ++k) {
     const SamplePosition s = SampleAt(i, jFirst + k, b.turn, b.centreX, b.centreY, W, H);
     // s.inside, tested without branches so that the loop stays one vector
@@ -106,11 +107,9 @@ void PaintTiles(const StridedPicture& p, const BlockPlace& b, const Sample* fill
     int first[kTileRows], last[kTileRows];
     int from = 2 * b.N + 1, to = -1;
     for (int k = 0; k < tileRows; ++k) {
-      const ColumnRun run =
-          2 * b.N < kShortRow
-              ? ColumnRun{-b.N, b.N}
-              : InsideRun(b.turn, b.centreX, b.centreY, p.width, p.height, b.N - (top + k), -b.N,
-                          b.N);
+      const ColumnRun run = 2 * b.N < kShortRow ? ColumnRun{-b.N, b.N}
+                                                : InsideRun(b.turn, b.centreX, b.centreY, p.width,
+                                                            p.height, b.N - (top + k), -b.N, b.N);
       first[k] = run.first + b.N;
       last[k] = run.last + b.N;
       Sample* const out = block + (top + k - firstRow) * rowSamples;

@@ -15,8 +15,8 @@ struct StridedPicture {
   const std::byte* data = nullptr;
   int width = 0;
   int height = 0;
-  int channels = 1;   // 1, 3 or 4
-  int sampleBytes = 1;  // 1, 2 or 4
+  int channels = 1;              // 1, 3 or 4
+  int sampleBytes = 1;           // 1, 2 or 4
   std::ptrdiff_t rowStride = 0;  // in bytes, any sign
   std::ptrdiff_t columnStride = 0;
   std::ptrdiff_t channelStride = 0;

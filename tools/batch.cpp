@@ -17,9 +17,9 @@
 #include "imaging/block_batch.h"
 #include "imaging/block_output.h"
 #include "imaging/exception.h"
+#include "imaging/shown_name.h"
 #include "info_json.h"
 #include "progress.h"
-#include "imaging/shown_name.h"
 
 namespace {
 
@@ -113,8 +113,9 @@ class Batch {
     if (job.output.empty()) return;
     try {
       // One thread a block: the pool keeps every processor busy.
-      WriteBlockOutput(picture_.View(), r, degToRad_, job.output, options_.format,
-                       {.jpegQuality = options_.quality.value_or(kDefaultJpegQuality), .threads = 1});
+      WriteBlockOutput(
+          picture_.View(), r, degToRad_, job.output, options_.format,
+          {.jpegQuality = options_.quality.value_or(kDefaultJpegQuality), .threads = 1});
     } catch (const Exception& e) {
       job.error = ShownName(job.output) + ": " + e.Message();
     } catch (const std::bad_alloc&) {
@@ -185,7 +186,8 @@ int RunBatch(const RotateOptions& options) {
     job.second = PointFromPress(e.X2, e.Y2, H);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
     job.lastRow = BlockLastRow(W, H, job.rotation, factors.degToRad);
-    if (options.pattern) job.output = options.pattern->Name(options.start + static_cast<long long>(k));
+    if (options.pattern)
+      job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
   }
   // Each block's buffers (its bands, the encoder's state) are a few hundred

@@ -31,8 +31,7 @@ auto Reading(const std::optional<std::string>& picture, Step step) {
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture) {
   return Reading(picture, [&] {
     if (!picture) {
-      const ParsedPayload carried =
-          ParsePicturePayload(CarriedPicturePayload());
+      const ParsedPayload carried = ParsePicturePayload(CarriedPicturePayload());
       // The stream lies in the program's own data, which outlives the reader.
       return std::make_unique<PictureReader>(carried.stream);
     }

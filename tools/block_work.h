@@ -26,4 +26,3 @@ std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string
 std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
                                                 const std::optional<std::string>& picture,
                                                 const PictureRect& rect);
-

@@ -56,8 +56,8 @@ std::vector<Edge> ParseEdgeList(std::string_view text) {
     const std::vector<std::string_view> fields = Fields(line);
     if (fields.empty()) continue;
     if (fields.size() != 4) {
-      throw EdgeListError{number, "expected four whole numbers X1 Y1 X2 Y2, got " +
-                                      std::to_string(fields.size())};
+      throw EdgeListError{
+          number, "expected four whole numbers X1 Y1 X2 Y2, got " + std::to_string(fields.size())};
     }
     Edge edge{.line = number};
     int* targets[] = {&edge.X1, &edge.Y1, &edge.X2, &edge.Y2};

@@ -40,14 +40,16 @@ OutputPattern::OutputPattern(const std::string& text) {
                          "' is not a number field; use %d, %0Nd (N up to " +
                          std::to_string(kMaxWidth) + ") or %% for a percent sign"};
     }
-    if (haveField) throw PatternError{"'" + text + "': the name pattern has more than one number field"};
+    if (haveField)
+      throw PatternError{"'" + text + "': the name pattern has more than one number field"};
     haveField = true;
     width_ = width;
     part = &after_;
     k = end;
   }
   if (!haveField) {
-    throw PatternError{"'" + text + "': with --edges the output is a name pattern with a number "
+    throw PatternError{"'" + text +
+                       "': with --edges the output is a name pattern with a number "
                        "field, such as block-%04d.png"};
   }
 }

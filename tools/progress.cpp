@@ -72,11 +72,12 @@ void Progress::Tick() {
 std::string Progress::Line() const {
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
   const char* stage = stage_.load();
-  if (total_ == 0 || *stage != '\0') return std::string("swivlet-rotate: ") + stage + ", " + Minutes(seconds);
+  if (total_ == 0 || *stage != '\0')
+    return std::string("swivlet-rotate: ") + stage + ", " + Minutes(seconds);
   const long long done = done_.load(std::memory_order_relaxed);
   const double rate = seconds > 0 ? done / seconds : 0;
-  std::string line = "swivlet-rotate: " + std::to_string(done) + " of " + std::to_string(total_) +
-                     " edges";
+  std::string line =
+      "swivlet-rotate: " + std::to_string(done) + " of " + std::to_string(total_) + " edges";
   char text[64];
   std::snprintf(text, sizeof text, ", %.1f/s", rate);
   line += text;

@@ -106,7 +106,8 @@ std::string LimitLines() {
          std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples (judged before\n";
 }
 
-constexpr char kAfterLimits[] = R"(anything is done, --info and --direction included). A picture file is read
+constexpr char kAfterLimits[] =
+    R"(anything is done, --info and --direction included). A picture file is read
 only up to the picture's end. With --edges, the picture is read once and the blocks are made on every
 processor at once; each is, pixel for pixel, what a run with the same presses
 writes. On a terminal, a run longer than about a second shows its progress
@@ -153,9 +154,10 @@ std::string RotateUsage() {
 
 std::string RotateHelp() {
   return kBeforeOutput +
-         std::string("  -o, --output OUT writes the block to OUT, in the format its name ends in\n"
-                     "                   (see the formats below); \"-\" writes it to standard output\n"
-                     "  --format FMT     with -o -: ") +
+         std::string(
+             "  -o, --output OUT writes the block to OUT, in the format its name ends in\n"
+             "                   (see the formats below); \"-\" writes it to standard output\n"
+             "  --format FMT     with -o -: ") +
          FormatNamesInWords() + "\n" + kAfterFormat + "\nFormats, by name and ending:\n" +
          FormatLines() + kAfterFormats + LimitLines() + kAfterLimits;
 }

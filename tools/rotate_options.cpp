@@ -13,7 +13,8 @@ long long ParseStart(const std::string& text) {
   long long value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec == std::errc::result_out_of_range || (ec == std::errc() && ptr == end && value > 1'000'000'000'000LL)) {
+  if (ec == std::errc::result_out_of_range ||
+      (ec == std::errc() && ptr == end && value > 1'000'000'000'000LL)) {
     throw UsageError{"--start '" + ShownName(text) + "' is out of range"};
   }
   if (ec != std::errc() || ptr != end || text.empty() || value < 0) {
@@ -30,7 +31,8 @@ BlockFormat ParseFormat(const std::string& name) {
   for (const BlockFormatEntry& entry : kBlockFormats) {
     known += (known.empty() ? "" : ", ") + std::string(entry.name);
   }
-  throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (" + known + ")"};
+  throw UsageError{"--format '" + ShownName(name) + "' is not one this tool writes (" + known +
+                   ")"};
 }
 
 int ParseQuality(const std::string& text) {
@@ -63,7 +65,8 @@ constexpr OptionRule kOptions[] = {
     {"info", 0, false, [](RotateOptions& o, const std::string&) { o.info = true; }},
     {"direction", 0, false, [](RotateOptions& o, const std::string&) { o.direction = true; }},
     {"quiet", 'q', false, [](RotateOptions& o, const std::string&) { o.quiet = true; }},
-    {"quality", 0, true, [](RotateOptions& o, const std::string& v) { o.quality = ParseQuality(v); }},
+    {"quality", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.quality = ParseQuality(v); }},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -115,7 +118,8 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
       throw NoFormatIn(*options.output);
     }
     if (!options.output && !options.info && !options.direction) {
-      throw UsageError{"nothing to do: give -o " + RotateOutputChoices() + ", --info or --direction"};
+      throw UsageError{"nothing to do: give -o " + RotateOutputChoices() +
+                       ", --info or --direction"};
     }
     CheckQuality(options);
     return;
@@ -124,7 +128,8 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
     throw UsageError{"--picture - and --edges - cannot both read standard input"};
   }
   if (options.direction) throw UsageError{"--direction is for one edge, not --edges"};
-  if (toStdout) throw UsageError{"with --edges, -o takes a name pattern such as block-%04d.png, not -"};
+  if (toStdout)
+    throw UsageError{"with --edges, -o takes a name pattern such as block-%04d.png, not -"};
   if (options.output) {
     try {
       options.pattern.emplace(*options.output);
@@ -168,7 +173,8 @@ GivenOption ReadOption(const std::string& arg) {
 }
 
 // The option's value, from its own word or the next one (k moves past it).
-std::string TakeValue(const GivenOption& given, const std::vector<std::string>& args, std::size_t& k) {
+std::string TakeValue(const GivenOption& given, const std::vector<std::string>& args,
+                      std::size_t& k) {
   if (!given.rule->takesValue) {
     if (given.attached) throw UsageError{given.spelled + " takes no value"};
     return {};
@@ -194,7 +200,8 @@ void ReadPresses(RotateOptions& options, const std::vector<std::string>& numbers
     return;
   }
   if (numbers.size() != 4) {
-    throw UsageError{"expected four whole numbers X1 Y1 X2 Y2, got " + std::to_string(numbers.size())};
+    throw UsageError{"expected four whole numbers X1 Y1 X2 Y2, got " +
+                     std::to_string(numbers.size())};
   }
   int* targets[] = {&options.X1, &options.Y1, &options.X2, &options.Y2};
   for (int n = 0; n < 4; ++n) {

@@ -24,10 +24,10 @@
 #include "geometry/rotation.h"
 #include "imaging/block_output.h"
 #include "imaging/exception.h"
+#include "imaging/shown_name.h"
 #include "info_json.h"
 #include "progress.h"
 #include "rotate_options.h"
-#include "imaging/shown_name.h"
 
 namespace {
 

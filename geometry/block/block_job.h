@@ -30,8 +30,7 @@ struct BlockJob {
 
 // Paints the samples j = jFirst .. jLast (both included, jFirst <= jLast) of
 // block row i into out[0 .. jLast - jFirst], outside samples as OutsideColour.
-using SpanPainter = void (*)(const BlockJob& job, int i, int jFirst, int jLast,
-                             std::uint32_t* out);
+using SpanPainter = void (*)(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 // Sets out[0 .. count - 1] to colour.
 using SpanFiller = void (*)(const BlockJob& job, std::uint32_t* out, int count,
                             std::uint32_t colour);

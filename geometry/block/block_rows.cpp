@@ -33,9 +33,9 @@ void PaintBlockRows(const BlockJob& job, RowRoutines routines, int firstRow, int
     int from = lastColumn + 1, to = -1;  // the columns any run covers
     for (int k = 0; k < rows; ++k) {
       const ColumnRun run = lastColumn < kShortRow
-                           ? ColumnRun{-job.N, lastColumn - job.N}
-                           : InsideRun(turn, job.centreX, job.centreY, job.W, job.H,
-                                       job.N - (top + k), -job.N, lastColumn - job.N);
+                                ? ColumnRun{-job.N, lastColumn - job.N}
+                                : InsideRun(turn, job.centreX, job.centreY, job.W, job.H,
+                                            job.N - (top + k), -job.N, lastColumn - job.N);
       std::uint32_t* const out = pixels + (top + k - firstRow) * stride;
       first[k] = run.first + job.N;
       last[k] = run.last + job.N;

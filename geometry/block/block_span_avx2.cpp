@@ -39,11 +39,11 @@ void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint3
     __m256 sx, sy, inside;
     SamplesAvx2(row, jLow, jHigh, sx, sy, inside);
 
-    const __m256i index = _mm256_add_epi32(
-        _mm256_mullo_epi32(_mm256_cvttps_epi32(sy), stride), _mm256_cvttps_epi32(sx));
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(sy), stride),
+                                           _mm256_cvttps_epi32(sx));
     if (job.readAhead != 0) ReadAhead(job, index);
-    __m256i colour = _mm256_mask_i32gather_epi32(
-        outside, reinterpret_cast<const int*>(job.pixels), index, _mm256_castps_si256(inside), 4);
+    __m256i colour = _mm256_mask_i32gather_epi32(outside, reinterpret_cast<const int*>(job.pixels),
+                                                 index, _mm256_castps_si256(inside), 4);
     colour = _mm256_or_si256(_mm256_and_si256(colour, colourBits), fixedBits);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), colour);
 

@@ -61,8 +61,8 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
     const __mmask16 wanted = static_cast<__mmask16>((1u << lanes) - 1);
     const __mmask16 inside = SamplesAvx512(row, jFirst + k, wanted, sx, sy);
 
-    const __m512i index = _mm512_add_epi32(
-        _mm512_mullo_epi32(_mm512_cvttps_epi32(sy), stride), _mm512_cvttps_epi32(sx));
+    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(sy), stride),
+                                           _mm512_cvttps_epi32(sx));
     if (job.readAhead != 0) ReadAhead(job, index);
     __m512i colour = _mm512_mask_i32gather_epi32(outside, inside, index, job.pixels, 4);
     colour = _mm512_or_si512(_mm512_and_si512(colour, colourBits), fixedBits);

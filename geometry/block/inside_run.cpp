@@ -49,7 +49,7 @@ long long FirstHolding(long long lo, long long hi, double guess, const Predicate
 }  // namespace
 
 ColumnRun InsideRun(BlockTurn turn, float centreX, float centreY, int W, int H, int i, int jFirst,
-               int jLast) {
+                    int jLast) {
   if (!std::isfinite(turn.c) || !std::isfinite(turn.s) || !std::isfinite(centreX) ||
       !std::isfinite(centreY)) {
     return {jFirst, jLast};

@@ -15,4 +15,4 @@ struct ColumnRun {
 // non-finite turn or centre the whole range comes back, to be tested sample
 // by sample.
 ColumnRun InsideRun(BlockTurn turn, float centreX, float centreY, int W, int H, int i, int jFirst,
-               int jLast);
+                    int jLast);

@@ -82,7 +82,8 @@ static inline __m512 JoinHalves(__m256 low, __m256 high) {
 // sy as stored singles; returns which of the `wanted` lanes are inside.
 static inline __mmask16 SamplesAvx512(const RowVectors16& v, int jFirst, __mmask16 wanted,
                                       __m512& sx, __m512& sy) {
-  const __m512d jLow = _mm512_add_pd(_mm512_set1_pd(jFirst), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m512d jLow =
+      _mm512_add_pd(_mm512_set1_pd(jFirst), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
   const __m512d jHigh = _mm512_add_pd(jLow, _mm512_set1_pd(8.0));
   sx = JoinHalves(
       _mm512_cvtpd_ps(_mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(jLow, v.c), v.is), v.cx)),

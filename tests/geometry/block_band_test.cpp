@@ -22,7 +22,7 @@ const AngleFactors kFactors = DeriveAngleFactors(SinglePi);
 
 struct BandCase {
   const char* name;
-  int W, H;                 // the picture
+  int W, H;                  // the picture
   FloatPoint first, second;  // the picked edge
   int bandRows;              // 0: the whole block in one band
 };
@@ -43,7 +43,9 @@ const BandCase kBandCases[] = {
 
 class BlockBandTest : public testing::TestWithParam<BandCase> {
  protected:
-  void SetUp() override { previous_ = SetMathErrorReporter([](const std::string&) {}); }
+  void SetUp() override {
+    previous_ = SetMathErrorReporter([](const std::string&) {});
+  }
   void TearDown() override { SetMathErrorReporter(previous_); }
 
  private:

@@ -58,7 +58,9 @@ const RegionCase kRegionCases[] = {
 
 class BlockRegionTest : public testing::TestWithParam<RegionCase> {
  protected:
-  void SetUp() override { previous_ = SetMathErrorReporter([](const std::string&) {}); }
+  void SetUp() override {
+    previous_ = SetMathErrorReporter([](const std::string&) {});
+  }
   void TearDown() override { SetMathErrorReporter(previous_); }
 
  private:
@@ -92,7 +94,8 @@ TEST_F(BlockRegionTest, RandomEdgesOnAndAroundOddPictures) {
       const FloatPoint a{float(x(random)), float(y(random))}, b{float(x(random)), float(y(random))};
       const Rotation r = RotationFromEdge(a, b, kFactors.radToDeg);
       SCOPED_TRACE(std::to_string(a.x) + "," + std::to_string(a.y) + " -> " + std::to_string(b.x) +
-                   "," + std::to_string(b.y) + " on " + std::to_string(W) + "x" + std::to_string(H));
+                   "," + std::to_string(b.y) + " on " + std::to_string(W) + "x" +
+                   std::to_string(H));
       ExpectSameRect(BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad),
                      BruteForce(W, H, r));
     }

@@ -34,14 +34,13 @@ TEST_P(DirectionTest, IsADoubleFromTheStoredFactor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DirectionTest,
-    testing::Values(
-        DirectionCase{edges::kInitial, 44.99999752921998, "45"},
-        DirectionCase{edges::kRightToLeft, 0, "0"},
-        DirectionCase{edges::kLeftToRight, 179.99999011687993, "180"},
-        DirectionCase{edges::kTopToBottom, 89.99999505843996, "90"},
-        DirectionCase{edges::kBottomToTop, -89.99999505843996, "-90"},
-        DirectionCase{edges::kBottomLeftToTopRight, -134.99999258765996, "-135"},
-        DirectionCase{edges::kNearlyLevel, -0.28937014755237644, "-0"}),
+    testing::Values(DirectionCase{edges::kInitial, 44.99999752921998, "45"},
+                    DirectionCase{edges::kRightToLeft, 0, "0"},
+                    DirectionCase{edges::kLeftToRight, 179.99999011687993, "180"},
+                    DirectionCase{edges::kTopToBottom, 89.99999505843996, "90"},
+                    DirectionCase{edges::kBottomToTop, -89.99999505843996, "-90"},
+                    DirectionCase{edges::kBottomLeftToTopRight, -134.99999258765996, "-135"},
+                    DirectionCase{edges::kNearlyLevel, -0.28937014755237644, "-0"}),
     [](const auto& info) { return std::string(info.param.edge.name); });
 
 TEST(Direction, CoincidingPointsReportTheDomainErrorAndReadPlusNan) {
@@ -58,11 +57,11 @@ TEST(DirectionText, RoundsHalfToEvenAndSignsEveryNegative) {
     double value;
     const char* text;
   };
-  for (const Row& r : {Row{0.5, "0"}, Row{1.5, "2"}, Row{2.5, "2"}, Row{-0.5, "-0"},
-                       Row{-0.0, "-0"}, Row{-1.5, "-2"}, Row{179.5, "180"}, Row{-134.5, "-134"},
-                       Row{0.49999999999999994, "0"},
-                       Row{-std::numeric_limits<double>::quiet_NaN(), "-NAN"},
-                       Row{std::numeric_limits<double>::quiet_NaN(), "+NAN"}}) {
+  for (const Row& r :
+       {Row{0.5, "0"}, Row{1.5, "2"}, Row{2.5, "2"}, Row{-0.5, "-0"}, Row{-0.0, "-0"},
+        Row{-1.5, "-2"}, Row{179.5, "180"}, Row{-134.5, "-134"}, Row{0.49999999999999994, "0"},
+        Row{-std::numeric_limits<double>::quiet_NaN(), "-NAN"},
+        Row{std::numeric_limits<double>::quiet_NaN(), "+NAN"}}) {
     EXPECT_EQ(DirectionText(r.value), r.text) << r.value;
   }
 }

@@ -49,9 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
         SideCase{"JustOverTheLimit", {0, 0}, {0, 5000}, 5000, 10001, false},
         SideCase{"TwoBillionApart", {-1e9f, 0}, {1e9f, 0}, 2'000'000'000, 4'000'000'001, false},
         // The float of 2^31 - 1 is 2^31: an edge of 2^32, past any int.
-        SideCase{"WholeIntRange", {-2147483648.0f, 0}, {2147483647.0f, 0}, kIntMax, 8'589'934'593, false},
-        SideCase{"CornerToCorner", {-2147483648.0f, -2147483648.0f}, {2147483647.0f, 2147483647.0f},
-                 kIntMax, 12'148'001'999, false},
+        SideCase{"WholeIntRange",
+                 {-2147483648.0f, 0},
+                 {2147483647.0f, 0},
+                 kIntMax,
+                 8'589'934'593,
+                 false},
+        SideCase{"CornerToCorner",
+                 {-2147483648.0f, -2147483648.0f},
+                 {2147483647.0f, 2147483647.0f},
+                 kIntMax,
+                 12'148'001'999,
+                 false},
         SideCase{"InfiniteEdge", {kInf, 0}, {0, 0}, kIntMax, kLongMax, false},
         SideCase{"NotANumber", {std::nanf(""), 0}, {0, 0}, kIntMax, kLongMax, false},
         SideCase{"CoincidingPoints", {80, 158}, {80, 158}, 0, 1, true}),
@@ -83,9 +92,11 @@ TEST_P(InsideCountTest, EqualsThePerSampleCount) {
   const BlockTurn turn = TurnOf(r.angle, kFactors.degToRad);
   std::int64_t plain = 0;
   for (int i = -r.N; i <= r.N; ++i) {
-    for (int j = -r.N; j <= r.N; ++j) plain += SampleAt(i, j, turn, r.centre.x, r.centre.y, W, H).inside;
+    for (int j = -r.N; j <= r.N; ++j)
+      plain += SampleAt(i, j, turn, r.centre.x, r.centre.y, W, H).inside;
   }
-  EXPECT_EQ(CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad), plain);
+  EXPECT_EQ(CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad),
+            plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,13 +6,13 @@
 // processor lacks are skipped.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <ostream>
-#include <cerrno>
 #include <random>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "coded_picture.h"
@@ -156,8 +156,10 @@ TEST_P(BlockPathTest, PicturesOfOddSizesOnTinyAndWideSurfaces) {
 TEST_P(BlockPathTest, LargeBlockOnALargePicture) {
   // Big enough for the painter to read ahead and write around the caches.
   RasterPicture picture = CodedPicture(1500, 1100);
-  const Edge edges[] = {{{1400, 900}, {800, 400}}, {{100, 1000}, {1300, 1000}},
-                        {{700, 50}, {700, 1050}}, {{1450, 30}, {20, 1080}}};
+  const Edge edges[] = {{{1400, 900}, {800, 400}},
+                        {{100, 1000}, {1300, 1000}},
+                        {{700, 50}, {700, 1050}},
+                        {{1450, 30}, {20, 1080}}};
   for (const Edge& edge : edges) ExpectSame(picture, 1601, 1401, edge);
 }
 
@@ -168,12 +170,11 @@ TEST_P(BlockPathTest, NonFiniteTurnOrCentrePaintsRed) {
   struct Odd {
     float cx, cy, angle;
   };
-  for (const Odd o : {Odd{nan, 10, 30}, Odd{10, inf, 30}, Odd{-inf, 10, 0}, Odd{10, 10, nan},
-                      Odd{10, 10, inf}}) {
+  for (const Odd o :
+       {Odd{nan, 10, 30}, Odd{10, inf, 30}, Odd{-inf, 10, 0}, Odd{10, 10, nan}, Odd{10, 10, inf}}) {
     RasterSurface reference(25, 25, 0), fast(25, 25, 0);
     DrawRotatedBlockReference(reference, picture, o.cx, o.cy, 12, o.angle, kFactors.degToRad);
-    DrawRotatedBlock(fast, picture, o.cx, o.cy, 12, o.angle, kFactors.degToRad,
-                     GetParam().options);
+    DrawRotatedBlock(fast, picture, o.cx, o.cy, 12, o.angle, kFactors.degToRad, GetParam().options);
     EXPECT_EQ(reference.Pixels(), fast.Pixels()) << o.cx << " " << o.cy << " " << o.angle;
   }
 }
@@ -208,15 +209,15 @@ TEST_P(BlockPathTest, OwnersHighBitsAreKeptOnEveryPixel) {
   EXPECT_EQ(reference.Pixels(), painted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, BlockPathTest,
-    testing::Values(PathCase{"Automatic", {1, BlockPath::Automatic}},
-                    PathCase{"Scalar", {1, BlockPath::Scalar}},
-                    PathCase{"Avx2", {1, BlockPath::Avx2}},
-                    PathCase{"Avx512", {1, BlockPath::Avx512}},
-                    PathCase{"ThreeThreadsScalar", {3, BlockPath::Scalar}},
-                    PathCase{"ThreadsPerProcessor", {0, BlockPath::Automatic}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, BlockPathTest,
+                         testing::Values(PathCase{"Automatic", {1, BlockPath::Automatic}},
+                                         PathCase{"Scalar", {1, BlockPath::Scalar}},
+                                         PathCase{"Avx2", {1, BlockPath::Avx2}},
+                                         PathCase{"Avx512", {1, BlockPath::Avx512}},
+                                         PathCase{"ThreeThreadsScalar", {3, BlockPath::Scalar}},
+                                         PathCase{"ThreadsPerProcessor",
+                                                  {0, BlockPath::Automatic}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Helper threads that cannot be started (a system out of threads) leave
 // their rows to the threads that run: the same pixels.
@@ -249,13 +250,16 @@ TEST(BlockThreads, RowsOfHelpersThatCannotStartArePaintedAllTheSame) {
 // give the correctly rounded single difference: checked on every binade of the
 // row, near H, at the tiny and the huge ends, and on random bit patterns.
 TEST(SingleSubtraction, RoundsAsTheDoubleDifferenceDoes) {
-  std::vector<float> rows = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
+  std::vector<float> rows = {0.0f,
+                             -0.0f,
+                             std::numeric_limits<float>::denorm_min(),
                              std::numeric_limits<float>::min(),
                              std::numeric_limits<float>::max(),
                              std::numeric_limits<float>::infinity(),
                              std::numeric_limits<float>::quiet_NaN()};
   std::mt19937 random(5);
-  for (int k = 0; k < 2'000'000; ++k) rows.push_back(FromBits(static_cast<std::uint32_t>(random())));
+  for (int k = 0; k < 2'000'000; ++k)
+    rows.push_back(FromBits(static_cast<std::uint32_t>(random())));
   for (const int H : {0, 1, 3, 199, 278, 4095, 4096, 16777215, 16777216}) {
     std::vector<float> near = rows;
     // Rows within a few units of H, and H plus or minus each power of two: where
@@ -307,9 +311,9 @@ TEST(InsideRun, IsExactlyTheRowsInsideSamples) {
         for (int j = -r.N; j <= jLast; ++j) {
           const bool inRun = j >= run.first && j <= run.last;
           ASSERT_EQ(SampleAt(i, j, turn, r.centre.x, r.centre.y, p.w, p.h).inside, inRun)
-              << "picture " << p.w << "x" << p.h << ", edge " << edge.first.x << ","
-              << edge.first.y << " -> " << edge.second.x << "," << edge.second.y << ", i " << i
-              << ", j " << j << ", run " << run.first << ".." << run.last;
+              << "picture " << p.w << "x" << p.h << ", edge " << edge.first.x << "," << edge.first.y
+              << " -> " << edge.second.x << "," << edge.second.y << ", i " << i << ", j " << j
+              << ", run " << run.first << ".." << run.last;
         }
       }
     }

@@ -30,18 +30,18 @@ TEST_P(PerpendicularPointTest, GivesThePointLeftOfTheEdge) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PerpendicularPointTest,
     testing::Values(
-        PerpendicularCase{"InitialCentre", edges::kInitial.first, edges::kInitial.second, 1,
-                          {0, 0}},
-        PerpendicularCase{"InitialApex", edges::kInitial.first, edges::kInitial.second, 2,
-                          {10, -10}},
+        PerpendicularCase{
+            "InitialCentre", edges::kInitial.first, edges::kInitial.second, 1, {0, 0}},
+        PerpendicularCase{
+            "InitialApex", edges::kInitial.first, edges::kInitial.second, 2, {10, -10}},
         PerpendicularCase{"PickedCentre", {120, 178}, {60, 148}, 1, {105, 133}},
         PerpendicularCase{"PickedApex", {120, 178}, {60, 148}, 2, {120, 103}},
         PerpendicularCase{"HalfPixelCentre", {0, 0}, {1, 0}, 1, {0.5f, 0.5f}},
         PerpendicularCase{"HalfPixelApex", {0, 0}, {1, 0}, 2, {0.5f, 1}},
-        PerpendicularCase{"CoincidingK1", edges::kCoinciding.first, edges::kCoinciding.second, 1,
-                          {80, 158}},
-        PerpendicularCase{"CoincidingK2", edges::kCoinciding.first, edges::kCoinciding.second, 2,
-                          {80, 158}}),
+        PerpendicularCase{
+            "CoincidingK1", edges::kCoinciding.first, edges::kCoinciding.second, 1, {80, 158}},
+        PerpendicularCase{
+            "CoincidingK2", edges::kCoinciding.first, edges::kCoinciding.second, 2, {80, 158}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records the pen moves and lines instead of painting them.

@@ -72,8 +72,7 @@ TEST_P(SquareTest, CornersLieWhereTheBlockPutsThem) {
   const BlockCorner places[] = {{h, h}, {-h, h}, {-h, -h}, {h, -h}};
   const auto corners = PickedSquareCorners(e.first, e.second);
   // The singles of the centre and of the cosine and sine.
-  const double tolerance =
-      1e-6 * (1 + length + std::abs(r.centre.x) + std::abs(r.centre.y));
+  const double tolerance = 1e-6 * (1 + length + std::abs(r.centre.x) + std::abs(r.centre.y));
   for (int k = 0; k < 4; ++k) {
     const double x = r.centre.x + places[k].j * turn.c - places[k].i * turn.s;
     const double y = r.centre.y + places[k].j * turn.s + places[k].i * turn.c;
@@ -83,8 +82,9 @@ TEST_P(SquareTest, CornersLieWhereTheBlockPutsThem) {
     // the sample there reads the picture where the guides draw the corner.
     const auto whole = static_cast<int>(h);
     if (whole == h) {
-      const SamplePosition s = SampleAt(static_cast<int>(places[k].i), static_cast<int>(places[k].j),
-                                        turn, r.centre.x, r.centre.y, 199, kPictureHeight);
+      const SamplePosition s =
+          SampleAt(static_cast<int>(places[k].i), static_cast<int>(places[k].j), turn, r.centre.x,
+                   r.centre.y, 199, kPictureHeight);
       const ImagePosition at = ImagePositionOf(corners[k].x, corners[k].y, kPictureHeight);
       EXPECT_NEAR(s.sx, at.x, tolerance) << "corner " << k;
       EXPECT_NEAR(s.sy, at.y, tolerance) << "corner " << k;
@@ -93,12 +93,12 @@ TEST_P(SquareTest, CornersLieWhereTheBlockPutsThem) {
 }
 
 // Every named edge with a direction.
-INSTANTIATE_TEST_SUITE_P(
-    NamedEdges, SquareTest,
-    testing::Values(edges::kInitial, edges::kRightToLeft, edges::kLeftToRight, edges::kTopToBottom,
-                    edges::kBottomToTop, edges::kBottomLeftToTopRight, edges::kNearlyLevel,
-                    edges::kNearlyLevelBack, edges::kCornerToCorner, edges::kFarDiagonal,
-                    edges::kFarLevel),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NamedEdges, SquareTest,
+                         testing::Values(edges::kInitial, edges::kRightToLeft, edges::kLeftToRight,
+                                         edges::kTopToBottom, edges::kBottomToTop,
+                                         edges::kBottomLeftToTopRight, edges::kNearlyLevel,
+                                         edges::kNearlyLevelBack, edges::kCornerToCorner,
+                                         edges::kFarDiagonal, edges::kFarLevel),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,7 +24,7 @@ Rotation RotationOf(const NamedEdge& edge) {
 }
 
 struct Landing {
-  int column, row;                      // in the block
+  int column, row;                            // in the block
   std::optional<std::pair<int, int>> source;  // picture column and row; none = red
 };
 
@@ -41,28 +41,71 @@ struct BlockCase {
 std::vector<BlockCase> Cases() {
   using P = std::pair<int, int>;
   return {
-      {edges::kInitial, {0, 0}, 28, 0x4233FFFF, 0x3F3504F4, 0x3F3504F2, 812,
+      {edges::kInitial,
+       {0, 0},
+       28,
+       0x4233FFFF,
+       0x3F3504F4,
+       0x3F3504F2,
+       812,
        {{28, 28, std::nullopt},  // sy = 278.0 is not below H
         {29, 28, P{0, 277}},
         {56, 0, P{0, 238}},  // sx = 3.3e-06 is not negative
         {0, 56, std::nullopt}}},
-      {edges::kRightToLeft, {100, 128}, 100, 0x00000000, 0x3F800000,
-       0x00000000, 39999,
-       {{0, 0, P{0, 50}}, {198, 100, P{198, 150}}, {199, 100, std::nullopt},
+      {edges::kRightToLeft,
+       {100, 128},
+       100,
+       0x00000000,
+       0x3F800000,
+       0x00000000,
+       39999,
+       {{0, 0, P{0, 50}},
+        {198, 100, P{198, 150}},
+        {199, 100, std::nullopt},
         {200, 200, std::nullopt}}},
-      {edges::kLeftToRight, {100, 228}, 100, 0x4333FFFF, 0xBF800000,
-       std::nullopt, std::nullopt,
-       {{100, 100, P{100, 50}}, {101, 100, P{99, 50}}, {200, 100, P{0, 49}},
+      {edges::kLeftToRight,
+       {100, 228},
+       100,
+       0x4333FFFF,
+       0xBF800000,
+       std::nullopt,
+       std::nullopt,
+       {{100, 100, P{100, 50}},
+        {101, 100, P{99, 50}},
+        {200, 100, P{0, 49}},
         {200, 0, std::nullopt}}},
-      {edges::kTopToBottom, {150, 178}, 100, 0x42B3FFFF, 0x341C0AE9,
-       0x3F800000, std::nullopt,
+      {edges::kTopToBottom,
+       {150, 178},
+       100,
+       0x42B3FFFF,
+       0x341C0AE9,
+       0x3F800000,
+       std::nullopt,
        {{100, 100, P{150, 100}}, {0, 100, P{149, 200}}, {0, 149, P{198, 200}}}},
-      {edges::kBottomLeftToTopRight, {10, 140}, 42, 0xC3070000, 0xBF3504F3, 0xBF3504F3,
-       std::nullopt, {{42, 42, P{10, 138}}}},
-      {edges::kNearlyLevel, {98.5f, 78.5f}, 198, 0xBE942853, std::nullopt,
-       std::nullopt, std::nullopt, {{198, 198, P{98, 199}}}},
-      {edges::kCornerToCorner, {237.5f, 238.5f}, 340, std::nullopt, std::nullopt, std::nullopt,
-       std::nullopt, {}},
+      {edges::kBottomLeftToTopRight,
+       {10, 140},
+       42,
+       0xC3070000,
+       0xBF3504F3,
+       0xBF3504F3,
+       std::nullopt,
+       {{42, 42, P{10, 138}}}},
+      {edges::kNearlyLevel,
+       {98.5f, 78.5f},
+       198,
+       0xBE942853,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       {{198, 198, P{98, 199}}}},
+      {edges::kCornerToCorner,
+       {237.5f, 238.5f},
+       340,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       {}},
   };
 }
 
@@ -102,8 +145,7 @@ TEST_P(RotatedBlockTest, EdgeGivesTheStatedBlock) {
   }
   if (c.inside) {
     EXPECT_EQ(static_cast<std::int64_t>(block.Pixels().size()) - red, *c.inside);
-    EXPECT_EQ(CountInsideSamples(kW, kH, r.centre.x, r.centre.y, r.N, r.angle,
-                                 kFactors.degToRad),
+    EXPECT_EQ(CountInsideSamples(kW, kH, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad),
               *c.inside);
   }
 }
@@ -131,12 +173,12 @@ TEST(RotatedBlock, ExactTrigonometryWouldMoveSamplesOfAVerticalEdge) {
   const Rotation r = RotationOf(edges::kTopToBottom);
   RasterPicture picture = CodedPicture(kW, kH);
   RasterSurface ours(201, 201), exact(201, 201);
-  DrawRotatedBlockReference(ours, picture, r.centre.x, r.centre.y, r.N, r.angle,
-                            kFactors.degToRad);
+  DrawRotatedBlockReference(ours, picture, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad);
   DrawRotatedBlockReference(exact, picture, r.centre.x, r.centre.y, r.N, 90.0f,
                             static_cast<float>(M_PI / 180.0));
   int differ = 0;
-  for (std::size_t k = 0; k < ours.Pixels().size(); ++k) differ += ours.Pixels()[k] != exact.Pixels()[k];
+  for (std::size_t k = 0; k < ours.Pixels().size(); ++k)
+    differ += ours.Pixels()[k] != exact.Pixels()[k];
   EXPECT_GT(differ, static_cast<int>(ours.Pixels().size()) / 4);
 }
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "form_fixture.h"
-#include "geometry/rotated_block.h"
 #include "geometry/raster_surface.h"
+#include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
 
 namespace {
@@ -102,8 +102,8 @@ TEST_F(FormCanvas, RowLandsWherePixelsWould) {
   std::vector<Colour> colours(330);
   for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = static_cast<Colour>(k * 0x010305u);
   const QImage start = form->Canvas.Image()->copy();
-  for (const QPoint at : {QPoint(-5, 300), QPoint(0, 0), QPoint(150, 310), QPoint(-5, -1),
-                          QPoint(2, 100000)}) {
+  for (const QPoint at :
+       {QPoint(-5, 300), QPoint(0, 0), QPoint(150, 310), QPoint(-5, -1), QPoint(2, 100000)}) {
     *form->Canvas.Image() = start.copy();
     form->Canvas.WriteRow(at.x(), at.y(), colours.data(), static_cast<int>(colours.size()));
     const QImage row = form->Canvas.Image()->copy();
@@ -140,7 +140,6 @@ TEST_F(FormCanvas, GrownPartShowsFormColourAndPictureAgain) {
   EXPECT_EQ(ShownColour(shown, 250, 250), picture);
 }
 
-
 // One contract for every surface: a read off the surface is kNoColour, never a
 // colour, and a read on it masks the owner's bits off.
 struct SurfaceCase {
@@ -156,21 +155,22 @@ TEST_P(OffSurfaceRead, GivesNoColourOnEverySide) {
   const std::unique_ptr<Surface> surface = GetParam().make(image);
   surface->SetPixel(0, 0, 0x00FFFFFFu);
   EXPECT_EQ(surface->Pixel(0, 0), 0x00FFFFFFu);
-  for (const QPoint off : {QPoint(-1, 0), QPoint(0, -1), QPoint(4, 0), QPoint(0, 3),
-                           QPoint(-100000, 100000)}) {
+  for (const QPoint off :
+       {QPoint(-1, 0), QPoint(0, -1), QPoint(4, 0), QPoint(0, 3), QPoint(-100000, 100000)}) {
     EXPECT_EQ(surface->Pixel(off.x(), off.y()), kNoColour) << off.x() << "," << off.y();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OffSurfaceRead,
-    ::testing::Values(
-        SurfaceCase{"Canvas", [](QImage& image) -> std::unique_ptr<Surface> {
-                      return std::make_unique<TCanvas>(&image);
-                    }},
-        SurfaceCase{"InMemory", [](QImage&) -> std::unique_ptr<Surface> {
-                      return std::make_unique<RasterSurface>(4, 3, 0);
-                    }}),
+    ::testing::Values(SurfaceCase{"Canvas",
+                                  [](QImage& image) -> std::unique_ptr<Surface> {
+                                    return std::make_unique<TCanvas>(&image);
+                                  }},
+                      SurfaceCase{"InMemory",
+                                  [](QImage&) -> std::unique_ptr<Surface> {
+                                    return std::make_unique<RasterSurface>(4, 3, 0);
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

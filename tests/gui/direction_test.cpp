@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectionCase{edges::kLeftToRight, {100, 278}, {{250, 22}, {350, 22}, {300, -78}}, "180"},
         DirectionCase{edges::kTopToBottom, {200, 178}, {{300, -28}, {300, 72}, {400, 22}}, "90"},
         DirectionCase{edges::kBottomToTop, {0, 178}, {{300, 72}, {300, -28}, {200, 22}}, "-90"},
-        DirectionCase{edges::kBottomLeftToTopRight, {-5, 155},
-                      {{210, 90}, {240, 60}, {195, 45}}, "-135"},
+        DirectionCase{
+            edges::kBottomLeftToTopRight, {-5, 155}, {{210, 90}, {240, 60}, {195, 45}}, "-135"},
         DirectionCase{edges::kNearlyLevel, {98, -20.5f}, {{398, 23}, {200, 22}, {298, 220}}, "-0"},
         DirectionCase{edges::kCoinciding, {80, 158}, {{280, 42}, {280, 42}, {280, 42}}, "+NAN"}),
     [](const auto& info) { return std::string(info.param.edge.name); });

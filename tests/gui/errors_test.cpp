@@ -2,9 +2,9 @@
 // that fail and leave the window working, the maths runtime's own box, and
 // the names the program takes from its file.
 #include "form_fixture.h"
+#include "imaging/exception.h"
 #include "platform/error_sink.h"
 #include "platform/error_text.h"
-#include "imaging/exception.h"
 #include "platform/program_title.h"
 
 namespace {
@@ -22,15 +22,15 @@ TEST_P(ErrorText, FullStopAddedAfterCharactersThatSortAfterIt) {
   EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ErrorText,
-    ::testing::Values(TextCase{"Stream read error", "Stream read error."},
-                      TextCase{"JPEG error #42", "JPEG error #42."},  // digit
-                      TextCase{"Done.", "Done."}, TextCase{"Stop!", "Stop!"},
-                      TextCase{"one,", "one,"}, TextCase{"(none)", "(none)"},
-                      TextCase{"dash-", "dash-"},     // 0x2D sorts before "."
-                      TextCase{"slash/", "slash/."},  // 0x2F sorts after it
-                      TextCase{"caf\xC3\xA9", "caf\xC3\xA9."}, TextCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, ErrorText,
+                         ::testing::Values(TextCase{"Stream read error", "Stream read error."},
+                                           TextCase{"JPEG error #42", "JPEG error #42."},  // digit
+                                           TextCase{"Done.", "Done."}, TextCase{"Stop!", "Stop!"},
+                                           TextCase{"one,", "one,"}, TextCase{"(none)", "(none)"},
+                                           TextCase{"dash-", "dash-"},     // 0x2D sorts before "."
+                                           TextCase{"slash/", "slash/."},  // 0x2F sorts after it
+                                           TextCase{"caf\xC3\xA9", "caf\xC3\xA9."},
+                                           TextCase{"", ""}));
 
 struct TitleCase {
   const char* path;
@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Title,
     ::testing::Values(TitleCase{"/usr/bin/swivlet", "swivlet", "swivlet"},
                       TitleCase{"/opt/x/SWIVLET.EXE", "Swivlet", "SWIVLET.EXE"},
-                      TitleCase{"build/my.tool.v2", "my", "my.tool.v2"},
-                      TitleCase{"Q", "Q", "Q"}));
+                      TitleCase{"build/my.tool.v2", "my", "my.tool.v2"}, TitleCase{"Q", "Q", "Q"}));
 
 // A bare form with one button whose click runs `Throw`.
 class FailingHandler : public ShownForm {

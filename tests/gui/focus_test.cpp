@@ -13,9 +13,7 @@ bool TestRan(const RecordingDialogs& d) {
 }
 }  // namespace
 
-TEST_F(Focus, TestHasTheFocusAtStart) {
-  EXPECT_EQ(QApplication::focusWidget(), form->Button1);
-}
+TEST_F(Focus, TestHasTheFocusAtStart) { EXPECT_EQ(QApplication::focusWidget(), form->Button1); }
 
 TEST_F(Focus, TabAndShiftTabMoveBetweenTheButtons) {
   QTest::keyClick(Window(), Qt::Key_Tab);

@@ -3,10 +3,9 @@
 #include <QGuiApplication>
 
 // Qt's test library entry for window-system mouse events, in layout units.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local,
-                                      const QPointF& global, Qt::MouseButtons state,
-                                      Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace {
 int timestamp = 1000;

@@ -102,8 +102,8 @@ TEST(GuideShapes, MarksAtThePressedPixelsAndTheSquareToTheLeftOfTheEdge) {
   ASSERT_EQ(both.outline.size(), 4u);
   // Edge (-110, -120) in y-up; its left normal (120, -110) lies down the
   // picture's rows and to the right: corners (160, 290) and (270, 170).
-  const std::pair<double, double> corners[] = {{150.5, 60.5}, {40.5, 180.5}, {160.5, 290.5},
-                                               {270.5, 170.5}};
+  const std::pair<double, double> corners[] = {
+      {150.5, 60.5}, {40.5, 180.5}, {160.5, 290.5}, {270.5, 170.5}};
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(both.outline[k].x, corners[k].first) << k;
     EXPECT_EQ(both.outline[k].y, corners[k].second) << k;

@@ -86,12 +86,12 @@ TEST_P(NothingKept, BeforeAnyRotateSaysThereIsNoBlockYet) {
   EXPECT_FALSE(clipboard->image || clipboard->text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NothingKept,
-    ::testing::Values(KeyCase{"Save", Qt::Key_S, Qt::ControlModifier},
-                      KeyCase{"CopyImage", Qt::Key_C, Qt::ControlModifier},
-                      KeyCase{"CopyCommand", Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, NothingKept,
+                         ::testing::Values(KeyCase{"Save", Qt::Key_S, Qt::ControlModifier},
+                                           KeyCase{"CopyImage", Qt::Key_C, Qt::ControlModifier},
+                                           KeyCase{"CopyCommand", Qt::Key_C,
+                                                   Qt::ControlModifier | Qt::ShiftModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class SavedFormat : public KeptBlockTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -132,7 +132,8 @@ TEST(SaveDialogFilter, OffersEveryFormatByEveryEnding) {
       const std::string pattern = std::string(1, '*').append(ending).append(" ");
       EXPECT_NE(patterns.find(pattern), std::string::npos) << offered;
     }
-    for (std::size_t p = 0, space; (space = patterns.find(' ', p)) != std::string::npos; p = space + 1) {
+    for (std::size_t p = 0, space; (space = patterns.find(' ', p)) != std::string::npos;
+         p = space + 1) {
       const std::string pattern = patterns.substr(p, space - p);
       BlockFormat format{};
       EXPECT_TRUE(BlockFormatOf("block" + pattern.substr(1), format)) << pattern;
@@ -228,14 +229,13 @@ TEST_P(OverTheLimit, BlockIsPaintedButNotKept) {
   EXPECT_FALSE(clipboard->image);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, OverTheLimit,
-    ::testing::Values(
-        // N = 7072: 14145^2 samples, just over the limit.
-        OverLimitCase{"JustOver", {7072.0f, 0.0f}, "14145"},
-        // N held at INT_MAX; (2N + 1)^2 would overflow 64 bits.
-        OverLimitCase{"FarPresses", {3'000'000'000.0f, 0.0f}, "6000000001"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, OverTheLimit,
+                         ::testing::Values(
+                             // N = 7072: 14145^2 samples, just over the limit.
+                             OverLimitCase{"JustOver", {7072.0f, 0.0f}, "14145"},
+                             // N held at INT_MAX; (2N + 1)^2 would overflow 64 bits.
+                             OverLimitCase{"FarPresses", {3'000'000'000.0f, 0.0f}, "6000000001"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeptBlockTest, NameWithoutAFormatShowsTheErrorAndWritesNothing) {
   RotateDiagonal();

@@ -30,7 +30,8 @@ TEST_F(Layout, ClientShowsFormColourAndThePictureOnePixelForOne) {
   EXPECT_EQ(ClientPixel(288, 278), face);
   TCanvas& bitmap = form->Image1->Picture.Bitmap().Canvas();
   for (const QPoint p : {QPoint(0, 0), QPoint(198, 277), QPoint(57, 131), QPoint(198, 0)}) {
-    EXPECT_EQ(ClientPixel(89 + p.x(), 1 + p.y()), bitmap.Pixel(p.x(), p.y())) << p.x() << "," << p.y();
+    EXPECT_EQ(ClientPixel(89 + p.x(), 1 + p.y()), bitmap.Pixel(p.x(), p.y()))
+        << p.x() << "," << p.y();
   }
 }
 

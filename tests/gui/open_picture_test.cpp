@@ -78,7 +78,8 @@ TEST_P(OpenWays, ShowTheFileAndResetThePoints) {
   ASSERT_EQ(form->ImageRect(*form->Image1), QRect(89, 1, kWidth, kHeight));
   EXPECT_EQ(ClientPixel(5, 5), form->Color());  // the client was refilled
   for (const QPoint p : {QPoint(0, 0), QPoint(kWidth - 1, kHeight - 1), QPoint(250, 290)}) {
-    EXPECT_EQ(ClientPixel(89 + p.x(), 1 + p.y()), CodedColour(p.x(), p.y())) << p.x() << "," << p.y();
+    EXPECT_EQ(ClientPixel(89 + p.x(), 1 + p.y()), CodedColour(p.x(), p.y()))
+        << p.x() << "," << p.y();
   }
   // A press on the new picture counts its rows from its own height.
   Click(Qt::LeftButton, OnPicture(300, 390));

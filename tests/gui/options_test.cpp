@@ -45,14 +45,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionsCase{"Nothing", {}, nullptr, false, false, false, nullptr},
         OptionsCase{"Picture", {"a.jpg"}, nullptr, false, false, false, "a.jpg"},
-        OptionsCase{"GuidesAfterPicture", {"a.png", "--guides"}, nullptr, false, false, true, "a.png"},
+        OptionsCase{
+            "GuidesAfterPicture", {"a.png", "--guides"}, nullptr, false, false, true, "a.png"},
         OptionsCase{"Help", {"--help", "--bogus"}, nullptr, true, false, false, nullptr},
         OptionsCase{"Version", {"--version"}, nullptr, false, true, false, nullptr},
-        OptionsCase{"DashNameAfterEndOfOptions", {"--", "-x.png"}, nullptr, false, false, false, "-x.png"},
+        OptionsCase{
+            "DashNameAfterEndOfOptions", {"--", "-x.png"}, nullptr, false, false, false, "-x.png"},
         OptionsCase{"StdinIsAName", {"-"}, nullptr, false, false, false, "-"},
-        OptionsCase{"UnknownOption", {"--bogus"}, "unknown option '--bogus'", false, false, false, nullptr},
-        OptionsCase{"QtOptionIsNotOurs", {"-style", "fusion"}, "unknown option '-style'", false, false, false, nullptr},
-        OptionsCase{"TwoPictures", {"a.png", "b.png"}, "one picture at most, got 'a.png' and 'b.png'", false, false, false, nullptr}),
+        OptionsCase{
+            "UnknownOption", {"--bogus"}, "unknown option '--bogus'", false, false, false, nullptr},
+        OptionsCase{"QtOptionIsNotOurs",
+                    {"-style", "fusion"},
+                    "unknown option '-style'",
+                    false,
+                    false,
+                    false,
+                    nullptr},
+        OptionsCase{"TwoPictures",
+                    {"a.png", "b.png"},
+                    "one picture at most, got 'a.png' and 'b.png'",
+                    false,
+                    false,
+                    false,
+                    nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LayoutCase {

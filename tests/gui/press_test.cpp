@@ -30,18 +30,18 @@ TEST_P(Presses, PickOnThePictureOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Presses,
-    ::testing::Values(
-        PressCase{"TopLeftPixel", Qt::LeftButton, {89, 1}, true, {0, 278}},
-        PressCase{"BottomRightPixel", Qt::LeftButton, {287, 278}, true, {198, 1}},
-        PressCase{"RightButton", Qt::RightButton, {89 + 120, 1 + 100}, true, {120, 178}},
-        PressCase{"MiddleButton", Qt::MiddleButton, {89 + 5, 1 + 277}, true, {5, 1}},
-        PressCase{"LeftOfPicture", Qt::LeftButton, {88, 50}, false, {}},
-        PressCase{"AbovePicture", Qt::LeftButton, {150, 0}, false, {}},
-        PressCase{"RightOfPicture", Qt::LeftButton, {288, 50}, false, {}},
-        PressCase{"BelowPicture", Qt::LeftButton, {150, 279}, false, {}},
-        PressCase{"OnTestButton", Qt::LeftButton, {100, 300}, false, {}},
-        PressCase{"RightOnRotateButton", Qt::RightButton, {170, 300}, false, {}},
-        PressCase{"BackButton", Qt::BackButton, {150, 100}, false, {}}),
+    ::testing::Values(PressCase{"TopLeftPixel", Qt::LeftButton, {89, 1}, true, {0, 278}},
+                      PressCase{"BottomRightPixel", Qt::LeftButton, {287, 278}, true, {198, 1}},
+                      PressCase{
+                          "RightButton", Qt::RightButton, {89 + 120, 1 + 100}, true, {120, 178}},
+                      PressCase{"MiddleButton", Qt::MiddleButton, {89 + 5, 1 + 277}, true, {5, 1}},
+                      PressCase{"LeftOfPicture", Qt::LeftButton, {88, 50}, false, {}},
+                      PressCase{"AbovePicture", Qt::LeftButton, {150, 0}, false, {}},
+                      PressCase{"RightOfPicture", Qt::LeftButton, {288, 50}, false, {}},
+                      PressCase{"BelowPicture", Qt::LeftButton, {150, 279}, false, {}},
+                      PressCase{"OnTestButton", Qt::LeftButton, {100, 300}, false, {}},
+                      PressCase{"RightOnRotateButton", Qt::RightButton, {170, 300}, false, {}},
+                      PressCase{"BackButton", Qt::BackButton, {150, 100}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using Capture = ShownForm;

@@ -52,9 +52,12 @@ TEST_P(BandPipelineTest, UsesEveryBandInOrderFromItsOwnSlot) {
 }
 
 const PipelineCase kPipelineCases[] = {
-    {"NoBand", 0, 4, 3},          {"OneBandOnManyThreads", 1, 4, 3},
-    {"OneThread", 9, 1, 3},       {"TwoThreadsFourSlots", 200, 2, 4},
-    {"MoreThreadsThanSlots", 300, 6, 2}, {"OneSlot", 50, 3, 1},
+    {"NoBand", 0, 4, 3},
+    {"OneBandOnManyThreads", 1, 4, 3},
+    {"OneThread", 9, 1, 3},
+    {"TwoThreadsFourSlots", 200, 2, 4},
+    {"MoreThreadsThanSlots", 300, 6, 2},
+    {"OneSlot", 50, 3, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Shapes, BandPipelineTest, testing::ValuesIn(kPipelineCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -108,7 +111,8 @@ TEST(BandPipelineThreads, FewerThreadsThanAskedStillUseEveryBandInOrder) {
   for (const int allowed : {1, 2}) {
     ScarceThreads scarce(allowed);
     std::vector<int> order;
-    RunBandsInOrder(200, 4, 3, [](int, int) {}, [&](int band, int) { order.push_back(band); });
+    RunBandsInOrder(
+        200, 4, 3, [](int, int) {}, [&](int band, int) { order.push_back(band); });
     EXPECT_EQ(scarce.started_, allowed);
     ASSERT_EQ(order.size(), 200u) << allowed << " threads";
     for (int k = 0; k < 200; ++k) ASSERT_EQ(order[k], k) << allowed << " threads";
@@ -119,7 +123,8 @@ TEST(BandPipelineThreads, NoThreadAtAllSaysSoBeforeAnyBand) {
   ScarceThreads none(0);
   std::atomic<int> made{0};
   try {
-    RunBandsInOrder(10, 2, 2, [&](int, int) { ++made; }, [](int, int) {});
+    RunBandsInOrder(
+        10, 2, 2, [&](int, int) { ++made; }, [](int, int) {});
     FAIL() << "ran without threads";
   } catch (const std::system_error& e) {
     EXPECT_EQ(std::string(e.what()),

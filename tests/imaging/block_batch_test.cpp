@@ -57,7 +57,8 @@ struct BatchRun {
   std::vector<std::atomic<int>> made;
   std::vector<std::atomic<bool>> rowsThere;
 
-  BatchRun(std::span<const std::uint8_t> bytes, const std::vector<BatchBlock>& blocks, unsigned threads)
+  BatchRun(std::span<const std::uint8_t> bytes, const std::vector<BatchBlock>& blocks,
+           unsigned threads)
       : made(blocks.size()), rowsThere(blocks.size()) {
     PictureReader reader(bytes);
     RegionPicture picture(kWidth, kHeight, PictureRect{0, 0, kWidth - 1, kHeight - 1});
@@ -65,7 +66,8 @@ struct BatchRun {
       ++made[k];
       bool there = true;
       for (int y = 0; y <= blocks[k].lastRow; ++y) {
-        for (int x = 0; x < kWidth; ++x) there &= (picture.Row(y)[x] & kColourBits) == PixelAt(x, y);
+        for (int x = 0; x < kWidth; ++x)
+          there &= (picture.Row(y)[x] & kColourBits) == PixelAt(x, y);
       }
       rowsThere[k] = there;
     });
@@ -91,8 +93,9 @@ TEST_P(BlockBatchThreads, APictureThatBreaksOffEndsTheBatchWithItsFailure) {
   std::vector<std::atomic<int>> made(blocks.size());
   PictureReader reader(bytes);
   RegionPicture picture(kWidth, kHeight, PictureRect{0, 0, kWidth - 1, kHeight - 1});
-  EXPECT_THROW(RunBlockBatch(reader, picture, blocks, GetParam(), [&](std::size_t k) { ++made[k]; }),
-               Exception);
+  EXPECT_THROW(
+      RunBlockBatch(reader, picture, blocks, GetParam(), [&](std::size_t k) { ++made[k]; }),
+      Exception);
   EXPECT_EQ(made.back(), 0) << "the block reading the last row was made";
   for (std::size_t k = 0; k < blocks.size(); ++k) EXPECT_LE(made[k], 1) << "block " << k;
 }

@@ -11,7 +11,8 @@
 inline std::uint32_t FixtureColour(int x, int y, int width, int height) {
   // Red beyond a tilted line near the right edge, as off-picture samples.
   if (3 * (x - width + width / 5) > y - height / 2) return 0x000000FFu;
-  std::uint32_t hash = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  std::uint32_t hash =
+      static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
   hash ^= hash >> 13;
   hash *= 0x5bd1e995u;
   const int grain = static_cast<int>(hash >> 28) - 8;

@@ -39,7 +39,8 @@ class JpegBlockTest : public testing::Test {
       for (int x = 0; x < width; ++x) {
         const std::uint32_t a = got.At(x, y), b = FixtureColour(x, y, width, height);
         for (int shift = 0; shift < 24; shift += 8) {
-          const int d = std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+          const int d =
+              std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
           worst = std::max(worst, d);
           sum += d;
         }
@@ -66,7 +67,8 @@ TEST_F(JpegBlockTest, DecodesToTheBlockWithinTheLossOfItsQuality) {
     // The expected loss: the reference encoder's at the same quality and
     // sampling, from the same pixels.
     std::vector<std::uint8_t> rgb = FixtureRgb(s.width, s.height);
-    const std::string header = "P6\n" + std::to_string(s.width) + " " + std::to_string(s.height) + "\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(s.width) + " " + std::to_string(s.height) + "\n255\n";
     Bytes ppm(header.begin(), header.end());
     ppm.insert(ppm.end(), rgb.begin(), rgb.end());
     WriteBytes(dir_ / "source.ppm", ppm);

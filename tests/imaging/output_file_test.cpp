@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   return names;
 }
 
@@ -181,7 +182,8 @@ TEST_P(OutputFileKinds, FullDiskSaysSoEvenWhereTheEncoderSaysOtherwise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileKinds,
-                         testing::Values(KindCase{"Anonymous", TemporaryKind::AnonymousWherePossible},
+                         testing::Values(KindCase{"Anonymous",
+                                                  TemporaryKind::AnonymousWherePossible},
                                          KindCase{"Named", TemporaryKind::Named}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -74,7 +74,8 @@ TEST_P(InkJpegTest, PictureFileShowsItAsViewersDo) {
       const Colour got = picture.Bitmap().Pixel(x, y);
       const Colour want = kSeen[(y / 8) * 2 + x / 8];
       for (int shift = 0; shift < 24; shift += 8) {
-        const int g = static_cast<int>(got >> shift & 0xFF), w = static_cast<int>(want >> shift & 0xFF);
+        const int g = static_cast<int>(got >> shift & 0xFF),
+                  w = static_cast<int>(want >> shift & 0xFF);
         ASSERT_LE(std::abs(g - w), GetParam().tolerance)
             << "pixel (" << x << ", " << y << ") channel " << shift / 8;
       }
@@ -164,7 +165,8 @@ TEST_P(EndlessTailTest, ReadingStopsAtThePicturesEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndlessTailTest,
-                         testing::Values(EndlessCase{"Jpeg", SmallJpeg}, EndlessCase{"Png", SmallPng}),
+                         testing::Values(EndlessCase{"Jpeg", SmallJpeg},
+                                         EndlessCase{"Png", SmallPng}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

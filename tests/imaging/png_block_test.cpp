@@ -105,11 +105,11 @@ TEST_P(PngBlockTest, DecodesToTheBlockEverywhere) {
   ASSERT_EQ(height, c.height);
   EXPECT_TRUE(libpng == want) << "libpng";
 
-  const CommandResult pillow = RunCommand(
-      std::string(SWIVLET_PYTHON3) +
-          " -c 'import sys; from PIL import Image; im = Image.open(\"block.png\"); "
-          "assert im.mode == \"RGB\"; sys.stdout.buffer.write(im.tobytes())'",
-      dir_);
+  const CommandResult pillow =
+      RunCommand(std::string(SWIVLET_PYTHON3) +
+                     " -c 'import sys; from PIL import Image; im = Image.open(\"block.png\"); "
+                     "assert im.mode == \"RGB\"; sys.stdout.buffer.write(im.tobytes())'",
+                 dir_);
   ASSERT_EQ(pillow.status, 0) << pillow.err;
   EXPECT_TRUE(std::vector<std::uint8_t>(pillow.out.begin(), pillow.out.end()) == want) << "Pillow";
 

@@ -84,7 +84,9 @@ TEST_P(PngSuiteTest, InterlacedGivesWhatItsTwinGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PngSuiteTest, testing::ValuesIn(InterlacedImages()),
-                         [](const auto& info) { return info.param.substr(0, info.param.size() - 4); });
+                         [](const auto& info) {
+                           return info.param.substr(0, info.param.size() - 4);
+                         });
 
 TEST(PngSuite, HoldsThirtyPairs) { EXPECT_EQ(InterlacedImages().size(), 30u); }
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "block_fixture.h"
 #include "geometry/angle_factors.h"
 #include "geometry/block_region.h"
 #include "geometry/math_runtime.h"
 #include "geometry/press.h"
 #include "geometry/rotation.h"
-#include "block_fixture.h"
 #include "imaging/block_file.h"
 #include "imaging/exception.h"
 #include "imaging/picture_file.h"
@@ -46,8 +46,8 @@ Bytes InkJpeg(int width, int height, J_COLOR_SPACE stored) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < 4; ++c) {
         noise = noise * 1103515245u + 12345u;
-        p.samples.push_back(static_cast<std::uint8_t>((x * (5 + c) + y * (3 + 2 * c)) % 200 +
-                                                      (noise >> 26)));
+        p.samples.push_back(
+            static_cast<std::uint8_t>((x * (5 + c) + y * (3 + 2 * c)) % 200 + (noise >> 26)));
       }
     }
   }
@@ -127,10 +127,12 @@ void ExpectRectanglesAsWhole(const Bytes& picture) {
     for (int y = 0; y < H; ++y) {
       for (int x = 0; x < W; ++x) {
         const std::size_t k = static_cast<std::size_t>(y) * W + x;
-        const bool inside = !rect.Empty() && x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
+        const bool inside =
+            !rect.Empty() && x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
         ASSERT_EQ(got[k], inside ? want[k] : kUntouched)
             << b.name << ": pixel " << x << "," << y << (inside ? " in" : " outside")
-            << " the rectangle " << rect.x0 << "," << rect.y0 << " .. " << rect.x1 << "," << rect.y1;
+            << " the rectangle " << rect.x0 << "," << rect.y0 << " .. " << rect.x1 << ","
+            << rect.y1;
       }
     }
   }
@@ -139,7 +141,8 @@ void ExpectRectanglesAsWhole(const Bytes& picture) {
 // A 301 x 229 picture cut in half still gives a rectangle near its top, and
 // refuses one reaching the cut, as it refuses the whole.
 void ExpectTopOfCutPicture(const Bytes& picture) {
-  const Bytes cut(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(picture.size() / 2));
+  const Bytes cut(picture.begin(),
+                  picture.begin() + static_cast<std::ptrdiff_t>(picture.size() / 2));
   RasterPicture whole = ReadPictureBytes(picture);
   const std::vector<Colour>& want = whole.Bitmap().Pixels();
   const PictureRect top{40, 10, 120, 60};
@@ -205,9 +208,9 @@ Bytes WrittenPng(const fs::path& dir) {
 }
 
 const PngPicture kPngPictures[] = {
-    {"Grey16", Suite("basn0g16.png")},          {"Rgb16", Suite("basn2c16.png")},
-    {"Palette4", Suite("basn3p04.png")},        {"GreyAlpha8", Suite("basn4a08.png")},
-    {"RgbAlpha16", Suite("basn6a16.png")},      {"GammaAndTransparency", Suite("ftbbn0g02.png")},
+    {"Grey16", Suite("basn0g16.png")},           {"Rgb16", Suite("basn2c16.png")},
+    {"Palette4", Suite("basn3p04.png")},         {"GreyAlpha8", Suite("basn4a08.png")},
+    {"RgbAlpha16", Suite("basn6a16.png")},       {"GammaAndTransparency", Suite("ftbbn0g02.png")},
     {"InterlacedRgb16", Suite("ibasn2c16.png")}, {"WrittenManyChunks", WrittenPng},
 };
 

@@ -2,8 +2,8 @@
 // the JPEG's pixels, and what each failure leaves behind.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "Swivlet0/carried_picture.h"
 #include "Swivlet0/convert_to_bitmap.h"
@@ -104,7 +104,8 @@ TEST(ConvertToBitmap, AskingForTheBitmapBeforeTheDrawLeavesAnEmptyPicture) {
 TEST(ConvertToBitmap, ATruncatedScanStillDecodesItsWarningsDropped) {
   const Bytes jpeg = CarriedJpeg();
   FormImage f;
-  f.image.Picture.LoadFromPayload(Payload("TJPEGImage", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)));
+  f.image.Picture.LoadFromPayload(
+      Payload("TJPEGImage", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)));
   ConvertToBitmap(f.image);
   ASSERT_NE(dynamic_cast<TBitmap*>(f.image.Picture.Graphic()), nullptr);
   EXPECT_EQ(f.image.Picture.Width(), 199);

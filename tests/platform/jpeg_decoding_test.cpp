@@ -30,9 +30,8 @@ class JpegDecodingTest : public testing::TestWithParam<Fixture> {
 
 PnmImage Reference(const std::filesystem::path& jpeg, const std::string& options) {
   const auto out = jpeg.parent_path() / (jpeg.stem().string() + ".ref");
-  const CommandResult r =
-      RunCommand("djpeg " + options + " '" + jpeg.string() + "' > '" + out.string() + "'",
-                 jpeg.parent_path());
+  const CommandResult r = RunCommand(
+      "djpeg " + options + " '" + jpeg.string() + "' > '" + out.string() + "'", jpeg.parent_path());
   if (r.status != 0) throw std::runtime_error("djpeg failed: " + r.err);
   return ReadPnm(out.string());
 }
@@ -78,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Fixture{"OnePixel", 1, 1, false, "-sample 2x2,1x1,1x1", false},
                     Fixture{"Restarts420", 40, 24, false, "-sample 2x2,1x1,1x1 -restart 1", false},
                     Fixture{"Greyscale", 15, 11, true, "", false},
-                    Fixture{"Progressive420", 21, 19, false, "-sample 2x2,1x1,1x1 -progressive", true},
+                    Fixture{"Progressive420", 21, 19, false, "-sample 2x2,1x1,1x1 -progressive",
+                            true},
                     Fixture{"ProgressiveGrey", 19, 21, true, "-progressive", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -95,7 +95,8 @@ TEST(JpegSettings, OtherDecoderSettingsWouldChangeTheCarriedPicture) {
     const PnmImage theirs = Reference(dir / "carried.jpg", other);
     int differ = 0;
     for (int y = 0; y < theirs.height; ++y)
-      for (int x = 0; x < theirs.width; ++x) differ += image.BitmapSurface().Pixel(x, y) != theirs.At(x, y);
+      for (int x = 0; x < theirs.width; ++x)
+        differ += image.BitmapSurface().Pixel(x, y) != theirs.At(x, y);
     EXPECT_GT(differ, 100) << other;
     std::filesystem::remove_all(dir);
   }

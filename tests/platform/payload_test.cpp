@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "imaging/exception.h"
 #include "platform/jpeg_image.h"
@@ -39,23 +39,51 @@ std::vector<PayloadCase> Cases() {
   Bytes withTail = Payload("TJPEGImage", jpeg);
   withTail.insert(withTail.end(), {1, 2, 3});
   return {
-      {"CarriedStream", [=] { return Payload("TJPEGImage", jpeg); }, std::pair{199, 278}, false, {}},
+      {"CarriedStream",
+       [=] { return Payload("TJPEGImage", jpeg); },
+       std::pair{199, 278},
+       false,
+       {}},
       {"BytesAfterTheStreamAreNotRead", [=] { return withTail; }, std::pair{199, 278}, false, {}},
       {"EmptyStream", [] { return Payload("TJPEGImage", {}); }, std::pair{0, 0}, false, {}},
       {"ClassNameInOtherCase", [=] { return Payload("TJpegImage", jpeg); }, {}, true, {}},
       {"ClassNameOfAnotherKind", [=] { return Payload("TBitmap", jpeg); }, {}, true, {}},
       {"EmptyBlock", [] { return Bytes{}; }, {}, false, "Stream read error"},
-      {"BlockEndsInTheName", [] { return Bytes{10, 'T', 'J', 'P'}; }, {}, false, "Stream read error"},
-      {"BlockEndsInTheLength", [] { return Cut(Payload("TJPEGImage", {}), 2); }, {}, false,
+      {"BlockEndsInTheName",
+       [] {
+         return Bytes{10, 'T', 'J', 'P'};
+       },
+       {},
+       false,
+       "Stream read error"},
+      {"BlockEndsInTheLength",
+       [] { return Cut(Payload("TJPEGImage", {}), 2); },
+       {},
+       false,
        "Stream read error"},
       {"StreamShorterThanItsLength",
-       [=] { return Payload("TJPEGImage", jpeg, static_cast<std::int64_t>(jpeg.size()) + 1); }, {},
-       false, "Stream read error"},
-      {"NegativeLength", [] { return Payload("TJPEGImage", {0xFF, 0xD8}, 0xFFFFFFFF); }, {}, false,
+       [=] { return Payload("TJPEGImage", jpeg, static_cast<std::int64_t>(jpeg.size()) + 1); },
+       {},
+       false,
        "Stream read error"},
-      {"NotAJpegStream", [] { return Payload("TJPEGImage", {'G', 'I', 'F', '8'}); }, {}, false,
+      {"NegativeLength",
+       [] {
+         return Payload("TJPEGImage", {0xFF, 0xD8}, 0xFFFFFFFF);
+       },
+       {},
+       false,
+       "Stream read error"},
+      {"NotAJpegStream",
+       [] {
+         return Payload("TJPEGImage", {'G', 'I', 'F', '8'});
+       },
+       {},
+       false,
        JpegError(JERR_NO_SOI)},
-      {"StreamEndsBeforeTheFrame", [=] { return Payload("TJPEGImage", head(140)); }, {}, false,
+      {"StreamEndsBeforeTheFrame",
+       [=] { return Payload("TJPEGImage", head(140)); },
+       {},
+       false,
        JpegError(JERR_NO_IMAGE)},
   };
 }

@@ -29,8 +29,8 @@ class GuardedBytes {
   explicit GuardedBytes(std::size_t size) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     mapped_ = (size + page - 1) / page * page + page;
-    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
     base_ = static_cast<std::uint8_t*>(m);
     mprotect(base_ + mapped_ - page, page, PROT_NONE);
@@ -52,8 +52,8 @@ struct Layout {
   const char* name;
   bool rowsReversed;
   bool columnsReversed;
-  bool transposed;  // columns are the outer axis
-  int pad;          // bytes after each pixel
+  bool transposed;    // columns are the outer axis
+  int pad;            // bytes after each pixel
   int channelStride;  // 1: a pixel's samples side by side; 0: one plane each
 };
 
@@ -93,8 +93,8 @@ std::vector<std::uint8_t> Formula(const StridedPicture& p, const BlockPlace& b,
   std::vector<std::uint8_t> block;
   for (int r = 0; r < side; ++r) {
     for (int k = 0; k < side; ++k) {
-      const SamplePosition s = SampleAt(b.N - r, k - b.N, b.turn, b.centreX, b.centreY, p.width,
-                                        p.height);
+      const SamplePosition s =
+          SampleAt(b.N - r, k - b.N, b.turn, b.centreX, b.centreY, p.width, p.height);
       for (int c = 0; c < 3; ++c) {
         block.push_back(s.inside ? static_cast<std::uint8_t>(
                                        p.data[static_cast<std::ptrdiff_t>(s.sy) * p.rowStride +
@@ -117,7 +117,9 @@ std::vector<BlockPlace> Places(int W, int H, int count, unsigned seed) {
   std::vector<BlockPlace> places;
   for (int k = 0; k < count; ++k) {
     const float a = k % 7 == 0 ? 0.0f : k % 7 == 1 ? 1.5707964f : angle(random);
-    places.push_back(BlockPlace{{std::cos(a), std::sin(a)}, x(random), y(random),
+    places.push_back(BlockPlace{{std::cos(a), std::sin(a)},
+                                x(random),
+                                y(random),
                                 k % 3 == 0 ? large(random) : small(random)});
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -195,10 +197,16 @@ TEST_P(StridedPathTest, RowsBeyond32BitOffsetsGiveTheFormulasSamples) {
             static_cast<std::uint8_t>(100 + row * 20 + k);
       }
     }
-    const StridedPicture p{reinterpret_cast<const std::byte*>(bytes.data() + first), W, H, 3, 1,
-                           reversed ? -rowStride : rowStride, 3, 1};
-    for (const BlockPlace& b : {BlockPlace{{1.0f, 0.0f}, 2.0f, 1.0f, 3},
-                                BlockPlace{{0.6f, 0.8f}, 1.5f, 0.5f, 2}}) {
+    const StridedPicture p{reinterpret_cast<const std::byte*>(bytes.data() + first),
+                           W,
+                           H,
+                           3,
+                           1,
+                           reversed ? -rowStride : rowStride,
+                           3,
+                           1};
+    for (const BlockPlace& b :
+         {BlockPlace{{1.0f, 0.0f}, 2.0f, 1.0f, 3}, BlockPlace{{0.6f, 0.8f}, 1.5f, 0.5f, 2}}) {
       const std::vector<std::uint8_t> want = Formula(p, b, fill);
       std::vector<std::uint8_t> block(want.size(), 0xEE);
       PaintStridedBlock(p, b, fill, 0, 2 * b.N, block.data(), GetParam().path);

@@ -19,15 +19,17 @@ inline Bytes ReadBytes(const std::filesystem::path& path) {
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes CarriedJpeg() { return ReadBytes(SWIVLET_CARRIED_JPEG); }
 
 // A textured source picture (smooth ramps and noise, so the transform and the
 // chroma filter both matter), as PPM or, for grey, PGM.
-inline void WriteSourcePicture(const std::filesystem::path& path, int width, int height, bool grey) {
+inline void WriteSourcePicture(const std::filesystem::path& path, int width, int height,
+                               bool grey) {
   std::ofstream out(path, std::ios::binary);
   out << (grey ? "P5\n" : "P6\n") << width << ' ' << height << "\n255\n";
   std::uint32_t noise = 12345;
@@ -49,17 +51,17 @@ inline std::filesystem::path MakeJpeg(const std::filesystem::path& dir, const st
   const auto source = dir / (name + (grey ? ".pgm" : ".ppm"));
   WriteSourcePicture(source, width, height, grey);
   const auto jpeg = dir / (name + ".jpg");
-  const CommandResult r = RunCommand("cjpeg -quality 75 " + cjpegOptions + " '" + source.string() +
-                                         "' > '" + jpeg.string() + "'",
-                                     dir);
+  const CommandResult r = RunCommand(
+      "cjpeg -quality 75 " + cjpegOptions + " '" + source.string() + "' > '" + jpeg.string() + "'",
+      dir);
   if (r.status != 0) throw std::runtime_error("cjpeg failed: " + r.err);
   return jpeg;
 }
 
 // The payload block of a picture: class-name length, class name, L, stream.
-inline Bytes Payload(const std::string& className, const Bytes& stream,
-                     std::int64_t length = -1) {
-  const auto L = static_cast<std::uint32_t>(length < 0 ? static_cast<std::int64_t>(stream.size()) : length);
+inline Bytes Payload(const std::string& className, const Bytes& stream, std::int64_t length = -1) {
+  const auto L =
+      static_cast<std::uint32_t>(length < 0 ? static_cast<std::int64_t>(stream.size()) : length);
   Bytes block(1 + className.size() + 4 + stream.size());
   block[0] = static_cast<std::uint8_t>(className.size());
   auto at = std::copy(className.begin(), className.end(), block.begin() + 1);

@@ -13,10 +13,10 @@
 struct JpegToWrite {
   int width = 16;
   int height = 16;
-  int components = 3;  // 1 grey, 3 RGB, 4 CMYK
-  J_COLOR_SPACE stored = JCS_YCbCr;  // the colour space in the file
-  bool adobeMarker = true;           // only meaningful for four components
-  int progressiveScans = 0;          // 0: one baseline scan
+  int components = 3;                      // 1 grey, 3 RGB, 4 CMYK
+  J_COLOR_SPACE stored = JCS_YCbCr;        // the colour space in the file
+  bool adobeMarker = true;                 // only meaningful for four components
+  int progressiveScans = 0;                // 0: one baseline scan
   std::vector<jpeg_scan_info> scanScript;  // used instead, when given
   // Samples in the order of `components`, row by row.
   std::vector<std::uint8_t> samples;
@@ -105,7 +105,8 @@ inline std::vector<std::uint8_t> RepeatedScanJpeg(int width, int height, int sca
   for (std::size_t k = 0; k + 1 < jpeg.size(); ++k) {
     if (jpeg[k] == 0xFF && jpeg[k + 1] == 0xDA) last = k;
   }
-  const std::vector<std::uint8_t> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.end() - 2);
+  const std::vector<std::uint8_t> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last),
+                                       jpeg.end() - 2);
   for (int k = 2; k < scans; ++k) jpeg.insert(jpeg.end() - 2, scan.begin(), scan.end());
   return jpeg;
 }

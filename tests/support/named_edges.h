@@ -35,8 +35,8 @@ inline constexpr NamedEdge kFarDiagonal{"FarDiagonal", {20000, -20000}, {-20000,
 inline constexpr NamedEdge kFarLevel{"FarLevel", {20000, 139}, {-20000, 139}};
 
 inline constexpr NamedEdge kAll[] = {
-    kInitial,     kRightToLeft,     kLeftToRight, kTopToBottom,     kBottomToTop,
-    kBottomLeftToTopRight, kNearlyLevel, kNearlyLevelBack, kCoinciding, kCornerToCorner,
-    kFarDiagonal, kFarLevel,
+    kInitial,     kRightToLeft,          kLeftToRight, kTopToBottom,
+    kBottomToTop, kBottomLeftToTopRight, kNearlyLevel, kNearlyLevelBack,
+    kCoinciding,  kCornerToCorner,       kFarDiagonal, kFarLevel,
 };
 }  // namespace edges

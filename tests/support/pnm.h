@@ -28,7 +28,8 @@ inline PnmImage ReadPnm(const std::string& path) {
     throw std::runtime_error("not an 8-bit binary PPM/PGM: " + path);
   }
   const int channels = magic == "P6" ? 3 : 1;
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
   const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
   if (bytes.size() != count * channels) throw std::runtime_error("wrong pixel count in " + path);
   image.pixels.resize(count);

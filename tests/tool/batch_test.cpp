@@ -63,7 +63,8 @@ class BatchTest : public testing::TestWithParam<int> {
     std::ofstream(*dir_ / "edges.txt") << list;
     fs::create_directory(*dir_ / "out");
     batch_ = new CommandResult(RunCommand(
-        Rotate() + " --picture picture.jpg --edges edges.txt -o 'out/block-%03d.ppm' --start 7 --info",
+        Rotate() +
+            " --picture picture.jpg --edges edges.txt -o 'out/block-%03d.ppm' --start 7 --info",
         *dir_));
   }
   static void TearDownTestSuite() {
@@ -88,9 +89,9 @@ TEST_P(BatchTest, BlockIsWhatASingleRunWrites) {
   const int k = GetParam();
   const BatchEdge& edge = kEdges[k];
   const fs::path single = *dir_ / ("single-" + std::to_string(k) + ".ppm");
-  const CommandResult one = RunCommand(
-      Rotate() + " --picture picture.jpg " + edge.presses + " -o " + single.filename().string() + " --info",
-      *dir_);
+  const CommandResult one = RunCommand(Rotate() + " --picture picture.jpg " + edge.presses +
+                                           " -o " + single.filename().string() + " --info",
+                                       *dir_);
   EXPECT_EQ(batch_->status, 1) << "the edge over the limit fails the batch";
 
   // The --info line of this edge: in the list's order, with its line.
@@ -99,30 +100,36 @@ TEST_P(BatchTest, BlockIsWhatASingleRunWrites) {
   for (std::string line; std::getline(out, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), std::size(kEdges));
   const std::string& info = lines[k];
-  EXPECT_EQ(info.rfind("{\"line\": " + ListLine(k) + ", \"output\": \"" + Output(k) + "\", ", 0), 0u) << info;
+  EXPECT_EQ(info.rfind("{\"line\": " + ListLine(k) + ", \"output\": \"" + Output(k) + "\", ", 0),
+            0u)
+      << info;
 
   if (edge.overLimit) {
     EXPECT_EQ(one.status, 1);
     EXPECT_FALSE(fs::exists(*dir_ / Output(k)));
-    const std::string message = "block of 10001 x 10001 samples is over the limit of 100 megasamples";
+    const std::string message =
+        "block of 10001 x 10001 samples is over the limit of 100 megasamples";
     EXPECT_NE(batch_->err.find("swivlet-rotate: edges.txt:" + ListLine(k) + ": " + message + "\n"),
               std::string::npos)
         << batch_->err;
-    EXPECT_NE(info.find("\"inside\": null, \"error\": \"" + message + "\"}"), std::string::npos) << info;
+    EXPECT_NE(info.find("\"inside\": null, \"error\": \"" + message + "\"}"), std::string::npos)
+        << info;
     return;
   }
   ASSERT_EQ(one.status, 0) << one.err;
   // The single run's object, braces and all, is the batch's line without its
   // own members.
   std::string members = one.out.substr(1, one.out.size() - 3);
-  EXPECT_EQ(info, "{\"line\": " + ListLine(k) + ", \"output\": \"" + Output(k) + "\", " + members + "}");
+  EXPECT_EQ(info,
+            "{\"line\": " + ListLine(k) + ", \"output\": \"" + Output(k) + "\", " + members + "}");
 
   const PnmImage got = ReadPnm((*dir_ / Output(k)).string());
   const PnmImage want = ReadPnm(single.string());
   ASSERT_EQ(got.width, want.width);
   ASSERT_EQ(got.height, want.height);
   for (std::size_t p = 0; p < want.pixels.size(); ++p) {
-    ASSERT_EQ(got.pixels[p], want.pixels[p]) << "block pixel " << p % want.width << "," << p / want.width;
+    ASSERT_EQ(got.pixels[p], want.pixels[p])
+        << "block pixel " << p % want.width << "," << p / want.width;
   }
 }
 
@@ -141,13 +148,16 @@ class BatchFiles : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   CommandResult Run(const std::string& args) { return RunCommand(Rotate() + " " + args, dir_); }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+  }
   fs::path dir_;
 };
 
 TEST_F(BatchFiles, AnUnwritableOutputInTheMiddleFailsAloneOnItsLine) {
-  Write("edges.txt", "10 10 60 40\n20 200 150 40\n# the third output's name is taken by a folder\n"
-                     "0 258 -20 278\n100 50 100 150\n");
+  Write("edges.txt",
+        "10 10 60 40\n20 200 150 40\n# the third output's name is taken by a folder\n"
+        "0 258 -20 278\n100 50 100 150\n");
   fs::create_directories(dir_ / "out" / "b-2.png");
   const CommandResult r = Run("--picture picture.jpg --edges edges.txt -o out/b-%d.png --info");
   EXPECT_EQ(r.status, 1);
@@ -170,7 +180,7 @@ TEST_F(BatchFiles, AnUnwritableOutputInTheMiddleFailsAloneOnItsLine) {
 // is still on its way, and each is still what a single run writes.
 TEST_F(BatchFiles, BlocksMadeWhileThePictureComesAreThoseOfSingleRuns) {
   // Among them, squares centred above the middle whose reach goes below it.
-  const char* presses[] = {"20 30 60 10",   "190 0 150 40",  "-10 -10 30 20", "130 40 70 40",
+  const char* presses[] = {"20 30 60 10",   "190 0 150 40",  "-10 -10 30 20",  "130 40 70 40",
                            "150 60 60 70",  "40 90 120 100", "100 270 60 260", "0 258 -20 278",
                            "20 200 150 40", "80 120 80 120", "0 0 198 277"};
   std::string list;
@@ -178,14 +188,15 @@ TEST_F(BatchFiles, BlocksMadeWhileThePictureComesAreThoseOfSingleRuns) {
   Write("edges.txt", list);
   const std::uintmax_t size = fs::file_size(dir_ / "picture.jpg");
   const std::string half = std::to_string(size / 2);
-  const CommandResult r = RunCommand("(head -c " + half + " picture.jpg; sleep 0.5; tail -c +$((" + half +
-                              " + 1)) picture.jpg) | " + Rotate() +
-                                     " --picture - --edges edges.txt -o b-%d.ppm",
+  const CommandResult r = RunCommand("(head -c " + half + " picture.jpg; sleep 0.5; tail -c +$((" +
+                                         half + " + 1)) picture.jpg) | " + Rotate() +
+                                         " --picture - --edges edges.txt -o b-%d.ppm",
                                      dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   for (std::size_t k = 0; k < std::size(presses); ++k) {
     ASSERT_EQ(Run(std::string("--picture picture.jpg ") + presses[k] + " -o single.ppm").status, 0);
-    EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".ppm")), Slurp(dir_ / "single.ppm")) << presses[k];
+    EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".ppm")), Slurp(dir_ / "single.ppm"))
+        << presses[k];
   }
 }
 
@@ -214,14 +225,19 @@ struct ListCase {
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 const ListCase kFaultyLists[] = {
-    {"MissingField", "1 2 3 4\n5 6 7\n", "edges.txt:2: expected four whole numbers X1 Y1 X2 Y2, got 3"},
+    {"MissingField", "1 2 3 4\n5 6 7\n",
+     "edges.txt:2: expected four whole numbers X1 Y1 X2 Y2, got 3"},
     {"FieldTooMany", "1 2 3 4 5\n", "edges.txt:1: expected four whole numbers X1 Y1 X2 Y2, got 5"},
     {"NotANumber", "# c\n1 2 x 4\n", "edges.txt:2: 'x' is not a whole number"},
     {"NumberWithUnit", "1 2 3 4px\n", "edges.txt:1: '4px' is not a whole number"},
     {"Fraction", "1.5 2 3 4\n", "edges.txt:1: '1.5' is not a whole number"},
     {"CommaSeparated", "1,2,3,4\n", "edges.txt:1: expected four whole numbers X1 Y1 X2 Y2, got 1"},
-    {"OutOfRange", "1 2 3 4\n\n1 2 3 99999999999\n", "edges.txt:3: '99999999999' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
-    {"NegativeOutOfRange", "-2147483649 0 0 0\n", "edges.txt:1: '-2147483649' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
+    {"OutOfRange", "1 2 3 4\n\n1 2 3 99999999999\n",
+     "edges.txt:3: '99999999999' is out of range (presses are whole numbers from -2147483648 to "
+     "2147483647)"},
+    {"NegativeOutOfRange", "-2147483649 0 0 0\n",
+     "edges.txt:1: '-2147483649' is out of range (presses are whole numbers from -2147483648 to "
+     "2147483647)"},
     {"FaultAfterManyGoodLines", "1 2 3 4\n1 2 3 4\n1 2 3 4\n1 2 3 4\n1 2 3\n",
      "edges.txt:5: expected four whole numbers X1 Y1 X2 Y2, got 3"},
     {"EmptyFile", "", "edges.txt: no edge in the list"},
@@ -302,11 +318,12 @@ TEST_F(BatchFiles, InterruptedFinishedOutputsStayAndNoneIsPartial) {
     // Far more work than the wait for the first output: the signal comes
     // while blocks are being written.
     std::string list;
-    for (int k = 0; k < 4000; ++k) list += std::to_string(k % 50) + " 270 " + std::to_string(150 + k % 40) + " 20\n";
+    for (int k = 0; k < 4000; ++k)
+      list += std::to_string(k % 50) + " 270 " + std::to_string(150 + k % 40) + " 20\n";
     Write("edges.txt", list);
-    const pid_t pid = Spawn({Rotate(), "--picture", "picture.jpg", "--edges", "edges.txt", "-o",
-                             "out/b-%04d.png"},
-                            dir_);
+    const pid_t pid = Spawn(
+        {Rotate(), "--picture", "picture.jpg", "--edges", "edges.txt", "-o", "out/b-%04d.png"},
+        dir_);
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(fs::exists(dir_ / "out" / "b-0000.png") && fs::exists(dir_ / "out" / "b-0001.png")) &&

@@ -44,7 +44,8 @@ const FormCase kForms[] = {
     {"PictureWithEquals", "--picture=picture.jpg -o out.ppm -- -20 200 150 40", nullptr},
     {"PictureWithSpace", "-20 200 --picture picture.jpg 150 40 -o out.ppm", nullptr},
     {"Quiet", "-q -20 200 150 40 --output=out.ppm", nullptr},
-    {"RepeatedOutput", "-o a.ppm --output=b.ppm -20 200 150 40", "--output is given more than once"},
+    {"RepeatedOutput", "-o a.ppm --output=b.ppm -20 200 150 40",
+     "--output is given more than once"},
     {"RepeatedShortOutput", "-o a.ppm -o b.ppm -20 200 150 40", "-o is given more than once"},
     {"RepeatedPicture", "--picture a.jpg --picture=b.jpg 1 2 3 4 -o a.ppm",
      "--picture is given more than once"},
@@ -54,23 +55,29 @@ const FormCase kForms[] = {
     {"OptionAfterDoubleDash", "-- -20 200 150 40 -o out.ppm",
      "expected four whole numbers X1 Y1 X2 Y2, got 6"},
     {"UnknownLongOption", "--colour=red 1 2 3 4 -o a.ppm", "unknown option '--colour=red'"},
-    {"PressOutOfRange", "1 2 3 4294967296 -o a.ppm", "'4294967296' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
+    {"PressOutOfRange", "1 2 3 4294967296 -o a.ppm",
+     "'4294967296' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
     {"FormatWithAFile", "--format ppm -o a.png 1 2 3 4",
      "--format is for -o - only; a file's name ends in the format it gets"},
-    {"FormatUnknown", "-o - --format gif 1 2 3 4", "--format 'gif' is not one this tool writes (png, ppm, jpeg)"},
-    {"StandardOutputTwice", "-o - --info 1 2 3 4", "-o - and --info would both write to standard output"},
-    {"StartWithoutEdges", "--start 3 1 2 3 4 -o a.ppm", "--start numbers the outputs of --edges only"},
+    {"FormatUnknown", "-o - --format gif 1 2 3 4",
+     "--format 'gif' is not one this tool writes (png, ppm, jpeg)"},
+    {"StandardOutputTwice", "-o - --info 1 2 3 4",
+     "-o - and --info would both write to standard output"},
+    {"StartWithoutEdges", "--start 3 1 2 3 4 -o a.ppm",
+     "--start numbers the outputs of --edges only"},
     {"StartNegative", "--edges edges.txt -o b%d.png --start=-1",
      "--start takes a whole number from 0 up, not '-1'"},
     {"PressesWithEdges", "--edges edges.txt -o b%d.png 1 2 3 4",
      "with --edges the presses come from the edge list; '1' is one too many"},
-    {"DirectionWithEdges", "--edges edges.txt --direction", "--direction is for one edge, not --edges"},
+    {"DirectionWithEdges", "--edges edges.txt --direction",
+     "--direction is for one edge, not --edges"},
     {"EdgesToStandardOutput", "--edges edges.txt -o -",
      "with --edges, -o takes a name pattern such as block-%04d.png, not -"},
     {"BothFromStandardInput", "--picture - --edges - -o b%d.png",
      "--picture - and --edges - cannot both read standard input"},
     {"PatternWithoutField", "--edges edges.txt -o b.png",
-     "'b.png': with --edges the output is a name pattern with a number field, such as block-%04d.png"},
+     "'b.png': with --edges the output is a name pattern with a number field, such as "
+     "block-%04d.png"},
     {"PatternWithTwoFields", "--edges edges.txt -o b%d-%03d.png",
      "'b%d-%03d.png': the name pattern has more than one number field"},
     {"PatternWithPrintfField", "--edges edges.txt -o b%s.png",
@@ -79,7 +86,8 @@ const FormCase kForms[] = {
      "'b%5d.png': '%5' is not a number field; use %d, %0Nd (N up to 20) or %% for a percent sign"},
     {"PatternOfOtherKind", "--edges edges.txt -o b%d.gif",
      "'b%d.gif': the output must end in .png, .ppm, .jpg or .jpeg"},
-    {"QualityForPpm", "-o - --format ppm --quality 80 1 2 3 4", "--quality is for JPEG output (-o OUT.jpg)"},
+    {"QualityForPpm", "-o - --format ppm --quality 80 1 2 3 4",
+     "--quality is for JPEG output (-o OUT.jpg)"},
     {"QualityForAPngPattern", "--edges edges.txt -o b%d.png --quality=80",
      "--quality is for JPEG output (-o OUT.jpg)"},
     {"EdgesWithNothingToDo", "--edges edges.txt", "nothing to do: give -o PATTERN or --info"},
@@ -168,7 +176,8 @@ TEST_F(CommandLine, PatternFieldsAndStart) {
 TEST_F(CommandLine, VersionAndHelp) {
   const CommandResult version = Run("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("swivlet-rotate \\d+\\.\\d+\\.\\d+\n"))) << version.out;
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("swivlet-rotate \\d+\\.\\d+\\.\\d+\n")))
+      << version.out;
 
   const CommandResult help = Run("--help");
   EXPECT_EQ(help.status, 0);
@@ -184,7 +193,8 @@ class Progress : public CommandLine {
  protected:
   CommandResult OnTerminal(const std::string& args) {
     std::string list;
-    for (int k = 0; k < 400; ++k) list += std::to_string(k % 150) + " 250 " + std::to_string(k % 150 + 60) + " 200\n";
+    for (int k = 0; k < 400; ++k)
+      list += std::to_string(k % 150) + " 250 " + std::to_string(k % 150 + 60) + " 200\n";
     std::ofstream(dir_ / "many.txt") << list;
     return RunCommand("SWIVLET_PROGRESS_DELAY_MS=0 script -qec \"" + Rotate() +
                           " --edges many.txt -o b-%03d.png " + args + "\" /dev/null",
@@ -193,11 +203,13 @@ class Progress : public CommandLine {
 };
 
 TEST_F(Progress, RewritesOneLineOnATerminalAndClearsIt) {
-  if (RunCommand("command -v script", dir_).status != 0) GTEST_SKIP() << "script(1) is not installed";
+  if (RunCommand("command -v script", dir_).status != 0)
+    GTEST_SKIP() << "script(1) is not installed";
   const CommandResult r = OnTerminal("");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\rswivlet-rotate: "), std::string::npos) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\d+ of 400 edges, [0-9.]+/s(, \\d+:\\d\\d left)?\x1b\\[K")))
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\\d+ of 400 edges, [0-9.]+/s(, \\d+:\\d\\d left)?\x1b\\[K")))
       << r.out;
   EXPECT_EQ(r.out.find('\n'), std::string::npos) << "one line, rewritten";
   ASSERT_GE(r.out.size(), 4u);
@@ -205,12 +217,13 @@ TEST_F(Progress, RewritesOneLineOnATerminalAndClearsIt) {
 }
 
 TEST_F(Progress, NoneWhenQuietOrNotATerminal) {
-  if (RunCommand("command -v script", dir_).status != 0) GTEST_SKIP() << "script(1) is not installed";
+  if (RunCommand("command -v script", dir_).status != 0)
+    GTEST_SKIP() << "script(1) is not installed";
   const CommandResult quiet = OnTerminal("--quiet");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
-  const CommandResult piped =
-      RunCommand("SWIVLET_PROGRESS_DELAY_MS=0 " + Rotate() + " --edges edges.txt -o p-%d.png", dir_);
+  const CommandResult piped = RunCommand(
+      "SWIVLET_PROGRESS_DELAY_MS=0 " + Rotate() + " --edges edges.txt -o p-%d.png", dir_);
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
 }

@@ -24,7 +24,8 @@ std::set<std::string> HelpOptions(const fs::path& dir) {
   const CommandResult help = RunCommand(std::string(SWIVLET_ROTATE) + " --help", dir);
   std::set<std::string> options;
   const std::regex option("--[a-z]+");
-  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
+       it != std::sregex_iterator(); ++it) {
     options.insert(it->str());
   }
   return options;
@@ -38,7 +39,8 @@ class Docs : public testing::Test {
 };
 
 TEST_F(Docs, ManualPagesShowWithoutFaults) {
-  if (RunCommand("command -v man", dir_).status != 0) GTEST_SKIP() << "man is not installed (man-db)";
+  if (RunCommand("command -v man", dir_).status != 0)
+    GTEST_SKIP() << "man is not installed (man-db)";
   for (const char* page : {"swivlet.1", "swivlet-rotate.1"}) {
     const std::string path = std::string(SWIVLET_MAN_DIR) + "/" + page;
     const CommandResult r = RunCommand("MANWIDTH=80 man --warnings -l '" + path + "'", dir_);
@@ -50,9 +52,10 @@ TEST_F(Docs, ManualPagesShowWithoutFaults) {
 }
 
 TEST_F(Docs, RotatePageNamesEveryOptionOfHelp) {
-  if (RunCommand("command -v man", dir_).status != 0) GTEST_SKIP() << "man is not installed (man-db)";
-  const CommandResult page =
-      RunCommand("MANWIDTH=80 man -l '" + std::string(SWIVLET_MAN_DIR) + "/swivlet-rotate.1'", dir_);
+  if (RunCommand("command -v man", dir_).status != 0)
+    GTEST_SKIP() << "man is not installed (man-db)";
+  const CommandResult page = RunCommand(
+      "MANWIDTH=80 man -l '" + std::string(SWIVLET_MAN_DIR) + "/swivlet-rotate.1'", dir_);
   const std::set<std::string> options = HelpOptions(dir_);
   ASSERT_GE(options.size(), 10u);
   for (const std::string& option : options) {
@@ -82,9 +85,11 @@ TEST_F(Docs, HelpPageAndCompletionNameEveryFormat) {
     for (const std::string_view ending : entry.endings) {
       if (ending.empty()) continue;
       EXPECT_NE(text.find(std::string(ending) + " "), std::string::npos) << text;
-      EXPECT_NE(page.find(std::string(ending)), std::string::npos) << ending << " in the manual page";
+      EXPECT_NE(page.find(std::string(ending)), std::string::npos)
+          << ending << " in the manual page";
     }
-    EXPECT_NE(completion.out.find(name + "\n"), std::string::npos) << name << " in\n" << completion.out;
+    EXPECT_NE(completion.out.find(name + "\n"), std::string::npos) << name << " in\n"
+                                                                   << completion.out;
   }
 }
 
@@ -120,7 +125,7 @@ TEST_F(Docs, HelpPageAndReadmeStateTheLimitsApplied) {
 
 struct CompletionCase {
   const char* name;
-  const char* words;  // COMP_WORDS as bash words; the last is being completed
+  const char* words;    // COMP_WORDS as bash words; the last is being completed
   const char* offered;  // COMPREPLY, sorted, one per line
 };
 void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
@@ -128,7 +133,8 @@ void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 const CompletionCase kCompletions[] = {
     {"LongOptionPrefix", "swivlet-rotate --pi", "--picture\n"},
     {"OptionsAfterPresses", "swivlet-rotate 1 2 3 4 --qu", "--quality\n--quiet\n"},
-    {"PicturesAndFoldersAfterPicture", "swivlet-rotate --picture ''", "A.JPEG\nb.png\nc.jpg\nfolder\n"},
+    {"PicturesAndFoldersAfterPicture", "swivlet-rotate --picture ''",
+     "A.JPEG\nb.png\nc.jpg\nfolder\n"},
     {"PicturesWithPrefix", "swivlet-rotate -o x.png --picture c", "c.jpg\n"},
     {"PictureAfterEquals", "swivlet-rotate --picture = ''", "A.JPEG\nb.png\nc.jpg\nfolder\n"},
     {"PictureInOneWord", "swivlet-rotate --picture=b", "b.png\n"},
@@ -141,10 +147,11 @@ class CompletionTest : public Docs, public testing::WithParamInterface<Completio
 
 TEST_P(CompletionTest, Offers) {
   const CompletionCase& c = GetParam();
-  for (const char* name : {"c.jpg", "b.png", "A.JPEG", "notes.txt", "edges.txt"}) std::ofstream(dir_ / name);
+  for (const char* name : {"c.jpg", "b.png", "A.JPEG", "notes.txt", "edges.txt"})
+    std::ofstream(dir_ / name);
   fs::create_directory(dir_ / "folder");
-  const std::string script = std::string("source '") + SWIVLET_COMPLETION +
-                             "'; COMP_WORDS=(" + c.words +
+  const std::string script = std::string("source '") + SWIVLET_COMPLETION + "'; COMP_WORDS=(" +
+                             c.words +
                              "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _swivlet_rotate; "
                              "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort";
   const CommandResult r = RunCommand("bash -c \"$(cat script.sh)\"", [&] {
@@ -160,16 +167,18 @@ INSTANTIATE_TEST_SUITE_P(Words, CompletionTest, testing::ValuesIn(kCompletions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Docs, CompletionOffersEveryOptionOfHelp) {
-  const CommandResult r = RunCommand(std::string("bash -c \"source '") + SWIVLET_COMPLETION +
-                                         "'; COMP_WORDS=(swivlet-rotate --); COMP_CWORD=1; "
-                                         "_swivlet_rotate; printf '%s\\n' \\\"\\${COMPREPLY[@]}\\\"\"",
-                                     dir_);
+  const CommandResult r =
+      RunCommand(std::string("bash -c \"source '") + SWIVLET_COMPLETION +
+                     "'; COMP_WORDS=(swivlet-rotate --); COMP_CWORD=1; "
+                     "_swivlet_rotate; printf '%s\\n' \\\"\\${COMPREPLY[@]}\\\"\"",
+                 dir_);
   for (const std::string& option : HelpOptions(dir_)) {
     EXPECT_NE(r.out.find(option + "\n"), std::string::npos) << option << " in\n" << r.out;
   }
   // And bash knows the function as the command's completion.
   const CommandResult bound = RunCommand(
-      std::string("bash -c \"source '") + SWIVLET_COMPLETION + "'; complete -p swivlet-rotate\"", dir_);
+      std::string("bash -c \"source '") + SWIVLET_COMPLETION + "'; complete -p swivlet-rotate\"",
+      dir_);
   EXPECT_EQ(bound.out, "complete -F _swivlet_rotate swivlet-rotate\n");
 }
 

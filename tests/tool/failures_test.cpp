@@ -7,9 +7,9 @@
 
 #include <zlib.h>
 
-#include "tests/support/command.h"
 #include "imaging/block_file.h"
 #include "imaging/picture_file.h"
+#include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/jpeg_writer.h"
 
@@ -60,7 +60,9 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-void Put(const fs::path& dir, const char* name, const Bytes& bytes) { WriteBytes(dir / name, bytes); }
+void Put(const fs::path& dir, const char* name, const Bytes& bytes) {
+  WriteBytes(dir / name, bytes);
+}
 
 // `head` and then zeros up to 2 GiB, without the zeros taking any disk.
 void PutSparse(const fs::path& dir, const char* name, const Bytes& head) {
@@ -94,17 +96,22 @@ std::vector<FailureCase> Cases() {
        "--picture folder", 1, "folder: cannot read: Is a directory"},
       {"EmptyFile", [](const fs::path& d) { Put(d, "empty.jpg", {}); }, "--picture empty.jpg", 1,
        "empty.jpg: empty file, not a picture"},
-      {"UnknownFormat", [](const fs::path& d) { Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'}); },
+      {"UnknownFormat",
+       [](const fs::path& d) {
+         Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'});
+       },
        "--picture text.png", 1, "text.png: unknown format, neither JPEG nor PNG"},
       // The block reaches the picture's bottom rows, which are cut off.
-      {"TruncatedJpeg", [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
+      {"TruncatedJpeg",
+       [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
        "10 200 60 270 -o out.png --picture cut.jpg", 1,
        "cut.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegHeaderOnly", [jpeg](const fs::path& d) { Put(d, "head.jpg", Head(jpeg, 140)); },
        "--picture head.jpg", 1, "head.jpg: Premature end of JPEG file (JPEG warning #"},
       {"JpegWithoutTables",
        [jpeg](const fs::path& d) { Put(d, "bare.jpg", WithoutSegments(jpeg, 0xDB)); },
-       "--picture bare.jpg", 1, "bare.jpg: Quantization table 0x00 was not defined (JPEG error #52)"},
+       "--picture bare.jpg", 1,
+       "bare.jpg: Quantization table 0x00 was not defined (JPEG error #52)"},
       {"ScanBomb", [](const fs::path& d) { Put(d, "bomb.jpg", ManyScans(kMaxJpegScans + 1)); },
        "--picture bomb.jpg", 1, "bomb.jpg: " + kOverScans},
       {"RepeatedScanBomb",
@@ -114,10 +121,16 @@ std::vector<FailureCase> Cases() {
        "/dev/zero: unknown format, neither JPEG nor PNG"},
       {"SparseZeros", [](const fs::path& d) { PutSparse(d, "zeros.jpg", {}); },
        "--picture zeros.jpg", 1, "zeros.jpg: unknown format, neither JPEG nor PNG"},
-      {"JpegStartThenSparseZeros", [](const fs::path& d) { PutSparse(d, "start.jpg", {0xFF, 0xD8}); },
-       "--picture start.jpg", 1, "start.jpg: no end of the picture within its first 67108864 bytes"},
+      {"JpegStartThenSparseZeros",
+       [](const fs::path& d) {
+         PutSparse(d, "start.jpg", {0xFF, 0xD8});
+       },
+       "--picture start.jpg", 1,
+       "start.jpg: no end of the picture within its first 67108864 bytes"},
       {"PngSignatureThenSparseZeros",
-       [](const fs::path& d) { PutSparse(d, "start.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}); },
+       [](const fs::path& d) {
+         PutSparse(d, "start.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+       },
        "--picture start.png", 1, "start.png: corrupt or truncated PNG data ("},
       {"NewlineInPictureName", [](const fs::path&) {}, "--picture \"$(printf 'a\\nb.jpg')\"", 1,
        "a\\nb.jpg: cannot open: No such file or directory"},
@@ -165,9 +178,11 @@ std::vector<FailureCase> Cases() {
        "nowhere/out.png: cannot write: No such file or directory"},
       {"OutputIsAFolder", [](const fs::path& d) { fs::create_directory(d / "taken.ppm"); },
        "10 10 60 40 -o taken.ppm", 1, "taken.ppm: cannot write: Is a directory"},
-      {"OutputNameTooLong", [](const fs::path&) {}, "10 10 60 40 -o " + std::string(252, 'n') + ".png", 1,
+      {"OutputNameTooLong", [](const fs::path&) {},
+       "10 10 60 40 -o " + std::string(252, 'n') + ".png", 1,
        std::string(252, 'n') + ".png: cannot write: File name too long"},
-      {"NewlineInOutputName", [](const fs::path&) {}, "10 10 60 40 -o \"$(printf 'no\\nwhere')/out.png\"", 1,
+      {"NewlineInOutputName", [](const fs::path&) {},
+       "10 10 60 40 -o \"$(printf 'no\\nwhere')/out.png\"", 1,
        "no\\nwhere/out.png: cannot write: No such file or directory"},
       {"NoArguments", [](const fs::path&) {}, "", 2,
        "expected four whole numbers X1 Y1 X2 Y2, got 0 (try --help)"},
@@ -181,13 +196,14 @@ std::vector<FailureCase> Cases() {
        "'-2147483649' is out of range (presses are whole numbers from -2147483648 to 2147483647)"},
       {"UnknownOption", [](const fs::path&) {}, "--frobnicate 1 2 3 4 -o out.png", 2,
        "unknown option '--frobnicate' (try --help)"},
-      {"UnknownOptionWithNewline", [](const fs::path&) {}, "\"$(printf -- '--a\\nb')\" 1 2 3 4 -o out.png", 2,
-       "unknown option '--a\\nb' (try --help)"},
+      {"UnknownOptionWithNewline", [](const fs::path&) {},
+       "\"$(printf -- '--a\\nb')\" 1 2 3 4 -o out.png", 2, "unknown option '--a\\nb' (try --help)"},
       {"OutputTwice", [](const fs::path&) {}, "1 2 3 4 -o a.png -o b.png", 2,
        "-o is given more than once (try --help)"},
       {"PictureTwice", [](const fs::path&) {}, "--picture a.jpg --picture b.jpg 1 2 3 4 --info", 2,
        "--picture is given more than once (try --help)"},
-      {"OutputWithoutName", [](const fs::path&) {}, "1 2 3 4 -o", 2, "-o needs a value (try --help)"},
+      {"OutputWithoutName", [](const fs::path&) {}, "1 2 3 4 -o", 2,
+       "-o needs a value (try --help)"},
       {"PictureWithoutName", [](const fs::path&) {}, "1 2 3 4 -o out.png --picture", 2,
        "--picture needs a value (try --help)"},
       {"OutputOfOtherKind", [](const fs::path&) {}, "1 2 3 4 -o out.gif", 2,

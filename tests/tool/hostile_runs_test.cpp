@@ -24,7 +24,8 @@ const std::string kPresses = " 20 200 150 40 ";
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -39,7 +40,7 @@ struct RunCase {
   const char* name;
   std::function<void(const fs::path&)> prepare;
   std::string args;
-  const char* out;         // stdout, when stated
+  const char* out;          // stdout, when stated
   const char* sameBlockAs;  // the block file that must equal the carried picture's block
   std::function<void(const fs::path&, const CommandResult&)> check = nullptr;
 };

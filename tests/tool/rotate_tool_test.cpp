@@ -16,11 +16,11 @@
 #include "geometry/raster_surface.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
+#include "imaging/block_file.h"
+#include "imaging/picture_file.h"
 #include "platform/image.h"
 #include "tests/support/command.h"
 #include "tests/support/pnm.h"
-#include "imaging/block_file.h"
-#include "imaging/picture_file.h"
 
 namespace {
 
@@ -97,14 +97,15 @@ class RotateToolTest : public testing::TestWithParam<EdgeCase> {
 
 TEST_P(RotateToolTest, BlockIsWhatRotatePaints) {
   const EdgeCase& c = GetParam();
-  const CommandResult r =
-      RunCommand(std::string(SWIVLET_ROTATE) + " " + c.presses.Args() + " -o block.ppm --info", dir_);
+  const CommandResult r = RunCommand(
+      std::string(SWIVLET_ROTATE) + " " + c.presses.Args() + " -o block.ppm --info", dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   const bool coinciding = c.presses.X1 == c.presses.X2 && c.presses.Y1 == c.presses.Y2;
   EXPECT_EQ(r.err, coinciding ? "atan2: DOMAIN error\n" : "");
 
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"re("centre": \{"x": ([^,]+), "y": ([^}]+)\})re")));
+  ASSERT_TRUE(
+      std::regex_search(r.out, m, std::regex(R"re("centre": \{"x": ([^,]+), "y": ([^}]+)\})re")));
   EXPECT_EQ(m[1].str() + ", " + m[2].str(), c.centre);
   EXPECT_EQ(Field(r.out, R"re("N": (\d+))re"), std::to_string(c.N));
   if (c.angleBits) {
@@ -222,9 +223,9 @@ TEST_F(RotateToolFiles, DirectionIsWhatTestReports) {
     EXPECT_EQ(r.out, row.text) << row.presses.Args();
     EXPECT_EQ(r.err, row.err);
     const MathErrorReporter previous = SetMathErrorReporter([](const std::string&) {});
-    const double inProcess = EdgeDirection(PointFromPress(row.presses.X1, row.presses.Y1, 278),
-                                           PointFromPress(row.presses.X2, row.presses.Y2, 278),
-                                           kFactors.radToDeg);
+    const double inProcess =
+        EdgeDirection(PointFromPress(row.presses.X1, row.presses.Y1, 278),
+                      PointFromPress(row.presses.X2, row.presses.Y2, 278), kFactors.radToDeg);
     SetMathErrorReporter(previous);
     EXPECT_EQ(r.out, DirectionText(inProcess) + "\n");
   }
@@ -233,11 +234,12 @@ TEST_F(RotateToolFiles, DirectionIsWhatTestReports) {
 TEST_F(RotateToolFiles, HelpExplainsTheCommandLine) {
   const CommandResult r = Run("--help");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm", 0), 0u);
-  for (const char* word : {"--picture", "--info", "--direction", "megapixels", "Exit status",
-                           "OUT.jpg", "--quality", "(default 90)", "4:4:4",
-                           "damaged only there still gives its block", "sRGB by the file's gamma",
-                           "laid over white"}) {
+  EXPECT_EQ(r.out.rfind("usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o OUT.png|OUT.ppm", 0),
+            0u);
+  for (const char* word :
+       {"--picture", "--info", "--direction", "megapixels", "Exit status", "OUT.jpg", "--quality",
+        "(default 90)", "4:4:4", "damaged only there still gives its block",
+        "sRGB by the file's gamma", "laid over white"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
   // The scan limit the reader applies is the one the help states.

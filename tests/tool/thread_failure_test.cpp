@@ -65,8 +65,8 @@ TEST_F(NoThreads, SingleRunSaysSoOnOneLineAndLeavesNoFile) {
   const RunResult r = Rotate({"0", "0", "198", "277", "-o", out});
   SkipWithoutThreads();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "swivlet-rotate: " + out +
-                       ": cannot start a thread: " + std::strerror(EAGAIN) + "\n");
+  EXPECT_EQ(r.err,
+            "swivlet-rotate: " + out + ": cannot start a thread: " + std::strerror(EAGAIN) + "\n");
   EXPECT_TRUE(Listing(dir_).empty());
 }
 
