@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis
-  man-db groff-base bash
+  man-db groff-base bash clang-format
   "${CLUSTER_PACKAGES[@]}"
 )
 # Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
