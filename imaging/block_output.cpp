@@ -1,6 +1,11 @@
 #include "block_output.h"
 
+#include <new>
+
+#include "exception.h"
 #include "geometry/block_band.h"
+#include "geometry/rotated_block.h"
+#include "shown_name.h"
 
 std::optional<std::string> BlockLimitFault(const Rotation& r) {
   if (BlockWithinLimit(r.side)) return std::nullopt;
@@ -22,4 +27,28 @@ void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRa
   } else {
     WriteBlockFile(path, format, rows, fileOptions);
   }
+}
+
+BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
+                                 bool count, const std::string& path, BlockFormat format,
+                                 int jpegQuality) {
+  BatchBlockOutcome outcome;
+  if (std::optional<std::string> fault = BlockLimitFault(r)) {
+    outcome.error = std::move(*fault);
+    return outcome;
+  }
+  if (count) {
+    outcome.inside = CountInsideSamples(picture.width, picture.height, r.centre.x, r.centre.y, r.N,
+                                        r.angle, degToRad);
+  }
+  if (path.empty()) return outcome;
+  try {
+    WriteBlockOutput(picture, r, degToRad, path, format,
+                     {.jpegQuality = jpegQuality, .threads = 1});
+  } catch (const Exception& e) {
+    outcome.error = ShownName(path) + ": " + e.Message();
+  } catch (const std::bad_alloc&) {
+    outcome.error = ShownName(path) + ": out of memory";
+  }
+  return outcome;
 }

@@ -2,6 +2,7 @@
 // block limit, then painted a band of rows at a time straight into its file's
 // writer, so no block is ever held whole on its way to a file.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,3 +23,17 @@ std::optional<std::string> BlockLimitFault(const Rotation& r);
 void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
                       const std::string& path, BlockFormat format,
                       const BlockFileOptions& fileOptions);
+
+// What became of one block of a batch.
+struct BatchBlockOutcome {
+  std::optional<std::int64_t> inside;  // its samples on the picture, when counted
+  std::string error;                   // the one-line failure; empty when made
+};
+
+// One block of a batch, as swivlet-rotate --edges makes it: judged against the
+// limit, its samples on the picture counted when `count` asks, and written to
+// `path` (nothing is written for an empty path) on the calling thread alone,
+// since the batch's pool keeps every processor busy.
+BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
+                                 bool count, const std::string& path, BlockFormat format,
+                                 int jpegQuality);

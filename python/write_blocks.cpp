@@ -1,7 +1,6 @@
 #include "write_blocks.h"
 
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "imaging/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/region_picture.h"
-#include "imaging/shown_name.h"
 #include "picture_source.h"
 #include "press_edge.h"
 #include "straighten.h"
@@ -63,26 +61,6 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
   return names;
 }
 
-// What the tool's batch does for one block: judged against the limit, its
-// samples on the picture counted for --info, written on this one thread.
-void Make(Job& job, RegionPicture& picture, int quality) {
-  const Rotation& r = job.placed.rotation;
-  if (const std::optional<std::string> fault = BlockLimitFault(r)) {
-    job.error = *fault;
-    return;
-  }
-  job.inside = CountInsideSamples(picture.Width(), picture.Height(), r.centre.x, r.centre.y, r.N,
-                                  r.angle, DegToRad());
-  try {
-    WriteBlockOutput(picture.View(), r, DegToRad(), job.output, job.format,
-                     {.jpegQuality = quality, .threads = 1});
-  } catch (const Exception& e) {
-    job.error = ShownName(job.output) + ": " + e.Message();
-  } catch (const std::bad_alloc&) {
-    job.error = ShownName(job.output) + ": out of memory";
-  }
-}
-
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
@@ -117,8 +95,13 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, PictureRect{0, 0, W - 1, H - 1});
-      RunBlockBatch(*reader, picture, batch, workers,
-                    [&](std::size_t k) { Make(jobs[k], picture, quality); });
+      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
+        BatchBlockOutcome outcome =
+            MakeBatchBlock(picture.View(), jobs[k].placed.rotation, DegToRad(), true,
+                           jobs[k].output, jobs[k].format, quality);
+        jobs[k].inside = outcome.inside;
+        jobs[k].error = std::move(outcome.error);
+      });
     } catch (const Exception& e) {
       throw ValueFault{e.Message()};
     }

@@ -101,26 +101,11 @@ class Batch {
 
  private:
   void Do(Job& job) {
-    const Rotation& r = job.rotation;
-    if (const std::optional<std::string> fault = BlockLimitFault(r)) {
-      job.error = *fault;
-      return;
-    }
-    if (options_.info) {
-      job.inside = CountInsideSamples(picture_.Width(), picture_.Height(), r.centre.x, r.centre.y,
-                                      r.N, r.angle, degToRad_);
-    }
-    if (job.output.empty()) return;
-    try {
-      // One thread a block: the pool keeps every processor busy.
-      WriteBlockOutput(
-          picture_.View(), r, degToRad_, job.output, options_.format,
-          {.jpegQuality = options_.quality.value_or(kDefaultJpegQuality), .threads = 1});
-    } catch (const Exception& e) {
-      job.error = ShownName(job.output) + ": " + e.Message();
-    } catch (const std::bad_alloc&) {
-      job.error = ShownName(job.output) + ": out of memory";
-    }
+    BatchBlockOutcome outcome =
+        MakeBatchBlock(picture_.View(), job.rotation, degToRad_, options_.info, job.output,
+                       options_.format, options_.quality.value_or(kDefaultJpegQuality));
+    job.inside = outcome.inside;
+    job.error = std::move(outcome.error);
   }
 
   // Reports a failure at once; prints --info lines in the list's order, each
