@@ -78,6 +78,7 @@ class Batch {
     constexpr int kBand = 32;
     // Nothing after the last row any block reads is read, as single runs do.
     const int height = order_.empty() ? 0 : blocks_[order_.back()].lastRow + 1;
+    if (height > 0) reader.Start(height - 1);
     for (int row = 0; row < height; row += kBand) {
       const int count = std::min(kBand, height - row);
       reader.ReadRows(picture_.Row(row), reader.Width(), count);
@@ -137,6 +138,14 @@ int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor) {
   const PictureRect rect =
       BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor);
   return rect.Empty() ? -1 : rect.y1;
+}
+
+PictureRect BatchRect(const PictureReader& reader, const std::vector<BatchBlock>& blocks) {
+  int lastRow = -1;
+  for (const BatchBlock& block : blocks) lastRow = std::max(lastRow, block.lastRow);
+  if (lastRow < 0) return PictureRect{};
+  reader.CheckLimit(lastRow);
+  return PictureRect{0, 0, reader.Width() - 1, lastRow};
 }
 
 void RunBlockBatch(PictureReader& reader, RegionPicture& picture,

@@ -23,6 +23,12 @@ struct BatchBlock {
 // reads none or is over the block limit (and so reads nothing either).
 int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor);
 
+// The part of the picture a batch reads: every column of rows 0 down to the
+// last row any block reads (empty when none reads any), for its
+// RegionPicture. Throws the reader's limit message when a read of those rows
+// is over the limit, before anything is allocated for them.
+PictureRect BatchRect(const PictureReader& reader, const std::vector<BatchBlock>& blocks);
+
 // Reads `reader`'s rows into `picture` (the reader's whole extent) down to the
 // last row any block reads, the rest of the picture checked only when every
 // row is read, and calls make(k) once for each block k on one of `threads`

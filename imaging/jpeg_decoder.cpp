@@ -233,6 +233,9 @@ JpegFileDecoder::~JpegFileDecoder() = default;
 
 int JpegFileDecoder::Width() const { return static_cast<int>(state_->d.Info().output_width); }
 int JpegFileDecoder::Height() const { return static_cast<int>(state_->d.Info().output_height); }
+bool JpegFileDecoder::SeveralScans() const {
+  return jpeg_has_multiple_scans(&state_->d.Info()) != FALSE;
+}
 
 void JpegFileDecoder::Start() {
   jpeg_decompress_struct& cinfo = state_->d.Info();

@@ -58,6 +58,8 @@ class JpegFileDecoder {
 
   int Width() const;
   int Height() const;
+  // Progressive or otherwise multi-scan: Start reads every scan.
+  bool SeveralScans() const;
   // Allocates the image buffers; a multi-scan stream is read whole here.
   void Start();
   // The next line, top to bottom: triples of 8-bit red, green, blue, from

@@ -17,12 +17,23 @@ namespace {
 constexpr std::uint64_t kBytesBeforeSize = 64u << 20;
 constexpr std::uint64_t kBytesPerPixel = 16;
 
-void CheckSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels) {
-  if (width * height > maxPixels) {
+void CheckSides(std::int64_t width, std::int64_t height) {
+  if (width > kMaxPictureSide || height > kMaxPictureSide) {
     throw Exception("picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels is over the limit of " + std::to_string(maxPixels / 1'000'000) +
-                    " megapixels");
+                    " pixels is over the limit of " + std::to_string(kMaxPictureSide) +
+                    " pixels a side");
   }
+}
+
+// The limit as the user gave it: whole megapixels, or as many decimals as it has.
+std::string Megapixels(std::int64_t pixels) {
+  std::string text = std::to_string(pixels / 1'000'000);
+  if (const std::int64_t rest = pixels % 1'000'000; rest != 0) {
+    std::string fraction = std::to_string(1'000'000 + rest).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text;
 }
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> magic) {
@@ -42,23 +53,23 @@ auto JpegStep(const Step& step) {
 }  // namespace
 
 PictureReader::PictureReader(const std::string& path, const PictureLimits& limits)
-    : stream_(std::make_unique<ByteStream>(path)) {
-  Open(limits);
+    : limits_(limits), stream_(std::make_unique<ByteStream>(path)) {
+  Open();
 }
 
 PictureReader::PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits)
-    : stream_(std::make_unique<ByteStream>(bytes)) {
-  Open(limits);
+    : limits_(limits), stream_(std::make_unique<ByteStream>(bytes)) {
+  Open();
 }
 
 PictureReader::~PictureReader() = default;
 
-void PictureReader::Open(const PictureLimits& limits) {
+void PictureReader::Open() {
   stream_->SetBudget(kBytesBeforeSize);
   const std::span<const std::uint8_t> first = stream_->Peek(8);
   if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
   if (StartsWith(first, {0xFF, 0xD8})) {
-    jpeg_ = JpegStep([&] { return std::make_unique<JpegFileDecoder>(*stream_, limits.maxScans); });
+    jpeg_ = JpegStep([&] { return std::make_unique<JpegFileDecoder>(*stream_, limits_.maxScans); });
     width_ = jpeg_->Width();
     height_ = jpeg_->Height();
   } else if (StartsWith(first, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) {
@@ -70,21 +81,57 @@ void PictureReader::Open(const PictureLimits& limits) {
   } else {
     throw Exception("unknown format, neither JPEG nor PNG");
   }
-  CheckSize(width_, height_, limits.maxPixels);
-  const auto pixels = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
-  stream_->SetBudget(stream_->Consumed() + kBytesBeforeSize + kBytesPerPixel * pixels);
+  CheckSides(width_, height_);
+  // Until a read is asked for, nothing past the header is read; the budget
+  // then grows with the pixels that read decodes.
+  budgetBase_ = stream_->Consumed() + kBytesBeforeSize;
+  stream_->SetBudget(budgetBase_);
 }
 
-void PictureReader::Start() {
+bool PictureReader::DecodesWhole() const {
+  return jpeg_ ? jpeg_->SeveralScans() : png_->Interlaced();
+}
+
+std::int64_t PictureReader::PixelsToDecode(int lastRow) const {
+  const int rows = lastRow < 0 || lastRow >= height_ || DecodesWhole() ? height_ : lastRow + 1;
+  return std::int64_t{width_} * rows;
+}
+
+void PictureReader::CheckLimit(int lastRow) const {
+  const std::int64_t pixels = PixelsToDecode(lastRow);
+  if (pixels <= limits_.maxPixels) return;
+  const std::string size = std::to_string(width_) + " x " + std::to_string(height_);
+  const std::string over = std::to_string(pixels) + " pixels to decode, over the limit of " +
+                           Megapixels(limits_.maxPixels) + " megapixels";
+  if (DecodesWhole()) {
+    throw Exception("the " + size + " picture is " +
+                    (jpeg_ ? "a progressive JPEG" : "an interlaced PNG") + ", read whole: " + over);
+  }
+  if (lastRow < 0 || lastRow >= height_) {
+    throw Exception("the " + size + " picture read whole is " + over);
+  }
+  throw Exception("rows 0 to " + std::to_string(lastRow) + " of the " + size +
+                  " picture (every row down to the lowest one read) are " + over);
+}
+
+void PictureReader::Allow(int lastRow) {
+  CheckLimit(lastRow);
+  stream_->SetBudget(budgetBase_ +
+                     kBytesPerPixel * static_cast<std::uint64_t>(PixelsToDecode(lastRow)));
+}
+
+void PictureReader::Start(int lastRow) {
   if (started_) return;
+  Allow(lastRow);
+  lastRow_ = lastRow < 0 || lastRow >= height_ ? height_ - 1 : lastRow;
   if (jpeg_) JpegStep([&] { jpeg_->Start(); });
-  if (png_) png_->Start();
+  if (png_) png_->Start(lastRow_);
   started_ = true;
 }
 
 void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
   Start();
-  for (int k = 0; k < count && nextRow_ < height_; ++k, ++nextRow_, to += stride) {
+  for (int k = 0; k < count && nextRow_ <= lastRow_; ++k, ++nextRow_, to += stride) {
     const std::uint8_t* rgb =
         jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
     for (int x = 0; x < width_; ++x, rgb += 3) to[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
@@ -93,6 +140,7 @@ void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
 
 void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) {
   if (rect.Empty() || started_) return;
+  Allow(rect.y1);
   started_ = true;
   if (png_) {
     png_->Start(rect.y1);

@@ -18,7 +18,12 @@
 #include "geometry/colour.h"
 #include "geometry/raster_surface.h"
 
+// The pixels one read may decode, by default: every pixel a read must decode
+// or pass through counts, not the picture's declared size (PictureReader).
 inline constexpr std::int64_t kMaxPicturePixels = 100'000'000;
+// Sample positions are single-precision floats, which address every whole
+// pixel up to 2^24 and no further: a picture may declare no larger side.
+inline constexpr std::int64_t kMaxPictureSide = 16'777'216;
 // Legal JPEGs of 100 megapixels can hold some 2,700 scans that each cost the
 // decoder 20 to 30 ms here; encoders write about ten. At this limit the worst
 // such file within the pixel limit is refused after about 5 s.
@@ -35,10 +40,16 @@ class PngFileDecoder;
 
 // An open picture: its size is known once it is open, its rows come in
 // order. A caller that wants only some rows stops reading after them.
+//
+// The pixel limit holds for what a read decodes, checked before anything is
+// allocated for it: down to row R of a baseline JPEG or a non-interlaced
+// PNG, Width() x (R + 1) pixels (the rows above R are entropy-decoded or
+// inflated all the same); the whole picture for a progressive (multi-scan)
+// JPEG or an interlaced PNG, and for a whole read.
 class PictureReader {
  public:
-  // Opens the file and reads up to the picture's size; refuses a size over
-  // the limit before anything is allocated for the pixels.
+  // Opens the file and reads up to the picture's size; refuses a side over
+  // kMaxPictureSide.
   explicit PictureReader(const std::string& path, const PictureLimits& limits = {});
   explicit PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {});
   ~PictureReader();
@@ -47,10 +58,19 @@ class PictureReader {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Decodes what comes before the first row: every scan of a multi-scan
-  // JPEG, the whole of a PNG. ReadRows does it when not done yet; calling it
-  // first refuses a bad stream before the caller allocates for the pixels.
-  void Start();
+  // Whether any read decodes the whole picture: a multi-scan JPEG, an
+  // interlaced PNG.
+  bool DecodesWhole() const;
+  // The pixels a read of rows 0 .. lastRow decodes.
+  std::int64_t PixelsToDecode(int lastRow) const;
+  // Throws the limit's message when reading rows 0 .. lastRow is over it.
+  void CheckLimit(int lastRow) const;
+  // Decodes what comes before the first row, for a read of rows
+  // 0 .. lastRow (-1: every row): every scan of a multi-scan JPEG, the
+  // rows of a PNG. ReadRows does it for every row when not done yet;
+  // calling it first refuses a bad stream, or a read over the limit, before
+  // the caller allocates for the pixels. No row after lastRow can be read.
+  void Start(int lastRow = -1);
   // The next `count` rows, each Width() pixels, `stride` pixels apart.
   void ReadRows(Colour* to, std::ptrdiff_t stride, int count);
   // After the last row: checks the rest of the picture, up to its end.
@@ -62,18 +82,25 @@ class PictureReader {
   // decode gives; reading stops after its last row, so what the file holds
   // after that row is never read. A non-interlaced PNG is likewise read only
   // down to the rectangle's last row (those rows decoded in full width); an
-  // interlaced one is read whole. An empty rectangle reads nothing.
+  // interlaced one is read whole. An empty rectangle reads nothing; one
+  // over the limit (CheckLimit(rect.y1)) is refused before anything is read.
   void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
 
  private:
-  void Open(const PictureLimits& limits);
+  void Open();
+  // Checks the limit for a read of rows 0 .. lastRow and lets the stream run
+  // as far as that read needs.
+  void Allow(int lastRow);
 
+  PictureLimits limits_;
+  std::uint64_t budgetBase_ = 0;  // what the stream may read before any pixel data
   std::unique_ptr<ByteStream> stream_;
   std::unique_ptr<JpegFileDecoder> jpeg_;
   std::unique_ptr<PngFileDecoder> png_;
   int width_ = 0;
   int height_ = 0;
   int nextRow_ = 0;
+  int lastRow_ = -1;  // the last row the started read may give
   bool started_ = false;
 };
 

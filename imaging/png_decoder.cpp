@@ -86,6 +86,8 @@ int PngFileDecoder::Height() const {
   return state_->deferred ? state_->height : static_cast<int>(state_->image.height);
 }
 
+bool PngFileDecoder::Interlaced() const { return !state_->deferred || state_->interlaced; }
+
 void PngFileDecoder::Start(int lastRow) {
   png_image& image = state_->image;
   const bool firstRows = lastRow >= 0 && lastRow < state_->height - 1;

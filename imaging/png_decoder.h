@@ -24,6 +24,8 @@ class PngFileDecoder {
 
   int Width() const;
   int Height() const;
+  // Interlaced, or with a header only libpng can judge: Start reads it whole.
+  bool Interlaced() const;
   // Decodes the picture, or with lastRow given only rows 0 .. lastRow of a
   // non-interlaced one: the file is then read no further than their data.
   void Start(int lastRow = -1);

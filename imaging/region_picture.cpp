@@ -6,8 +6,8 @@
 
 RegionPicture::RegionPicture(int width, int height, const PictureRect& rect)
     : width_(width), height_(height), rect_(rect) {
-  bytes_ =
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t);
+  const int rows = rect.Empty() ? 0 : rect.y1 + 1;
+  bytes_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * sizeof(std::uint32_t);
   if (bytes_ == 0) bytes_ = sizeof(std::uint32_t);
   void* memory = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -1,8 +1,9 @@
 // A picture of which only a rectangle is decoded, for a block that reads no
 // more. It keeps the whole picture's extent, so the painter indexes it as it
 // would the whole picture and paints the same pixels, but its memory is
-// mapped on demand: pages outside the rectangle are never touched and never
-// provided, so memory follows the rectangle, not the picture.
+// mapped on demand, and only down to the rectangle's last row: pages outside
+// the rectangle are never touched and never provided, so memory follows the
+// rectangle, not the picture, and a picture of any height can be held.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,8 @@ class RegionPicture {
   int Width() const { return width_; }
   int Height() const { return height_; }
   const PictureRect& Rect() const { return rect_; }
-  // Row y of the picture; only the rectangle's columns are meant to be
-  // written and read.
+  // Row y of the picture, for y up to the rectangle's last row; only the
+  // rectangle's columns are meant to be written and read.
   std::uint32_t* Row(int y) { return pixels_ + static_cast<std::ptrdiff_t>(y) * width_; }
   PixelView View() const { return PixelView{pixels_, width_, height_, width_}; }
 

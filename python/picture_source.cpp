@@ -1,6 +1,7 @@
 #include "picture_source.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -51,13 +52,28 @@ PictureSource ReadPictureSource(py::handle source) {
   return s;
 }
 
-std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s) {
+PictureLimits SourceLimits(std::optional<double> maxMegapixels) {
+  PictureLimits limits;
+  if (!maxMegapixels) return limits;
+  // As the tool takes --max-megapixels: above 0, to the pixel, at most 10^9.
+  const double value = *maxMegapixels;
+  const std::int64_t pixels = value > 0 && value <= 1e9 ? std::llround(value * 1e6) : 0;
+  if (pixels < 1) {
+    throw ValueFault{"max_megapixels must be above 0 and at most 1000000000, not " +
+                     py::repr(py::float_(value)).cast<std::string>()};
+  }
+  limits.maxPixels = pixels;
+  return limits;
+}
+
+std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s,
+                                                 const PictureLimits& limits) {
   if (s.path) CheckOpens(*s.path);
   return Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
-      return s.path ? std::make_unique<PictureReader>(*s.path)
-                    : std::make_unique<PictureReader>(s.bytes);
+      return s.path ? std::make_unique<PictureReader>(*s.path, limits)
+                    : std::make_unique<PictureReader>(s.bytes, limits);
     } catch (const Exception& e) {
       throw ValueFault{e.Message()};
     }

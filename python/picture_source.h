@@ -23,5 +23,10 @@ struct PictureSource {
 // Call with the GIL held; throws TypeFault for anything but a path or bytes.
 PictureSource ReadPictureSource(pybind11::handle source);
 
+// The reader's limits from max_megapixels= (None: the tool's default);
+// throws ValueFault for a number the tool's --max-megapixels refuses.
+PictureLimits SourceLimits(std::optional<double> maxMegapixels);
+
 // Opens the picture, the GIL released while its header is read.
-std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& source);
+std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& source,
+                                                 const PictureLimits& limits);

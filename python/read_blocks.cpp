@@ -47,15 +47,17 @@ void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8
 }  // namespace
 
 py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
-                    const std::string& onError, const std::string& channelOrder) {
+                    const std::string& onError, const std::string& channelOrder,
+                    std::optional<double> maxMegapixels) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
   const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
   const unsigned workers = ThreadCount(threads);
   const std::vector<Presses> rows = EdgeRows(edges);
+  const PictureLimits limits = SourceLimits(maxMegapixels);
   const PictureSource s = ReadPictureSource(source);
-  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
+  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s, limits);
   const int W = reader->Width(), H = reader->Height();
 
   py::list blocks(rows.size());
@@ -80,7 +82,7 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
     try {
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
-      RegionPicture picture(W, H, PictureRect{0, 0, W - 1, H - 1});
+      RegionPicture picture(W, H, BatchRect(*reader, batch));
       // The engine's workers must not throw: a block's failure (out of
       // memory) is kept and raised once all are done.
       std::mutex failureMutex;

@@ -64,7 +64,8 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality) {
+                      std::optional<int> threads, int quality,
+                      std::optional<double> maxMegapixels) {
   const unsigned workers = ThreadCount(threads);
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
@@ -79,8 +80,9 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
                        BlockEndingsInWords()};
     }
   }
+  const PictureLimits limits = SourceLimits(maxMegapixels);
   const PictureSource s = ReadPictureSource(source);
-  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
+  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s, limits);
   const int W = reader->Width(), H = reader->Height();
 
   std::vector<BatchBlock> batch(rows.size());
@@ -94,7 +96,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     try {
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
-      RegionPicture picture(W, H, PictureRect{0, 0, W - 1, H - 1});
+      RegionPicture picture(W, H, BatchRect(*reader, batch));
       RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
         BatchBlockOutcome outcome =
             MakeBatchBlock(picture.View(), jobs[k].placed.rotation, DegToRad(), true,

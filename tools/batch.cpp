@@ -157,7 +157,7 @@ int RunBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture);
+  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture, options.limits);
   const int W = reader->Width(), H = reader->Height();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
@@ -186,7 +186,11 @@ int RunBatch(const RotateOptions& options) {
   // Rows are filled in as they come; no block reads one before it has.
   std::optional<RegionPicture> picture;
   try {
-    picture.emplace(W, H, PictureRect{0, 0, W - 1, H - 1});
+    std::vector<BatchBlock> reads;
+    for (const Job& job : jobs) reads.push_back({job.lastRow, 0});
+    picture.emplace(W, H, BatchRect(*reader, reads));
+  } catch (const Exception& e) {
+    throw Failure{PictureName(options.picture), e.Message()};
   } catch (const std::bad_alloc&) {
     throw Failure{PictureName(options.picture), "out of memory"};
   }

@@ -28,15 +28,17 @@ auto Reading(const std::optional<std::string>& picture, Step step) {
 
 }  // namespace
 
-std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture) {
+std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
+                                                 const PictureLimits& limits) {
   return Reading(picture, [&] {
     if (!picture) {
       const ParsedPayload carried = ParsePicturePayload(CarriedPicturePayload());
       // The stream lies in the program's own data, which outlives the reader.
-      return std::make_unique<PictureReader>(carried.stream);
+      return std::make_unique<PictureReader>(carried.stream, limits);
     }
     // Read as a stream, as any file is: memory follows the picture.
-    return std::make_unique<PictureReader>(*picture == "-" ? std::string("/dev/stdin") : *picture);
+    return std::make_unique<PictureReader>(*picture == "-" ? std::string("/dev/stdin") : *picture,
+                                           limits);
   });
 }
 
@@ -44,6 +46,7 @@ std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
                                                 const std::optional<std::string>& picture,
                                                 const PictureRect& rect) {
   return Reading(picture, [&] {
+    if (!rect.Empty()) reader.CheckLimit(rect.y1);  // before the rows are mapped
     auto region = std::make_unique<RegionPicture>(reader.Width(), reader.Height(), rect);
     reader.ReadRect(rect, region->Row(0), reader.Width());
     return region;

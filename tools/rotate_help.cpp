@@ -82,6 +82,9 @@ constexpr char kAfterFormat[] =
                    list's line), "output" and, if the edge failed, "error"
   --direction      prints the edge's direction in whole degrees, as "test"
                    reports it
+  --max-megapixels M
+                   the limit on the pixels a run decodes, in megapixels (a
+                   number above 0, decimals allowed); see the limits below
   -q, --quiet      no progress line on a terminal
   --version        the program's version
   -h, --help       this text
@@ -100,9 +103,10 @@ once. Presses are whole numbers from -2147483648 to 2147483647. Limits:
 
 // The limits as they are applied, so the help cannot fall behind them.
 std::string LimitLines() {
-  return "pictures of at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
-         " megapixels, JPEG pictures of at most " + std::to_string(kMaxJpegScans) +
-         " scans\n(encoders write about ten), blocks of at most " +
+  return "at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
+         " megapixels decoded per run (see --max-megapixels), pictures of\nat most " +
+         std::to_string(kMaxPictureSide) + " pixels a side, JPEG pictures of at most " +
+         std::to_string(kMaxJpegScans) + " scans\n(encoders write about ten), blocks of at most " +
          std::to_string(kMaxBlockSamples / 1'000'000) + " megasamples (judged before\n";
 }
 
@@ -119,6 +123,12 @@ last one any block reads). A JPEG's rows above that part are passed over, and
 neither a JPEG's nor a PNG's data after its last row is read, so a file
 damaged only there still gives its block (exit 0); a progressive JPEG or an
 interlaced PNG is read whole all the same.
+The megapixel limit counts what is decoded, not the picture: the picture's
+width times its rows from the top down to the last row read (the rows above
+that part are passed over or inflated all the same), or the whole picture for
+a progressive JPEG or an interlaced PNG. So a small block near the top of a
+huge picture is cheap, and a small file cannot make the tool inflate
+gigabytes; a read over the limit is refused before it begins.
 PNG samples are converted to sRGB by the file's gamma, and transparency is
 laid over white; an interlaced PNG gives exactly what the same picture not
 interlaced gives.

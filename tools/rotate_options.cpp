@@ -1,6 +1,8 @@
 #include "rotate_options.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <string_view>
 
@@ -45,6 +47,24 @@ int ParseQuality(const std::string& text) {
   return quality;
 }
 
+// Megapixels as pixels: a positive number with up to six decimals (one
+// pixel), and at most a thousand times what the largest sides hold.
+std::int64_t ParseMegapixels(const std::string& text) {
+  constexpr double kMost = 1e9;
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  const std::int64_t pixels = ec == std::errc() && ptr == end && value > 0 && value <= kMost
+                                  ? std::llround(value * 1e6)
+                                  : 0;
+  if (pixels < 1) {
+    throw UsageError{"--max-megapixels takes a number of megapixels above 0 and up to " +
+                     std::to_string(static_cast<long long>(kMost)) + ", not '" + ShownName(text) +
+                     "'"};
+  }
+  return pixels;
+}
+
 // Each option and what it does to the options: a flag is given an empty
 // value, which it ignores.
 struct OptionRule {
@@ -67,6 +87,8 @@ constexpr OptionRule kOptions[] = {
     {"quiet", 'q', false, [](RotateOptions& o, const std::string&) { o.quiet = true; }},
     {"quality", 0, true,
      [](RotateOptions& o, const std::string& v) { o.quality = ParseQuality(v); }},
+    {"max-megapixels", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.limits.maxPixels = ParseMegapixels(v); }},
 };
 
 const OptionRule* FindLong(std::string_view name) {

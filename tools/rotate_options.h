@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/block_file.h"
+#include "imaging/picture_file.h"
 #include "output_pattern.h"
 
 struct RotateOptions {
@@ -24,6 +25,7 @@ struct RotateOptions {
   bool info = false;
   bool direction = false;
   bool quiet = false;
+  PictureLimits limits;  // --max-megapixels sets maxPixels
 };
 
 // Throws UsageError with a one-line message.

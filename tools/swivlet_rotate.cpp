@@ -66,7 +66,7 @@ int RunSingle(const RotateOptions& options) {
   StageTimes times;
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture);
+  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture, options.limits);
   const int W = reader->Width(), H = reader->Height();
   times.Stage("open");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);

@@ -5,8 +5,10 @@ arrays and picture files. Every heavy call releases the GIL.
 
     straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
-    read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
-    write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
+    read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
+                max_megapixels=None) -> list
+    write_blocks(source, edges, outputs, *, threads=None, quality=90,
+                 max_megapixels=None) -> WrittenBlocks
     block_info(width, height, edge) -> dict
     save(block, path, *, quality=90, threads=None)
 
@@ -33,8 +35,9 @@ class WrittenBlocks(list):
         self.height = height
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90):
-    """write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
+def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None):
+    """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None)
+    -> WrittenBlocks
 
 Writes the block of each edge of a JPEG or PNG picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -48,6 +51,8 @@ outputs: K paths (str or os.PathLike), the format by each one's extension
   (.png, .ppm, .jpg or .jpeg); their folders must exist.
 threads: how many blocks are made at once; None: one per processor.
 quality: the JPEG quality, 1 to 100.
+max_megapixels: the limit on the pixels decoded, as swivlet-rotate
+  --max-megapixels (None: the tool's default).
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
@@ -57,4 +62,5 @@ tool's one-line message for an edge that failed (a block over the limit, whose
 still done. A file that cannot be opened raises OSError; a picture that is not
 a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
-    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality))
+    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
+                                        max_megapixels=max_megapixels))

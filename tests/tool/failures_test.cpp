@@ -137,10 +137,15 @@ std::vector<FailureCase> Cases() {
       {"TabAndBackslashInPictureName", [](const fs::path&) {},
        "--picture \"$(printf 'a\\tb\\\\c.jpg')\"", 1,
        "a\\tb\\\\c.jpg: cannot open: No such file or directory"},
+      // The limit counts the rows down to the lowest one the block reads.
       {"JpegOverTheLimit",
-       [jpeg](const fs::path& d) { Put(d, "huge.jpg", JpegSized(jpeg, 10000, 10001)); },
-       "--picture huge.jpg", 1,
-       "huge.jpg: picture of 10000 x 10001 pixels is over the limit of 100 megapixels"},
+       [jpeg](const fs::path& d) { Put(d, "huge.jpg", JpegSized(jpeg, 20000, 10000)); },
+       "10 9990 60 9960 -o out.png --picture huge.jpg", 1,
+       "huge.jpg: rows 0 to 9999 of the 20000 x 10000 picture (every row down to the lowest one "
+       "read) are 200000000 pixels to decode, over the limit of 100 megapixels"},
+      {"JpegUnderALowerLimit",
+       [jpeg](const fs::path& d) { Put(d, "huge.jpg", JpegSized(jpeg, 20000, 10000)); },
+       "--picture huge.jpg --max-megapixels 1.5", 1, "huge.jpg: rows 0 to "},
       {"TruncatedPng",
        [](const fs::path& d) {
          const Bytes png = SmallPng(d);
@@ -156,8 +161,21 @@ std::vector<FailureCase> Cases() {
        "--picture bad.png", 1, "bad.png: corrupt or truncated PNG data ("},
       {"PngOverTheLimit",
        [](const fs::path& d) { Put(d, "huge.png", PngSized(SmallPng(d), 20000, 5001)); },
-       "--picture huge.png", 1,
-       "huge.png: picture of 20000 x 5001 pixels is over the limit of 100 megapixels"},
+       "10 5000 60 5000 -o out.png --picture huge.png", 1,
+       "huge.png: rows 0 to 5000 of the 20000 x 5001 picture (every row down to the lowest one "
+       "read) are 100020000 pixels to decode, over the limit of 100 megapixels"},
+      {"PngSideOverTheCap",
+       [](const fs::path& d) { Put(d, "wide.png", PngSized(SmallPng(d), 16777217, 1)); },
+       "--picture wide.png", 1,
+       "wide.png: picture of 16777217 x 1 pixels is over the limit of 16777216 pixels a side"},
+      {"PngWholeOfABatch",
+       [](const fs::path& d) {
+         Put(d, "huge.png", PngSized(SmallPng(d), 20000, 5001));
+         const std::string edges = "1 1 5 1\n10 5000 60 5000\n";
+         Put(d, "edges", Bytes(edges.begin(), edges.end()));
+       },
+       "--edges edges -o b%d.png --picture huge.png", 1,
+       "huge.png: rows 0 to 5000 of the 20000 x 5001 picture"},
       {"BlockOverTheLimit", [](const fs::path&) {}, "0 0 0 5000 -o out.png", 1,
        "out.png: block of 10001 x 10001 samples is over the limit of 100 megasamples"},
       {"BlockOverTheLimitInfo", [](const fs::path&) {}, "0 0 0 5000 --info", 1,
@@ -212,6 +230,15 @@ std::vector<FailureCase> Cases() {
        "--quality takes a whole number from 1 to 100, not '101' (try --help)"},
       {"QualityNotANumber", [](const fs::path&) {}, "1 2 3 4 -o out.jpg --quality high", 2,
        "--quality takes a whole number from 1 to 100, not 'high' (try --help)"},
+      {"MaxMegapixelsZero", [](const fs::path&) {}, "1 2 3 4 --info --max-megapixels 0", 2,
+       "--max-megapixels takes a number of megapixels above 0 and up to 1000000000, not '0' (try "
+       "--help)"},
+      {"MaxMegapixelsMalformed", [](const fs::path&) {}, "1 2 3 4 --info --max-megapixels=1e3", 2,
+       "--max-megapixels takes a number of megapixels above 0 and up to 1000000000, not '1e3'"},
+      {"MaxMegapixelsBelowAPixel", [](const fs::path&) {},
+       "1 2 3 4 --info --max-megapixels 0.0000004", 2,
+       "--max-megapixels takes a number of megapixels above 0 and up to 1000000000, not "
+       "'0.0000004'"},
       {"QualityForPng", [](const fs::path&) {}, "1 2 3 4 -o out.png --quality 80", 2,
        "--quality is for JPEG output (-o OUT.jpg) (try --help)"},
       {"NothingToDo", [](const fs::path&) {}, "1 2 3 4", 2,
