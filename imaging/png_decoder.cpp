@@ -91,6 +91,19 @@ bool PngFileDecoder::Interlaced() const { return !state_->deferred || state_->in
 void PngFileDecoder::Start(int lastRow) {
   png_image& image = state_->image;
   const bool firstRows = lastRow >= 0 && lastRow < state_->height - 1;
+  // libpng's reader refuses wider pictures, or more rows, than it was built
+  // for, and only once given the header; told before anything is read.
+  const int rows = firstRows && !state_->interlaced ? lastRow + 1 : state_->height;
+  if (state_->deferred && (state_->width > PNG_USER_WIDTH_MAX || rows > PNG_USER_HEIGHT_MAX)) {
+    const std::string size = std::to_string(state_->width) + " x " + std::to_string(state_->height);
+    if (state_->width > PNG_USER_WIDTH_MAX) {
+      throw Exception("the " + size + " PNG is wider than the " +
+                      std::to_string(PNG_USER_WIDTH_MAX) + " pixels libpng reads");
+    }
+    throw Exception("rows 0 to " + std::to_string(rows - 1) + " of the " + size +
+                    " PNG are more than the " + std::to_string(PNG_USER_HEIGHT_MAX) +
+                    " rows libpng reads");
+  }
   if (!state_->deferred) {
     // Begun at construction.
   } else if (!state_->interlaced && firstRows) {

@@ -213,3 +213,40 @@ TEST(HugePicture, TopRowsOfAWideJpeg) {
 }
 
 }  // namespace
+
+// libpng reads at most a million columns and a million rows: a read beyond
+// them is refused in our words before any data is read (these files hold
+// none), within the pixel limit or not.
+struct LibpngCase {
+  const char* name;
+  std::uint32_t width, height;
+  int lastRow;  // of the rectangle read, every column
+  std::int64_t maxPixels;
+  const char* refusal;
+};
+void PrintTo(const LibpngCase& c, std::ostream* os) { *os << c.name; }
+
+class LibpngBoundsTest : public testing::TestWithParam<LibpngCase> {};
+
+TEST_P(LibpngBoundsTest, RefusedInOurWords) {
+  const LibpngCase& c = GetParam();
+  const Bytes png = DeclaredPng(c.width, c.height, 0);
+  const PictureRect rect{0, c.lastRow, 0, c.lastRow};
+  RegionPicture region(static_cast<int>(c.width), static_cast<int>(c.height), rect);
+  try {
+    PictureReader(png, {.maxPixels = c.maxPixels}).ReadRect(rect, region.Row(0), c.width);
+    FAIL() << "read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), c.refusal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LibpngBoundsTest,
+    testing::Values(
+        LibpngCase{"TooWide", 1'000'001, 10, 0, kMaxPicturePixels,
+                   "the 1000001 x 10 PNG is wider than the 1000000 pixels libpng reads"},
+        LibpngCase{"TooManyRows", 100, 1'500'000, 1'000'000, 200'000'000,
+                   "rows 0 to 1000000 of the 100 x 1500000 PNG are more than the 1000000 rows "
+                   "libpng reads"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -34,10 +34,9 @@ const LimitRun kRuns[] = {
     {"FarDownRaised", "--picture tall.png 10 100000 60 100030 -o out.png --max-megapixels 101", 1,
      "tall.png: corrupt or truncated PNG data ("},
     // The 400 x 300 interlaced picture is decoded whole: 120,000 pixels.
-    {"InterlacedAtTheLimit", "--picture small.png 1 1 5 1 -o out.png --max-megapixels 0.12", 0,
-     ""},
-    {"InterlacedOverTheLimit",
-     "--picture small.png 1 1 5 1 -o out.png --max-megapixels=0.119999", 1,
+    {"InterlacedAtTheLimit", "--picture small.png 1 1 5 1 -o out.png --max-megapixels 0.12", 0, ""},
+    {"InterlacedOverTheLimit", "--picture small.png 1 1 5 1 -o out.png --max-megapixels=0.119999",
+     1,
      "small.png: the 400 x 300 picture is an interlaced PNG, read whole: 120000 pixels to decode, "
      "over the limit of 0.119999 megapixels"},
 };
