@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int rowsAtATime = 1 + data[0] % 7;
   try {
     PictureReader reader(path, PictureLimits{.maxPixels = 4'000'000});
+    reader.Start();  // refuses a picture over the limit before its rows are allocated
     std::vector<Colour> rows(static_cast<std::size_t>(reader.Width()) * rowsAtATime);
     for (int row = 0; row < reader.Height(); row += rowsAtATime) {
       reader.ReadRows(rows.data(), reader.Width(), rowsAtATime);
