@@ -86,24 +86,36 @@ int PngFileDecoder::Height() const {
   return state_->deferred ? state_->height : static_cast<int>(state_->image.height);
 }
 
+void PngFileDecoder::CheckLibpngBounds(int rows) const {
+  // libpng's reader refuses wider pictures, or more rows, than it was built
+  // for, and more than 4 GiB of pixels out, and only once given the header
+  // or the buffer; told here before anything is read.
+  const int width = state_->width;
+  const std::string size = std::to_string(width) + " x " + std::to_string(state_->height);
+  if (width > PNG_USER_WIDTH_MAX) {
+    throw Exception("the " + size + " PNG is wider than the " + std::to_string(PNG_USER_WIDTH_MAX) +
+                    " pixels libpng reads");
+  }
+  const std::string which =
+      rows < 0 ? "the rows of the " + size + " PNG"
+               : "rows 0 to " + std::to_string(rows - 1) + " of the " + size + " PNG";
+  if (rows < 0) rows = state_->height;
+  if (rows > PNG_USER_HEIGHT_MAX) {
+    throw Exception(which + " are more than the " + std::to_string(PNG_USER_HEIGHT_MAX) +
+                    " rows libpng reads");
+  }
+  if (std::uint64_t{3} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) >
+      0xFFFFFFFFu) {
+    throw Exception(which + " are more pixels than libpng reads at once (4 GiB of RGB)");
+  }
+}
+
 bool PngFileDecoder::Interlaced() const { return !state_->deferred || state_->interlaced; }
 
 void PngFileDecoder::Start(int lastRow) {
   png_image& image = state_->image;
   const bool firstRows = lastRow >= 0 && lastRow < state_->height - 1;
-  // libpng's reader refuses wider pictures, or more rows, than it was built
-  // for, and only once given the header; told before anything is read.
-  const int rows = firstRows && !state_->interlaced ? lastRow + 1 : state_->height;
-  if (state_->deferred && (state_->width > PNG_USER_WIDTH_MAX || rows > PNG_USER_HEIGHT_MAX)) {
-    const std::string size = std::to_string(state_->width) + " x " + std::to_string(state_->height);
-    if (state_->width > PNG_USER_WIDTH_MAX) {
-      throw Exception("the " + size + " PNG is wider than the " +
-                      std::to_string(PNG_USER_WIDTH_MAX) + " pixels libpng reads");
-    }
-    throw Exception("rows 0 to " + std::to_string(rows - 1) + " of the " + size +
-                    " PNG are more than the " + std::to_string(PNG_USER_HEIGHT_MAX) +
-                    " rows libpng reads");
-  }
+  if (state_->deferred) CheckLibpngBounds(firstRows && !state_->interlaced ? lastRow + 1 : -1);
   if (!state_->deferred) {
     // Begun at construction.
   } else if (!state_->interlaced && firstRows) {

@@ -214,8 +214,8 @@ TEST(HugePicture, TopRowsOfAWideJpeg) {
 
 }  // namespace
 
-// libpng reads at most a million columns and a million rows: a read beyond
-// them is refused in our words before any data is read (these files hold
+// libpng reads at most a million columns, a million rows and 4 GiB of RGB
+// at once: a read beyond them is refused in our words before any data is read (these files hold
 // none), within the pixel limit or not.
 struct LibpngCase {
   const char* name;
@@ -248,5 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "the 1000001 x 10 PNG is wider than the 1000000 pixels libpng reads"},
         LibpngCase{"TooManyRows", 100, 1'500'000, 1'000'000, 200'000'000,
                    "rows 0 to 1000000 of the 100 x 1500000 PNG are more than the 1000000 rows "
-                   "libpng reads"}),
+                   "libpng reads"},
+        LibpngCase{"TooManyBytesOut", 60'000, 30'000, 24'000, 2'000'000'000,
+                   "rows 0 to 24000 of the 60000 x 30000 PNG are more pixels than libpng reads at "
+                   "once (4 GiB of RGB)"}),
     [](const auto& info) { return std::string(info.param.name); });
