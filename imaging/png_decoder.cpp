@@ -48,6 +48,7 @@ struct PngFileDecoder::State {
   std::vector<std::uint8_t> twin;
   png_image image{};
   std::vector<std::uint8_t> rgb;
+  std::size_t stride = 0;  // bytes from one of its rows to the next
   std::size_t nextRow = 0;
 };
 
@@ -86,27 +87,83 @@ int PngFileDecoder::Height() const {
   return state_->deferred ? state_->height : static_cast<int>(state_->image.height);
 }
 
+namespace {
+
+// What libpng's reader takes in one go: a million columns and rows (its
+// build's user limits, which the simplified reader cannot raise) and 4 GiB of
+// output, counted over the whole stride of the rows it writes.
+bool WithinLibpng(std::int64_t width, std::int64_t rows) {
+  return width <= PNG_USER_WIDTH_MAX && rows <= PNG_USER_HEIGHT_MAX &&
+         3 * width * rows <= std::int64_t{0xFFFFFFFF};
+}
+
+// The file's bytes for the twins, a failure to read them thrown.
+NextBytes FileBytes(ByteStream& stream) {
+  return [&stream](std::uint8_t* to, std::size_t count) {
+    const std::size_t got = stream.Read(to, count);
+    if (got == 0 && !stream.Failure().empty()) throw Exception(stream.Failure());
+    return got;
+  };
+}
+
+// 8-bit RGB out, set before the caller sizes the rows by it.
+void WantRgb(png_image& image) {
+  image.format = PNG_FORMAT_RGB;
+  // Sixteen-bit samples without gamma information are taken as sRGB, like
+  // eight-bit ones, so they scale down plainly instead of being re-encoded.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+}
+
+// Decodes a begun picture to rows `stride` bytes apart (0: its width); false
+// on a failure, which the image's message names.
+bool FinishRead(png_image& image, std::uint8_t* to, std::ptrdiff_t stride) {
+  // Without a background colour, transparency is laid over what the buffer
+  // holds: white.
+  return png_image_finish_read(&image, nullptr, to, static_cast<png_int_32>(stride), nullptr) != 0;
+}
+
+}  // namespace
+
 void PngFileDecoder::CheckLibpngBounds(int rows) const {
-  // libpng's reader refuses wider pictures, or more rows, than it was built
-  // for, and more than 4 GiB of pixels out, and only once given the header
-  // or the buffer; told here before anything is read.
+  // An interlaced picture goes to libpng's reader whole, so its bounds hold;
+  // told here before anything is read, not once libpng has the header.
+  const std::int64_t width = state_->width;
+  if (WithinLibpng(width, rows)) return;
+  throw Exception("the interlaced " + std::to_string(width) + " x " +
+                  std::to_string(state_->height) + " PNG is more than libpng reads at once (" +
+                  std::to_string(PNG_USER_WIDTH_MAX) + " pixels a side, 4 GiB of RGB)");
+}
+
+// Beyond what libpng's reader takes at once, the rows are read, unfiltered
+// and handed to it a tile at a time, each tile a picture of its own that
+// writes its place in the rows.
+void PngFileDecoder::StartInTiles(int rows) {
+  FirstRows first = ReadFirstRows(FileBytes(state_->stream), rows);
+  UnfilterRows(first);
   const int width = state_->width;
-  const std::string size = std::to_string(width) + " x " + std::to_string(state_->height);
-  if (width > PNG_USER_WIDTH_MAX) {
-    throw Exception("the " + size + " PNG is wider than the " + std::to_string(PNG_USER_WIDTH_MAX) +
-                    " pixels libpng reads");
-  }
-  const std::string which =
-      rows < 0 ? "the rows of the " + size + " PNG"
-               : "rows 0 to " + std::to_string(rows - 1) + " of the " + size + " PNG";
-  if (rows < 0) rows = state_->height;
-  if (rows > PNG_USER_HEIGHT_MAX) {
-    throw Exception(which + " are more than the " + std::to_string(PNG_USER_HEIGHT_MAX) +
-                    " rows libpng reads");
-  }
-  if (std::uint64_t{3} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) >
-      0xFFFFFFFFu) {
-    throw Exception(which + " are more pixels than libpng reads at once (4 GiB of RGB)");
+  state_->stride = std::size_t{3} * static_cast<std::size_t>(width);
+  state_->rgb.assign(state_->stride * static_cast<std::size_t>(rows), 0xFF);
+  const int tileColumns = PNG_USER_WIDTH_MAX / 8 * 8;
+  const int tileRows = static_cast<int>(std::min<std::int64_t>(
+      PNG_USER_HEIGHT_MAX, std::int64_t{0xFFFFFFFF} / static_cast<std::int64_t>(state_->stride)));
+  for (int y0 = 0; y0 < rows; y0 += tileRows) {
+    for (int x0 = 0; x0 < width; x0 += tileColumns) {
+      const int w = std::min(tileColumns, width - x0), h = std::min(tileRows, rows - y0);
+      const std::vector<std::uint8_t> twin = TileTwin(first, x0, y0, w, h);
+      png_image tile{};
+      tile.version = PNG_IMAGE_VERSION;
+      struct Freed {
+        png_image& image;
+        ~Freed() { png_image_free(&image); }
+      } freed{tile};
+      std::uint8_t* to = state_->rgb.data() + static_cast<std::size_t>(y0) * state_->stride +
+                         std::size_t{3} * static_cast<std::size_t>(x0);
+      const bool begun = png_image_begin_read_from_memory(&tile, twin.data(), twin.size()) != 0;
+      if (begun) WantRgb(tile);
+      if (!begun || !FinishRead(tile, to, static_cast<std::ptrdiff_t>(state_->stride))) {
+        throw Exception(std::string("corrupt or truncated PNG data (") + tile.message + ")");
+      }
+    }
   }
 }
 
@@ -115,24 +172,21 @@ bool PngFileDecoder::Interlaced() const { return !state_->deferred || state_->in
 void PngFileDecoder::Start(int lastRow) {
   png_image& image = state_->image;
   const bool firstRows = lastRow >= 0 && lastRow < state_->height - 1;
-  if (state_->deferred) CheckLibpngBounds(firstRows && !state_->interlaced ? lastRow + 1 : -1);
+  const int rows = firstRows ? lastRow + 1 : state_->height;
   if (!state_->deferred) {
     // Begun at construction.
+  } else if (!state_->interlaced && !WithinLibpng(state_->width, rows)) {
+    StartInTiles(rows);
+    return;
   } else if (!state_->interlaced && firstRows) {
-    ByteStream& stream = state_->stream;
-    state_->twin = FirstRowsTwin(
-        [&stream](std::uint8_t* to, std::size_t count) {
-          const std::size_t got = stream.Read(to, count);
-          if (got == 0 && !stream.Failure().empty()) throw Exception(stream.Failure());
-          return got;
-        },
-        lastRow + 1);
+    state_->twin = FirstRowsTwin(FileBytes(state_->stream), rows);
     if (!png_image_begin_read_from_memory(&image, state_->twin.data(), state_->twin.size())) {
       state_->Fail();
     }
   } else if (!state_->interlaced) {
     BeginFromStream();
   } else {
+    CheckLibpngBounds(state_->height);
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[1 << 16];
     for (std::size_t got; (got = state_->stream.Read(chunk, sizeof chunk)) > 0;) {
@@ -144,16 +198,12 @@ void PngFileDecoder::Start(int lastRow) {
       state_->Fail();
     }
   }
-  image.format = PNG_FORMAT_RGB;
-  // Sixteen-bit samples without gamma information are taken as sRGB, like
-  // eight-bit ones, so they scale down plainly instead of being re-encoded.
-  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  // Without a background colour, transparency is laid over what the buffer
-  // holds: white.
+  WantRgb(image);
+  state_->stride = PNG_IMAGE_ROW_STRIDE(image);
   state_->rgb.assign(PNG_IMAGE_SIZE(image), 0xFF);
-  if (!png_image_finish_read(&image, nullptr, state_->rgb.data(), 0, nullptr)) state_->Fail();
+  if (!FinishRead(image, state_->rgb.data(), 0)) state_->Fail();
 }
 
 const std::uint8_t* PngFileDecoder::ReadLine() {
-  return state_->rgb.data() + state_->nextRow++ * PNG_IMAGE_ROW_STRIDE(state_->image);
+  return state_->rgb.data() + state_->nextRow++ * state_->stride;
 }

@@ -28,17 +28,19 @@ class PngFileDecoder {
   bool Interlaced() const;
   // Decodes the picture, or with lastRow given only rows 0 .. lastRow of a
   // non-interlaced one: the file is then read no further than their data.
-  // libpng reads at most PNG_USER_WIDTH_MAX columns and PNG_USER_HEIGHT_MAX
-  // rows (a million each here), and 4 GiB of RGB at once: more are refused
-  // before anything is read.
+  // libpng's reader takes at most PNG_USER_WIDTH_MAX columns and
+  // PNG_USER_HEIGHT_MAX rows (a million each here), and 4 GiB of RGB, at
+  // once: larger reads are handed to it a tile at a time, the same pixels; an
+  // interlaced picture beyond them is refused before anything is read.
   void Start(int lastRow = -1);
   // The next line, top to bottom: Width() triples of 8-bit red, green, blue.
   const std::uint8_t* ReadLine();
 
  private:
   void BeginFromStream();
-  // Throws when libpng cannot read `rows` rows (-1: every row).
+  // Throws when libpng cannot read `rows` rows of an interlaced picture.
   void CheckLibpngBounds(int rows) const;
+  void StartInTiles(int rows);
 
   struct State;
   std::unique_ptr<State> state_;

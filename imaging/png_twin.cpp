@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -147,10 +148,9 @@ namespace {
   throw Exception(std::string("corrupt or truncated PNG data (") + why + ")");
 }
 
-// Bytes of one row's samples, without its filter byte; 0 for a colour type
-// and sample depth that PNG does not have.
-std::size_t RowBytes(const std::uint8_t* header) {
-  const std::uint64_t width = LoadBigEndian32(header);
+// Bits of one pixel; 0 for a colour type and sample depth that PNG does not
+// have.
+int BitsPerPixel(const std::uint8_t* header) {
   const int depth = header[8];
   int channels = 0;
   bool depthAllowed = depth == 8 || depth == 16;
@@ -168,8 +168,14 @@ std::size_t RowBytes(const std::uint8_t* header) {
     case 6: channels = 4; break;
     default: return 0;
   }
-  if (!depthAllowed) return 0;
-  return static_cast<std::size_t>((width * channels * depth + 7) / 8);
+  return depthAllowed ? channels * depth : 0;
+}
+
+// Bytes of one row's samples, without its filter byte; 0 for a colour type
+// and sample depth that PNG does not have.
+std::size_t RowBytes(const std::uint8_t* header) {
+  const std::uint64_t width = LoadBigEndian32(header);
+  return static_cast<std::size_t>((width * BitsPerPixel(header) + 7) / 8);
 }
 
 // The file's bytes as the caller hands them out, in reads of any size; a
@@ -224,11 +230,11 @@ std::size_t FirstRowsHeader(const std::vector<std::uint8_t>& chunk, int rows,
   return static_cast<std::size_t>(rows) * (rowBytes + 1);
 }
 
-// Inflates one image data chunk into z's output, a piece at a time; true as
-// soon as the output is full, leaving the rest of the chunk, its CRC
-// included, unread. Otherwise the chunk's CRC is checked.
+// Inflates one image data chunk into z's output and the `outLeft` bytes
+// after it, a piece at a time; true as soon as the output is full, leaving the rest of the chunk,
+// its CRC included, unread. Otherwise the chunk's CRC is checked.
 bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t length,
-                      z_stream& z) {
+                      z_stream& z, std::size_t& outLeft) {
   uLong crc = crc32_z(0, head + 4, 4);
   for (std::size_t left = length; left > 0;) {
     const std::span<std::uint8_t> piece = reader.Piece(left);
@@ -236,9 +242,18 @@ bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t
     left -= piece.size();
     z.next_in = piece.data();
     z.avail_in = static_cast<uInt>(piece.size());
-    const int code = inflate(&z, Z_NO_FLUSH);
+    int code = Z_OK;
+    do {
+      // zlib counts the output in 32 bits; the rows are handed over a
+      // gigabyte at a time.
+      if (z.avail_out == 0 && outLeft > 0) {
+        z.avail_out = static_cast<uInt>(std::min<std::size_t>(outLeft, std::size_t{1} << 30));
+        outLeft -= z.avail_out;
+      }
+      code = inflate(&z, Z_NO_FLUSH);
+    } while (code == Z_OK && z.avail_in > 0 && z.avail_out == 0 && outLeft > 0);
     if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) Corrupt("IDAT: invalid data");
-    if (z.avail_out == 0) return true;
+    if (z.avail_out == 0 && outLeft == 0) return true;
     if (code == Z_STREAM_END) Corrupt("Not enough image data");
   }
   std::uint8_t stored[4];
@@ -264,12 +279,12 @@ void PutStoredRows(std::vector<std::uint8_t>& twin, const std::vector<std::uint8
 
 }  // namespace
 
-std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows) {
+FirstRows ReadFirstRows(const NextBytes& next, int rows) {
   ChunkReader reader(next);
-  std::vector<std::uint8_t> twin(8);
-  reader.ReadExactly(twin.data(), 8);
+  FirstRows first;
+  first.chunks.resize(8);
+  reader.ReadExactly(first.chunks.data(), 8);
 
-  std::vector<std::uint8_t> filtered;  // the rows' image data, inflated
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
   struct InflateEnd {
@@ -277,6 +292,7 @@ std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows) {
     ~InflateEnd() { inflateEnd(&z); }
   } end{z};
   bool headerSeen = false;
+  std::size_t outLeft = 0;  // of the rows' bytes, not yet given to z
   for (bool done = false; !done;) {
     std::uint8_t head[8];
     reader.ReadExactly(head, 8);
@@ -284,23 +300,83 @@ std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows) {
     if (length > 0x7FFFFFFF) Corrupt("chunk too long");
     if (std::memcmp(head + 4, "IDAT", 4) == 0) {
       if (!headerSeen) Corrupt("Missing IHDR before IDAT");
-      done = InflateImageData(reader, head, length, z);
+      done = InflateImageData(reader, head, length, z, outLeft);
       continue;
     }
     const std::vector<std::uint8_t> chunk = ReadChunk(reader, head, length);
     if (std::memcmp(head + 4, "IHDR", 4) == 0 && length == 13 && !headerSeen) {
       headerSeen = true;
-      std::uint8_t header[13];
-      filtered.resize(FirstRowsHeader(chunk, rows, header));
-      z.next_out = filtered.data();
-      z.avail_out = static_cast<uInt>(filtered.size());
-      PutChunk(twin, "IHDR", header, 13);
+      first.filtered.resize(FirstRowsHeader(chunk, rows, first.header));
+      z.next_out = first.filtered.data();
+      outLeft = first.filtered.size();
+      PutChunk(first.chunks, "IHDR", first.header, 13);
     } else if (std::memcmp(head + 4, "IEND", 4) == 0) {
       Corrupt("Not enough image data");
     } else {
-      twin.insert(twin.end(), chunk.begin(), chunk.end());  // checked by the reader
+      first.chunks.insert(first.chunks.end(), chunk.begin(), chunk.end());  // checked by the reader
     }
   }
-  PutStoredRows(twin, filtered);
+  return first;
+}
+
+std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows) {
+  FirstRows first = ReadFirstRows(next, rows);
+  PutStoredRows(first.chunks, first.filtered);
+  return std::move(first.chunks);
+}
+
+void UnfilterRows(FirstRows& first) {
+  const std::size_t rowBytes = RowBytes(first.header);
+  const std::size_t bpp = std::max(1, BitsPerPixel(first.header) / 8);
+  std::uint8_t* previous = nullptr;
+  for (std::size_t at = 0; at < first.filtered.size(); at += rowBytes + 1) {
+    std::uint8_t* row = first.filtered.data() + at + 1;
+    const std::uint8_t filter = row[-1];
+    row[-1] = 0;
+    for (std::size_t k = 0; k < rowBytes; ++k) {
+      const int left = k >= bpp ? row[k - bpp] : 0;
+      const int up = previous != nullptr ? previous[k] : 0;
+      const int upLeft = previous != nullptr && k >= bpp ? previous[k - bpp] : 0;
+      int add = 0;
+      switch (filter) {
+        case 0: break;
+        case 1: add = left; break;
+        case 2: add = up; break;
+        case 3: add = (left + up) / 2; break;
+        case 4: {
+          const int p = left + up - upLeft;
+          const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+          add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+          break;
+        }
+        default: Corrupt("bad adaptive filter value");
+      }
+      row[k] = static_cast<std::uint8_t>(row[k] + add);
+    }
+    previous = row;
+  }
+}
+
+std::vector<std::uint8_t> TileTwin(const FirstRows& first, int x0, int y0, int width, int height) {
+  const std::size_t rowBytes = RowBytes(first.header);
+  const auto bits = static_cast<std::size_t>(BitsPerPixel(first.header));
+  std::uint8_t header[13];
+  std::memcpy(header, first.header, 13);
+  StoreBigEndian32(header, static_cast<std::uint32_t>(width));
+  StoreBigEndian32(header + 4, static_cast<std::uint32_t>(height));
+  const std::size_t from = static_cast<std::size_t>(x0) * bits / 8;
+  const std::size_t count = RowBytes(header);
+  std::vector<std::uint8_t> rows;
+  rows.reserve(static_cast<std::size_t>(height) * (count + 1));
+  for (int y = y0; y < y0 + height; ++y) {
+    const std::uint8_t* row = first.filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
+    rows.push_back(0);  // no filter: the rows are unfiltered
+    rows.insert(rows.end(), row + 1 + from, row + 1 + from + count);
+  }
+  // The twin's chunks: the signature, its own header, the file's others.
+  std::vector<std::uint8_t> twin(first.chunks.begin(), first.chunks.begin() + 8);
+  PutChunk(twin, "IHDR", header, 13);
+  twin.insert(twin.end(), first.chunks.begin() + kHeaderEnd, first.chunks.end());
+  PutStoredRows(twin, rows);
   return twin;
 }

@@ -26,3 +26,20 @@ std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png);
 // Exception("corrupt or truncated PNG data (<why>)").
 using NextBytes = std::function<std::size_t(std::uint8_t*, std::size_t)>;
 std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows);
+
+// The parts of the first rows' twin: the signature and chunks up to the image
+// data (its header `rows` high), and the rows' image data inflated, each
+// behind its filter byte.
+struct FirstRows {
+  std::uint8_t header[13] = {};  // the header chunk's data
+  std::vector<std::uint8_t> chunks;
+  std::vector<std::uint8_t> filtered;
+};
+FirstRows ReadFirstRows(const NextBytes& next, int rows);
+// The rows unfiltered, in place, each behind a 0 filter byte.
+void UnfilterRows(FirstRows& first);
+// A twin of the columns x0 .. x0 + width - 1 and rows y0 .. y0 + height - 1
+// of unfiltered first rows, x0 a multiple of 8: a picture libpng reads whole
+// though the file is wider or taller than it reads, whose pixels are those
+// of the file's, colour rules and all, as libpng converts each pixel alone.
+std::vector<std::uint8_t> TileTwin(const FirstRows& first, int x0, int y0, int width, int height);

@@ -214,13 +214,12 @@ TEST(HugePicture, TopRowsOfAWideJpeg) {
 
 }  // namespace
 
-// libpng reads at most a million columns, a million rows and 4 GiB of RGB
-// at once: a read beyond them is refused in our words before any data is read (these files hold
-// none), within the pixel limit or not.
+// libpng's reader takes an interlaced picture whole, so one beyond what it
+// reads at once is refused in our words before any data is read (these files
+// hold none), within the pixel limit or not.
 struct LibpngCase {
   const char* name;
   std::uint32_t width, height;
-  int lastRow;  // of the rectangle read, every column
   std::int64_t maxPixels;
   const char* refusal;
 };
@@ -230,11 +229,10 @@ class LibpngBoundsTest : public testing::TestWithParam<LibpngCase> {};
 
 TEST_P(LibpngBoundsTest, RefusedInOurWords) {
   const LibpngCase& c = GetParam();
-  const Bytes png = DeclaredPng(c.width, c.height, 0);
-  const PictureRect rect{0, c.lastRow, 0, c.lastRow};
-  RegionPicture region(static_cast<int>(c.width), static_cast<int>(c.height), rect);
+  const Bytes png =
+      WritePng({.width = c.width, .height = c.height, .interlaced = true, .rowsWithData = 0});
   try {
-    PictureReader(png, {.maxPixels = c.maxPixels}).ReadRect(rect, region.Row(0), c.width);
+    ReadPictureBytes(png, {.maxPixels = c.maxPixels});
     FAIL() << "read";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), c.refusal);
@@ -243,13 +241,13 @@ TEST_P(LibpngBoundsTest, RefusedInOurWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LibpngBoundsTest,
-    testing::Values(
-        LibpngCase{"TooWide", 1'000'001, 10, 0, kMaxPicturePixels,
-                   "the 1000001 x 10 PNG is wider than the 1000000 pixels libpng reads"},
-        LibpngCase{"TooManyRows", 100, 1'500'000, 1'000'000, 200'000'000,
-                   "rows 0 to 1000000 of the 100 x 1500000 PNG are more than the 1000000 rows "
-                   "libpng reads"},
-        LibpngCase{"TooManyBytesOut", 60'000, 30'000, 24'000, 2'000'000'000,
-                   "rows 0 to 24000 of the 60000 x 30000 PNG are more pixels than libpng reads at "
-                   "once (4 GiB of RGB)"}),
+    testing::Values(LibpngCase{"TooWide", 1'000'001, 10, kMaxPicturePixels,
+                               "the interlaced 1000001 x 10 PNG is more than libpng reads at once "
+                               "(1000000 pixels a side, 4 GiB of RGB)"},
+                    LibpngCase{"TooManyRows", 100, 1'000'001, 200'000'000,
+                               "the interlaced 100 x 1000001 PNG is more than libpng reads at once "
+                               "(1000000 pixels a side, 4 GiB of RGB)"},
+                    LibpngCase{"TooManyBytesOut", 60'000, 30'000, 2'000'000'000,
+                               "the interlaced 60000 x 30000 PNG is more than libpng reads at once "
+                               "(1000000 pixels a side, 4 GiB of RGB)"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -16,7 +16,7 @@ struct PngToWrite {
   std::uint32_t width = 16;
   std::uint32_t height = 16;
   bool interlaced = false;
-  // Rows of data written, when fewer than height (not interlaced): the file
+  // Rows of data written, when fewer than height (0 for an interlaced one): the file
   // ends after them, without its end chunk.
   std::uint32_t rowsWithData = 0xFFFFFFFF;
   std::function<std::uint8_t(std::uint32_t x, std::uint32_t y)> sample =
