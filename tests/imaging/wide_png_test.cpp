@@ -39,8 +39,8 @@ int Channels(int colourType) {
 // Sample c of pixel (x, y), within the depth: no two neighbours alike, so
 // each filter has work to do.
 unsigned Sample(int x, int y, int c, int depth) {
-  const std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u ^
-                          static_cast<std::uint32_t>(y * 4 + c) * 40503u;
+  const std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y * 4 + c) * 40503u;
   return (h >> 7) & ((1u << depth) - 1);
 }
 
@@ -132,7 +132,8 @@ TEST_P(WidePngTest, ReadsAsNarrowPicturesOfTheSameSamples) {
           .ReadRect({0, 0, 39, kHeight - 1}, narrow.Row(0), 40);
       for (int y = top; y <= bottom; ++y) {
         for (int x = 0; x < 40; ++x) {
-          ASSERT_EQ(region.Row(y)[x0 + x], narrow.Row(y)[x]) << "column " << x0 + x << ", row " << y;
+          ASSERT_EQ(region.Row(y)[x0 + x], narrow.Row(y)[x])
+              << "column " << x0 + x << ", row " << y;
         }
       }
     }
@@ -162,8 +163,7 @@ TEST(TallPng, ReadWholeInBands) {
   for (const int y : {0, 999'999, 1'000'000, kRows - 1}) {
     for (int x = 0; x < 3; ++x) {
       const auto v = static_cast<std::uint8_t>(Sample(x, y, 0, 8));
-      ASSERT_EQ(picture.Bitmap().Pixels()[3 * static_cast<std::size_t>(y) + x],
-                RgbColour(v, v, v))
+      ASSERT_EQ(picture.Bitmap().Pixels()[3 * static_cast<std::size_t>(y) + x], RgbColour(v, v, v))
           << x << ", " << y;
     }
   }
