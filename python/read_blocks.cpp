@@ -73,7 +73,7 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
     py::array_t<std::uint8_t> block({side, side, py::ssize_t{3}});
     outs[k] = block.mutable_data();
     blocks[k] = std::move(block);
-    batch[k].lastRow = BlockLastRow(W, H, r, DegToRad());
+    batch[k] = BatchBlockOf(W, H, r, DegToRad(), 0);
   }
 
   Naming(s.name, [&] {
@@ -85,10 +85,11 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
       // memory) is kept and raised once all are done.
       std::mutex failureMutex;
       std::exception_ptr failure;
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
+      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
         if (outs[k] == nullptr) return;
         try {
-          MakeBlock(picture.View(), rotations[k], bgr, outs[k]);
+          if (!p.failure.empty()) throw Exception(p.failure);
+          MakeBlock(p.view, rotations[k], bgr, outs[k]);
         } catch (...) {
           std::lock_guard lock(failureMutex);
           if (!failure) failure = std::current_exception();

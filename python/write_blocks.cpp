@@ -87,7 +87,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
     // Held as words and as encoded rows while written, as the tool counts them.
-    if (BlockWithinLimit(r.side)) batch[k] = {BlockLastRow(W, H, r, DegToRad()), r.side * r.side};
+    if (BlockWithinLimit(r.side)) batch[k] = BatchBlockOf(W, H, r, DegToRad(), r.side * r.side);
   }
 
   Naming(s.name, [&] {
@@ -95,10 +95,13 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, PictureRect{0, 0, W - 1, H - 1});
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
-        BatchBlockOutcome outcome =
-            MakeBatchBlock(picture.View(), jobs[k].placed.rotation, DegToRad(), true,
-                           jobs[k].output, jobs[k].format, quality);
+      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
+        if (!p.failure.empty()) {
+          jobs[k].error = p.failure;
+          return;
+        }
+        BatchBlockOutcome outcome = MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(),
+                                                   true, jobs[k].output, jobs[k].format, quality);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });

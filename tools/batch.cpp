@@ -55,7 +55,6 @@ struct Job {
   FloatPoint first, second;
   Rotation rotation;
   std::string output;  // empty without -o
-  int lastRow = -1;    // the last picture row its block reads
   // Filled in by the worker:
   std::optional<std::int64_t> inside;
   std::string error;
@@ -83,11 +82,12 @@ class Batch {
     for (const Job& job : jobs_) {
       // Held as words and as encoded rows only when written.
       const bool writes = !job.output.empty() && BlockWithinLimit(job.rotation.side);
-      blocks.push_back({job.lastRow, writes ? job.rotation.side * job.rotation.side : 0});
+      blocks.push_back(BatchBlockOf(reader.Width(), reader.Height(), job.rotation, degToRad_,
+                                    writes ? job.rotation.side * job.rotation.side : 0));
     }
     try {
-      RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k) {
-        Do(jobs_[k]);
+      RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
+        Do(jobs_[k], p);
         Finish(k);
         progress_.Done();
       });
@@ -100,9 +100,13 @@ class Batch {
   }
 
  private:
-  void Do(Job& job) {
+  void Do(Job& job, const BatchPicture& picture) {
+    if (!picture.failure.empty()) {
+      job.error = PictureName(options_.picture) + ": " + picture.failure;
+      return;
+    }
     BatchBlockOutcome outcome =
-        MakeBatchBlock(picture_.View(), job.rotation, degToRad_, options_.info, job.output,
+        MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info, job.output,
                        options_.format, options_.quality.value_or(kDefaultJpegQuality));
     job.inside = outcome.inside;
     job.error = std::move(outcome.error);
@@ -170,7 +174,6 @@ int RunBatch(const RotateOptions& options) {
     job.first = PointFromPress(e.X1, e.Y1, H);
     job.second = PointFromPress(e.X2, e.Y2, H);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
-    job.lastRow = BlockLastRow(W, H, job.rotation, factors.degToRad);
     if (options.pattern)
       job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
