@@ -128,7 +128,8 @@ class Batch {
       const Job& job = jobs_[printed_];
       std::string line = "{\"line\": " + std::to_string(job.edge.line);
       if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
+      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside) +
+              PageMember(options_.page);
       if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
       std::printf("%s}\n", line.c_str());
     }
@@ -161,7 +162,7 @@ int RunBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture);
+  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture, options.page);
   const int W = reader->Width(), H = reader->Height();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);

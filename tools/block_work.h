@@ -21,7 +21,8 @@ std::string PictureName(const std::optional<std::string>& picture);
 
 // A file, "-" for standard input, or (absent) the carried picture, opened: its
 // size is known, its rows come in order. Throws Failure naming the picture.
-std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture);
+std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
+                                                 int page = 0);
 // Only the rectangle's pixels, at their places in the picture's extent.
 std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
                                                 const std::optional<std::string>& picture,
