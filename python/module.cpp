@@ -58,10 +58,10 @@ A fault in an edge names its index; nothing is painted then.)");
 
   m.def(
       "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
-      "on_error"_a = "raise", "channel_order"_a = "rgb",
-      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
+      "on_error"_a = "raise", "channel_order"_a = "rgb", "page"_a = 0,
+      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", page=0) -> list
 
-The uint8 RGB blocks of many edges of a JPEG or PNG picture, read once with
+The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
 decoded), each equal to the block swivlet-rotate --picture writes for its edge.
 
@@ -71,6 +71,8 @@ threads: how many threads make the blocks; None: one per processor.
 on_error: "raise": an edge whose block is over the limit raises ValueError
   naming its index; "skip": its place in the list holds None.
 channel_order: "rgb", or "bgr" for the blocks' channels in OpenCV's order.
+page: a TIFF's page, counted from 0 (only the tiles the blocks read are
+  decoded, each once); other pictures have page 0 only.
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
@@ -96,5 +98,5 @@ is how many threads paint and encode its rows (None: one per processor).)");
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-        "threads"_a = py::none(), "quality"_a = 90);
+        "threads"_a = py::none(), "quality"_a = 90, "page"_a = 0);
 }

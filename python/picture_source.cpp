@@ -56,8 +56,8 @@ std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s) {
   return Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
-      return s.path ? std::make_unique<PictureReader>(*s.path)
-                    : std::make_unique<PictureReader>(s.bytes);
+      return s.path ? std::make_unique<PictureReader>(*s.path, PictureLimits{}, s.page)
+                    : std::make_unique<PictureReader>(s.bytes, PictureLimits{}, s.page);
     } catch (const Exception& e) {
       throw ValueFault{e.Message()};
     }

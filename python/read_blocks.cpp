@@ -47,14 +47,15 @@ void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8
 }  // namespace
 
 py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
-                    const std::string& onError, const std::string& channelOrder) {
+                    const std::string& onError, const std::string& channelOrder, int page) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
   const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
   const unsigned workers = ThreadCount(threads);
   const std::vector<Presses> rows = EdgeRows(edges);
-  const PictureSource s = ReadPictureSource(source);
+  PictureSource s = ReadPictureSource(source);
+  s.page = page;
   const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
   const int W = reader->Width(), H = reader->Height();
 

@@ -64,7 +64,7 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality) {
+                      std::optional<int> threads, int quality, int page) {
   const unsigned workers = ThreadCount(threads);
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
@@ -79,7 +79,8 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
                        BlockEndingsInWords()};
     }
   }
-  const PictureSource s = ReadPictureSource(source);
+  PictureSource s = ReadPictureSource(source);
+  s.page = page;
   const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
   const int W = reader->Width(), H = reader->Height();
 

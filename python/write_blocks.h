@@ -9,4 +9,5 @@
 
 // (list of per-edge dicts, picture width, picture height).
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
-                            pybind11::handle outputs, std::optional<int> threads, int quality);
+                            pybind11::handle outputs, std::optional<int> threads, int quality,
+                            int page);

@@ -33,10 +33,10 @@ class WrittenBlocks(list):
         self.height = height
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90):
-    """write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
+def write_blocks(source, edges, outputs, *, threads=None, quality=90, page=0):
+    """write_blocks(source, edges, outputs, *, threads=None, quality=90, page=0) -> WrittenBlocks
 
-Writes the block of each edge of a JPEG or PNG picture straight to its file,
+Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
 once (only the rows the blocks need are decoded), each block painted and
 written on one thread, the same bytes as the tool's file, whole or not at all.
@@ -48,6 +48,7 @@ outputs: K paths (str or os.PathLike), the format by each one's extension
   (.png, .ppm, .jpg or .jpeg); their folders must exist.
 threads: how many blocks are made at once; None: one per processor.
 quality: the JPEG quality, 1 to 100.
+page: a TIFF's page, counted from 0; other pictures have page 0 only.
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
@@ -57,4 +58,5 @@ tool's one-line message for an edge that failed (a block over the limit, whose
 still done. A file that cannot be opened raises OSError; a picture that is not
 a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
-    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality))
+    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
+                                        page=page))
