@@ -370,7 +370,13 @@ HandTiff With(std::function<void(HandTiff&)> change) {
 }
 
 const Hostile kHostile[] = {
-    {"side_of_2_to_31", With([](HandTiff& t) { t.width = 1u << 31; }), {}, "has a side over"},
+    {"side_of_2_to_31",
+     With([](HandTiff& t) {
+       t.width = 1u << 31;
+       t.chunks = 1;
+     }),
+     {},
+     "has a side over"},
     {"offsets_past_the_end",
      With([](HandTiff& t) { t.offset = [](std::uint32_t, std::uint32_t) { return 0x7FFFFF00u; }; }),
      {10, 10, 20, 20},
