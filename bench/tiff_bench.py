@@ -5,13 +5,16 @@ grey tile stored once for most of its area, with texture in every tile a block
 reads, so it stays small on disk. Not a test: it checks nothing and prints
 
   tiff job=one_block ours_s=.. vips_s=.. ratio=.. ours_peak_mb=.. vips_peak_mb=..
-  tiff job=batch edges=1000 ours_s=.. vips_runs_s=.. vips_regions_s=.. ratio_runs=.. ratio_regions=.. ours_peak_mb=..
+  tiff job=batch edges=1000 ours_s=.. vips_runs_s=.. vips_regions_s=.. ratio_runs=.. ratio_regions=.. ours_peak_mb=.. vips_timed=..
 
 one_block: one N = 100 block from the middle, written as PNG (median of a few
 rounds each; peak memory is the process's maximum resident size). batch: 1,000
 edges spread over the picture through --edges, against one `vips affine` run
 per edge and against one `vips extract_area` run per edge that only reads the
-block's region. Needs vips (Debian: libvips-tools).
+block's region. --vips-every K times the vips runs of every K-th edge only and
+counts each for K (vips_timed says how many ran): a vips run costs about a
+second here, a thousand of each would take over half an hour. Needs vips
+(Debian: libvips-tools).
 """
 import argparse
 import math
@@ -132,6 +135,7 @@ def main():
     parser.add_argument("--rotate", default="build/swivlet-rotate")
     parser.add_argument("--edges", type=int, default=1000)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--vips-every", type=int, default=1)
     args = parser.parse_args()
     if shutil.which("vips") is None:
         raise SystemExit("vips not found (Debian: libvips-tools)")
@@ -168,19 +172,21 @@ def main():
         batch_s, batch_mb = run([args.rotate, "-q", "--picture", picture, "--edges", listing,
                                  "-o", os.path.join(work, "ours", "b-%04d.png")])
         os.mkdir(os.path.join(work, "vips"))
+        timed = listed[::args.vips_every]
         start = time.perf_counter()
-        for k, edge in enumerate(listed):
+        for k, edge in enumerate(timed):
             run(vips_affine(picture, edge, os.path.join(work, "vips", f"b-{k:04d}.png")))
-        runs_s = time.perf_counter() - start
+        runs_s = (time.perf_counter() - start) * len(listed) / len(timed)
         start = time.perf_counter()
-        for edge in listed:
+        for edge in timed:
             c0, r0, c1, r1 = read_rect(edge)
             run(["vips", "extract_area", picture, os.path.join(work, "region.v"), str(c0), str(r0),
                  str(c1 - c0 + 1), str(r1 - r0 + 1)])
-        regions_s = time.perf_counter() - start
+        regions_s = (time.perf_counter() - start) * len(listed) / len(timed)
         print(f"tiff job=batch edges={len(listed)} ours_s={batch_s:.3f} vips_runs_s={runs_s:.3f} "
               f"vips_regions_s={regions_s:.3f} ratio_runs={batch_s / runs_s:.4f} "
-              f"ratio_regions={batch_s / regions_s:.4f} ours_peak_mb={batch_mb:.1f}", flush=True)
+              f"ratio_regions={batch_s / regions_s:.4f} ours_peak_mb={batch_mb:.1f} "
+              f"vips_timed={len(timed)}", flush=True)
     finally:
         shutil.rmtree(work)
 
