@@ -100,16 +100,18 @@ def write_tiff(path, textured):
 
 
 def run(command):
-    """Seconds and peak resident megabytes of one process."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    error = process.stderr.read().decode()
-    process.stderr.close()
-    if status != 0:
-        raise SystemExit(f"{command[0]} failed: {error}")
-    return elapsed, usage.ru_maxrss / 1024
+    """Seconds and peak resident megabytes of one process, measured by
+    /usr/bin/time: a child's own figure would count the memory of this
+    script, which it is forked from."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", *command],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                              check=False)
+        elapsed = time.perf_counter() - start
+        if done.returncode != 0:
+            raise SystemExit(f"{command[0]} failed: {done.stderr}")
+        return elapsed, int(report.read().split()[-1]) / 1024
 
 
 def vips_affine(picture, edge, out):
