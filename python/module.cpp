@@ -77,13 +77,14 @@ page: a TIFF's page, counted from 0 (only the tiles the blocks read are
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
 
-  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a,
-        R"(block_info(width, height, edge) -> dict
+  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
+        R"(block_info(width, height, edge, *, page=0) -> dict
 
 What swivlet-rotate --info prints for the edge on a picture of width x height
 pixels: "first", "second" and "centre" points in the tool's y-up form
-(y = height - row), "N", "angle" ({"value", "bits"}) and "inside", the
-number of the block's samples that fall on the picture.)");
+(y = height - row), "N", "angle" ({"value", "bits"}), "inside", the
+number of the block's samples that fall on the picture, and "page", the
+picture's page as given.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
         "threads"_a = py::none(),

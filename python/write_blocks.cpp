@@ -116,7 +116,8 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     py::dict result;
     result["output"] = jobs[k].output;
-    for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside)) result[key] = value;
+    for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
+      result[key] = value;
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }

@@ -5,9 +5,9 @@ arrays and picture files. Every heavy call releases the GIL.
 
     straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
-    read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
-    write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
-    block_info(width, height, edge) -> dict
+    read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", page=0) -> list
+    write_blocks(source, edges, outputs, *, threads=None, quality=90, page=0) -> WrittenBlocks
+    block_info(width, height, edge, *, page=0) -> dict
     save(block, path, *, quality=90, threads=None)
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
@@ -52,7 +52,7 @@ page: a TIFF's page, counted from 0; other pictures have page 0 only.
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
-("first", "second", "centre", "N", "angle", "inside"), plus "error" with the
+("first", "second", "centre", "N", "angle", "inside", "page"), plus "error" with the
 tool's one-line message for an edge that failed (a block over the limit, whose
 "inside" is None, or a file that could not be written); the other edges are
 still done. A file that cannot be opened raises OSError; a picture that is not
