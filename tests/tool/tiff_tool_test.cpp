@@ -82,9 +82,14 @@ TEST_F(TiffTool, BlocksAreThoseOfTheSamePixelsAsPng) {
     list += std::string(kEdges[k]) + "\n";
     const CommandResult want = Run("--picture p.png -o want.png -- " + std::string(kEdges[k]));
     ASSERT_EQ(want.status, 0) << want.err;
-    for (const char* tif : {"tiled.tif", "strips.tif"}) {
-      const CommandResult got =
-          Run("--picture " + std::string(tif) + " -o got.png -- " + kEdges[k]);
+    // Standard input through a pipe, which does not seek, is held whole.
+    for (const auto& [before, picture] :
+         {std::pair{"", "tiled.tif"}, std::pair{"", "strips.tif"},
+          std::pair{"cat tiled.tif | ", "-"}, std::pair{"cat strips.tif | ", "-"}}) {
+      const std::string tif = std::string(before) + picture;
+      const CommandResult got = RunCommand(std::string(before) + SWIVLET_ROTATE + " --picture " +
+                                               picture + " -o got.png -- " + kEdges[k],
+                                           dir_);
       ASSERT_EQ(got.status, 0) << got.err;
       EXPECT_EQ(Slurp(dir_ / "got.png"), Slurp(dir_ / "want.png")) << tif << " " << kEdges[k];
     }
