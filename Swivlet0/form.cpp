@@ -24,7 +24,8 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-constexpr char kPictureFilter[] = "Pictures (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)";
+constexpr char kPictureFilter[] =
+    "Pictures (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG *.tif *.tiff *.TIF *.TIFF)";
 constexpr char kCommandOutput[] = "block.png";
 }  // namespace
 

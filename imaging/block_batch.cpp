@@ -5,11 +5,14 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "geometry/block_region.h"
 #include "geometry/thread_start.h"
+#include "imaging/exception.h"
 
 namespace {
 
@@ -40,16 +43,30 @@ class SampleBudget {
 
 class Batch {
  public:
-  Batch(RegionPicture& picture, const std::vector<BatchBlock>& blocks,
-        const std::function<void(std::size_t)>& make)
-      : picture_(picture), blocks_(blocks), make_(make) {}
+  Batch(PictureReader& reader, RegionPicture& picture, const std::vector<BatchBlock>& blocks,
+        const std::function<void(std::size_t, const BatchPicture&)>& make)
+      : reader_(reader), picture_(picture), blocks_(blocks), make_(make) {}
 
-  void Run(PictureReader& reader, unsigned threads) {
+  void Run(unsigned threads) {
+    PictureReader& reader = reader_;
     order_.resize(blocks_.size());
     for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-      return blocks_[a].lastRow < blocks_[b].lastRow;
-    });
+    if (reader.ReadsByRegion()) {
+      // Tile row by tile row, and along each: the blocks that share tiles
+      // come together, while the tiles are still cached.
+      const int gw = reader.RegionGrainWidth(), gh = reader.RegionGrainHeight();
+      const auto tile = [&](std::size_t k) {
+        const PictureRect& r = blocks_[k].rect;
+        return std::pair(r.y0 / gh, r.x0 / gw);
+      };
+      std::stable_sort(order_.begin(), order_.end(),
+                       [&](std::size_t a, std::size_t b) { return tile(a) < tile(b); });
+      NoMoreRows(false);
+    } else {
+      std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+        return blocks_[a].lastRow < blocks_[b].lastRow;
+      });
+    }
 
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, blocks_.size()));
@@ -63,7 +80,7 @@ class Batch {
     }
     std::exception_ptr failure;
     try {
-      ReadPicture(reader);
+      if (!reader.ReadsByRegion()) ReadPicture(reader);
     } catch (...) {
       failure = std::current_exception();
       NoMoreRows(true);
@@ -112,15 +129,43 @@ class Batch {
     for (std::size_t k = next_++; k < order_.size(); k = next_++) {
       const BatchBlock& block = blocks_[order_[k]];
       if (!WaitForRows(block.lastRow)) return;
+      if (reader_.ReadsByRegion()) {
+        MakeFromRegion(order_[k]);
+        continue;
+      }
       budget_.Take(block.samples);
-      make_(order_[k]);
+      make_(order_[k], BatchPicture{picture_.View(), {}});
       budget_.Give(block.samples);
     }
   }
 
+  // Reads the block's rectangle alone; a failure to read it is the block's.
+  void MakeFromRegion(std::size_t k) {
+    const BatchBlock& block = blocks_[k];
+    const PictureRect& r = block.rect;
+    const std::int64_t held =
+        block.samples + (r.Empty() ? 0 : std::int64_t{r.x1 - r.x0 + 1} * (r.y1 - r.y0 + 1));
+    budget_.Take(held);
+    BatchPicture source;
+    std::optional<RegionPicture> region;
+    try {
+      region.emplace(picture_.Width(), picture_.Height(), r);
+      reader_.ReadRegion(r, region->Row(0), picture_.Width());
+      source.view = region->View();
+    } catch (const Exception& e) {
+      source.failure = e.Message();
+    } catch (const std::bad_alloc&) {
+      source.failure = "out of memory";
+    }
+    make_(k, source);
+    region.reset();
+    budget_.Give(held);
+  }
+
+  PictureReader& reader_;
   RegionPicture& picture_;
   const std::vector<BatchBlock>& blocks_;
-  const std::function<void(std::size_t)>& make_;
+  const std::function<void(std::size_t, const BatchPicture&)>& make_;
   SampleBudget budget_;
   std::vector<std::size_t> order_;  // blocks by their last row
   std::atomic<std::size_t> next_{0};
@@ -133,14 +178,25 @@ class Batch {
 
 }  // namespace
 
+PictureRect BlockRect(int W, int H, const Rotation& r, float degToRadFactor) {
+  if (!BlockWithinLimit(r.side)) return {};
+  return BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor);
+}
+
 int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor) {
-  if (!BlockWithinLimit(r.side)) return -1;
-  const PictureRect rect =
-      BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor);
+  const PictureRect rect = BlockRect(W, H, r, degToRadFactor);
   return rect.Empty() ? -1 : rect.y1;
 }
 
+BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor,
+                        std::int64_t samples) {
+  const PictureRect rect = BlockRect(W, H, r, degToRadFactor);
+  return {rect.Empty() ? -1 : rect.y1, samples, rect};
+}
+
 PictureRect BatchRect(const PictureReader& reader, const std::vector<BatchBlock>& blocks) {
+  // Read by region, each block reads and is limited on its own.
+  if (reader.ReadsByRegion()) return PictureRect{};
   int lastRow = -1;
   for (const BatchBlock& block : blocks) lastRow = std::max(lastRow, block.lastRow);
   if (lastRow < 0) return PictureRect{};
@@ -150,6 +206,6 @@ PictureRect BatchRect(const PictureReader& reader, const std::vector<BatchBlock>
 
 void RunBlockBatch(PictureReader& reader, RegionPicture& picture,
                    const std::vector<BatchBlock>& blocks, unsigned threads,
-                   const std::function<void(std::size_t)>& make) {
-  Batch(picture, blocks, make).Run(reader, threads);
+                   const std::function<void(std::size_t, const BatchPicture&)>& make) {
+  Batch(reader, picture, blocks, make).Run(threads);
 }

@@ -10,7 +10,7 @@
 
 #include "exception.h"
 
-ByteStream::ByteStream(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
+ByteStream::ByteStream(std::span<const std::uint8_t> bytes) : memory_(bytes), whole_(bytes) {}
 
 ByteStream::ByteStream(const std::string& path) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -24,6 +24,11 @@ ByteStream::ByteStream(const std::string& path) {
 
 ByteStream::~ByteStream() {
   if (fd_ >= 0) close(fd_);
+}
+
+int ByteStream::SeekableDescriptor() const {
+  struct stat info {};
+  return fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? fd_ : -1;
 }
 
 std::size_t ByteStream::ReadSource(std::uint8_t* to, std::size_t max) {

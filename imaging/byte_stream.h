@@ -31,6 +31,10 @@ class ByteStream {
   // Reading more than `total` bytes in all is a failure.
   void SetBudget(std::uint64_t total) { budget_ = total; }
   std::uint64_t Consumed() const { return consumed_; }
+  // For a reader that must seek: the file's descriptor when it seeks (a
+  // regular file), else -1; and without a file, every byte given.
+  int SeekableDescriptor() const;
+  std::span<const std::uint8_t> Memory() const { return whole_; }
   const std::string& Failure() const { return failure_; }
 
  private:
@@ -38,6 +42,7 @@ class ByteStream {
 
   int fd_ = -1;
   std::span<const std::uint8_t> memory_;  // the bytes not read yet, without a file
+  std::span<const std::uint8_t> whole_;   // all of them
   std::vector<std::uint8_t> peeked_;      // looked at, not read yet
   std::size_t peekedPos_ = 0;
   std::uint64_t consumed_ = 0;

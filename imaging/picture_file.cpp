@@ -7,6 +7,7 @@
 #include "imaging/exception.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/png_decoder.h"
+#include "imaging/tiff_decoder.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ namespace {
 // twice 16-bit RGBA before compression).
 constexpr std::uint64_t kBytesBeforeSize = 64u << 20;
 constexpr std::uint64_t kBytesPerPixel = 16;
+// A TIFF on a stream that cannot seek (a pipe) is held whole in memory, up to
+// this many bytes.
+constexpr std::uint64_t kMaxHeldTiffBytes = 1u << 30;
 
 void CheckSides(std::int64_t width, std::int64_t height) {
   if (width > kMaxPictureSide || height > kMaxPictureSide) {
@@ -52,22 +56,30 @@ auto JpegStep(const Step& step) {
 
 }  // namespace
 
-PictureReader::PictureReader(const std::string& path, const PictureLimits& limits)
+PictureReader::PictureReader(const std::string& path, const PictureLimits& limits, int page)
     : limits_(limits), stream_(std::make_unique<ByteStream>(path)) {
-  Open();
+  Open(page);
 }
 
-PictureReader::PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits)
+PictureReader::PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits,
+                             int page)
     : limits_(limits), stream_(std::make_unique<ByteStream>(bytes)) {
-  Open();
+  Open(page);
 }
 
 PictureReader::~PictureReader() = default;
 
-void PictureReader::Open() {
+void PictureReader::Open(int page) {
   stream_->SetBudget(kBytesBeforeSize);
   const std::span<const std::uint8_t> first = stream_->Peek(8);
   if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
+  if (StartsWith(first, {'I', 'I', 42, 0}) || StartsWith(first, {'M', 'M', 0, 42}) ||
+      StartsWith(first, {'I', 'I', 43, 0}) || StartsWith(first, {'M', 'M', 0, 43})) {
+    OpenTiff(page);
+    CheckSides(width_, height_);
+    return;
+  }
+  if (page != 0) throw Exception("no page " + std::to_string(page) + ": only TIFF has pages");
   if (StartsWith(first, {0xFF, 0xD8})) {
     jpeg_ = JpegStep([&] { return std::make_unique<JpegFileDecoder>(*stream_, limits_.maxScans); });
     width_ = jpeg_->Width();
@@ -79,7 +91,7 @@ void PictureReader::Open() {
   } else if (first.empty()) {
     throw Exception("empty file, not a picture");
   } else {
-    throw Exception("unknown format, neither JPEG nor PNG");
+    throw Exception("unknown format, neither JPEG, PNG nor TIFF");
   }
   CheckSides(width_, height_);
   // Until a read is asked for, nothing past the header is read; the budget
@@ -88,12 +100,50 @@ void PictureReader::Open() {
   stream_->SetBudget(budgetBase_);
 }
 
+void PictureReader::OpenTiff(int page) {
+  page_ = page;
+  if (const int fd = stream_->SeekableDescriptor(); fd >= 0) {
+    tiff_ = std::make_unique<TiffFileDecoder>(fd, page, kMaxPictureSide);
+  } else if (!stream_->Memory().empty()) {
+    tiff_ = std::make_unique<TiffFileDecoder>(stream_->Memory(), page, kMaxPictureSide);
+  } else {
+    stream_->SetBudget(kMaxHeldTiffBytes);
+    std::uint8_t chunk[1 << 16];
+    for (std::size_t got; (got = stream_->Read(chunk, sizeof chunk)) > 0;) {
+      held_.insert(held_.end(), chunk, chunk + got);
+    }
+    if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
+    tiff_ = std::make_unique<TiffFileDecoder>(held_, page, kMaxPictureSide);
+  }
+  width_ = tiff_->Width();
+  height_ = tiff_->Height();
+}
+
+void PictureReader::CheckDecoded(std::int64_t pixels) const {
+  if (pixels > limits_.maxPixels) {
+    throw Exception("reading it decodes " + std::to_string(pixels) +
+                    " pixels of TIFF tiles or strips, over the limit of " +
+                    Megapixels(limits_.maxPixels) + " megapixels");
+  }
+}
+
+int PictureReader::RegionGrainWidth() const { return tiff_ ? tiff_->ChunkWidth() : width_; }
+int PictureReader::RegionGrainHeight() const { return tiff_ ? tiff_->ChunkHeight() : height_; }
+
+void PictureReader::ReadRegion(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) {
+  if (rect.Empty()) return;
+  CheckDecoded(tiff_->DecodedPixels(rect));
+  tiff_->ReadRect(rect, to + rect.y0 * stride + rect.x0, stride, true);
+}
+
 bool PictureReader::DecodesWhole() const {
+  if (tiff_) return false;
   return jpeg_ ? jpeg_->SeveralScans() : png_->Interlaced();
 }
 
 std::int64_t PictureReader::PixelsToDecode(int lastRow) const {
   const int rows = lastRow < 0 || lastRow >= height_ || DecodesWhole() ? height_ : lastRow + 1;
+  if (tiff_) return tiff_->DecodedPixels(PictureRect{0, 0, width_ - 1, rows - 1});
   return std::int64_t{width_} * rows;
 }
 
@@ -131,6 +181,21 @@ void PictureReader::Start(int lastRow) {
 
 void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
   Start();
+  if (tiff_) {
+    // A band of whole tiles or strips at a time, handed out row by row.
+    const int grain = tiff_->ChunkHeight();
+    for (int k = 0; k < count && nextRow_ <= lastRow_; ++k, ++nextRow_, to += stride) {
+      if (band_.empty() || nextRow_ >= bandTop_ + grain) {
+        bandTop_ = nextRow_ - nextRow_ % grain;
+        const PictureRect band{0, bandTop_, width_ - 1, std::min(height_, bandTop_ + grain) - 1};
+        band_.resize(static_cast<std::size_t>(width_) * grain);
+        tiff_->ReadRect(band, band_.data(), width_, false);
+      }
+      std::copy_n(band_.data() + static_cast<std::ptrdiff_t>(nextRow_ - bandTop_) * width_, width_,
+                  to);
+    }
+    return;
+  }
   for (int k = 0; k < count && nextRow_ <= lastRow_; ++k, ++nextRow_, to += stride) {
     const std::uint8_t* rgb =
         jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
@@ -140,8 +205,13 @@ void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
 
 void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) {
   if (rect.Empty() || started_) return;
-  Allow(rect.y1);
   started_ = true;
+  if (tiff_) {
+    CheckDecoded(tiff_->DecodedPixels(rect));
+    tiff_->ReadRect(rect, to + rect.y0 * stride + rect.x0, stride, false);
+    return;
+  }
+  Allow(rect.y1);
   if (png_) {
     png_->Start(rect.y1);
     for (int y = 0; y <= rect.y1; ++y) {

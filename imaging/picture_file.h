@@ -1,7 +1,8 @@
 // Reads a picture file for swivlet-rotate: a JPEG, decoded as the window's
 // picture is, under the picture-file rules of jpeg_decoder.h (CMYK shown as
 // viewers show it, the first warning fatal, a limit on scans, the library's
-// text in every message), or a PNG (png_decoder.h). The format is told from
+// text in every message), a PNG (png_decoder.h) or a page of a TIFF
+// (tiff_decoder.h, read where it lies, by tiles or strips). The format is told from
 // the first bytes, and the file is read as a stream up to the picture's end
 // and no further, so memory follows the picture, not the file: a device that
 // never ends, a sparse file or a long tail after the picture cost nothing.
@@ -13,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "geometry/block_region.h"
 #include "geometry/colour.h"
@@ -37,6 +39,7 @@ struct PictureLimits {
 class ByteStream;
 class JpegFileDecoder;
 class PngFileDecoder;
+class TiffFileDecoder;
 
 // An open picture: its size is known once it is open, its rows come in
 // order. A caller that wants only some rows stops reading after them.
@@ -49,9 +52,11 @@ class PngFileDecoder;
 class PictureReader {
  public:
   // Opens the file and reads up to the picture's size; refuses a side over
-  // kMaxPictureSide.
-  explicit PictureReader(const std::string& path, const PictureLimits& limits = {});
-  explicit PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {});
+  // kMaxPictureSide. A TIFF's page `page` is read (counted from 0); other
+  // formats have page 0 only.
+  explicit PictureReader(const std::string& path, const PictureLimits& limits = {}, int page = 0);
+  explicit PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {},
+                         int page = 0);
   ~PictureReader();
   PictureReader(const PictureReader&) = delete;
   PictureReader& operator=(const PictureReader&) = delete;
@@ -82,21 +87,39 @@ class PictureReader {
   // decode gives; reading stops after its last row, so what the file holds
   // after that row is never read. A non-interlaced PNG is likewise read only
   // down to the rectangle's last row (those rows decoded in full width); an
-  // interlaced one is read whole. An empty rectangle reads nothing; one
+  // interlaced one is read whole. A TIFF decodes only the tiles or strips the
+  // rectangle touches. An empty rectangle reads nothing; one
   // over the limit (CheckLimit(rect.y1)) is refused before anything is read.
   void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
 
+  // Whether the picture is read by region (a TIFF): ReadRegion then reads
+  // any rectangle, any number of times, from many threads at once, each of
+  // its tiles or strips decoded once while it stays in the decoder's cache;
+  // RegionGrain is the size of one (for an order that keeps the cache small).
+  bool ReadsByRegion() const { return tiff_ != nullptr; }
+  void ReadRegion(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
+  int RegionGrainWidth() const;
+  int RegionGrainHeight() const;
+  int Page() const { return page_; }
+
  private:
-  void Open();
+  void Open(int page);
+  void OpenTiff(int page);
   // Checks the limit for a read of rows 0 .. lastRow and lets the stream run
   // as far as that read needs.
   void Allow(int lastRow);
+  void CheckDecoded(std::int64_t pixels) const;
 
   PictureLimits limits_;
   std::uint64_t budgetBase_ = 0;  // what the stream may read before any pixel data
   std::unique_ptr<ByteStream> stream_;
   std::unique_ptr<JpegFileDecoder> jpeg_;
   std::unique_ptr<PngFileDecoder> png_;
+  std::unique_ptr<TiffFileDecoder> tiff_;
+  std::vector<std::uint8_t> held_;  // a TIFF from a stream that does not seek
+  std::vector<Colour> band_;        // a TIFF's rows being handed out by ReadRows
+  int bandTop_ = 0;
+  int page_ = 0;
   int width_ = 0;
   int height_ = 0;
   int nextRow_ = 0;

@@ -47,7 +47,7 @@ py::dict Point(FloatPoint p) {
 
 }  // namespace
 
-py::dict BlockInfo(py::handle width, py::handle height, py::handle edge) {
+py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page) {
   const int W = PictureSide(width, "width"), H = PictureSide(height, "height");
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
@@ -58,10 +58,10 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge) {
     py::gil_scoped_release release;
     inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
-  return InfoFields(placed, inside);
+  return InfoFields(placed, inside, page);
 }
 
-py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside) {
+py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside, int page) {
   const Rotation& r = placed.rotation;
   char bits[16];
   std::snprintf(bits, sizeof bits, "0x%08X", std::bit_cast<std::uint32_t>(r.angle));
@@ -75,5 +75,6 @@ py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside
   info["N"] = r.N;
   info["angle"] = angle;
   info["inside"] = inside ? py::object(py::int_(*inside)) : py::object(py::none());
+  info["page"] = page;
   return info;
 }

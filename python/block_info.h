@@ -8,8 +8,10 @@
 
 #include "press_edge.h"
 
-pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge);
+pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge,
+                         int page);
 
 // The --info fields of a placed edge; an inside count not known (a block over
-// the limit is not counted) is None, as the tool prints null.
-pybind11::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside);
+// the limit is not counted) is None, as the tool prints null; "page" is the
+// picture's page, as the tool prints it.
+pybind11::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside, int page);

@@ -59,9 +59,10 @@ A fault in an edge names its index; nothing is painted then.)");
   m.def(
       "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
       "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
-      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None) -> list
+      "page"_a = 0,
+      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0) -> list
 
-The uint8 RGB blocks of many edges of a JPEG or PNG picture, read once with
+The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
 decoded), each equal to the block swivlet-rotate --picture writes for its edge.
 
@@ -74,17 +75,20 @@ channel_order: "rgb", or "bgr" for the blocks' channels in OpenCV's order.
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default); rows down to the lowest one any
   block reads count, or the whole picture if progressive or interlaced.
+page: a TIFF's page, counted from 0 (only the tiles the blocks read are
+  decoded, each once); other pictures have page 0 only.
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
 
-  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a,
-        R"(block_info(width, height, edge) -> dict
+  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
+        R"(block_info(width, height, edge, *, page=0) -> dict
 
 What swivlet-rotate --info prints for the edge on a picture of width x height
 pixels: "first", "second" and "centre" points in the tool's y-up form
-(y = height - row), "N", "angle" ({"value", "bits"}) and "inside", the
-number of the block's samples that fall on the picture.)");
+(y = height - row), "N", "angle" ({"value", "bits"}), "inside", the
+number of the block's samples that fall on the picture, and "page", the
+picture's page as given.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
         "threads"_a = py::none(),
@@ -99,5 +103,5 @@ is how many threads paint and encode its rows (None: one per processor).)");
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-        "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none());
+        "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0);
 }

@@ -72,8 +72,8 @@ std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s,
   return Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
-      return s.path ? std::make_unique<PictureReader>(*s.path, limits)
-                    : std::make_unique<PictureReader>(s.bytes, limits);
+      return s.path ? std::make_unique<PictureReader>(*s.path, limits, s.page)
+                    : std::make_unique<PictureReader>(s.bytes, limits, s.page);
     } catch (const Exception& e) {
       throw ValueFault{e.Message()};
     }

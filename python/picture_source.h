@@ -18,6 +18,7 @@ struct PictureSource {
   std::optional<std::string> path;
   pybind11::object owner;  // keeps the bytes alive
   std::span<const std::uint8_t> bytes;
+  int page = 0;  // a TIFF's page, from 0
 };
 
 // Call with the GIL held; throws TypeFault for anything but a path or bytes.

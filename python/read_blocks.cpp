@@ -48,7 +48,7 @@ void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8
 
 py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
                     const std::string& onError, const std::string& channelOrder,
-                    std::optional<double> maxMegapixels) {
+                    std::optional<double> maxMegapixels, int page) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -56,7 +56,8 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
   const unsigned workers = ThreadCount(threads);
   const std::vector<Presses> rows = EdgeRows(edges);
   const PictureLimits limits = SourceLimits(maxMegapixels);
-  const PictureSource s = ReadPictureSource(source);
+  PictureSource s = ReadPictureSource(source);
+  s.page = page;
   const std::unique_ptr<PictureReader> reader = OpenPictureSource(s, limits);
   const int W = reader->Width(), H = reader->Height();
 
@@ -75,7 +76,7 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
     py::array_t<std::uint8_t> block({side, side, py::ssize_t{3}});
     outs[k] = block.mutable_data();
     blocks[k] = std::move(block);
-    batch[k].lastRow = BlockLastRow(W, H, r, DegToRad());
+    batch[k] = BatchBlockOf(W, H, r, DegToRad(), 0);
   }
 
   Naming(s.name, [&] {
@@ -87,10 +88,11 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
       // memory) is kept and raised once all are done.
       std::mutex failureMutex;
       std::exception_ptr failure;
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
+      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
         if (outs[k] == nullptr) return;
         try {
-          MakeBlock(picture.View(), rotations[k], bgr, outs[k]);
+          if (!p.failure.empty()) throw Exception(p.failure);
+          MakeBlock(p.view, rotations[k], bgr, outs[k]);
         } catch (...) {
           std::lock_guard lock(failureMutex);
           if (!failure) failure = std::current_exception();

@@ -9,4 +9,5 @@
 
 pybind11::list ReadBlocks(pybind11::handle source, pybind11::handle edges,
                           std::optional<int> threads, const std::string& onError,
-                          const std::string& channelOrder, std::optional<double> maxMegapixels);
+                          const std::string& channelOrder, std::optional<double> maxMegapixels,
+                          int page);

@@ -64,8 +64,8 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality,
-                      std::optional<double> maxMegapixels) {
+                      std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
+                      int page) {
   const unsigned workers = ThreadCount(threads);
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
@@ -81,7 +81,8 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     }
   }
   const PictureLimits limits = SourceLimits(maxMegapixels);
-  const PictureSource s = ReadPictureSource(source);
+  PictureSource s = ReadPictureSource(source);
+  s.page = page;
   const std::unique_ptr<PictureReader> reader = OpenPictureSource(s, limits);
   const int W = reader->Width(), H = reader->Height();
 
@@ -89,7 +90,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
     // Held as words and as encoded rows while written, as the tool counts them.
-    if (BlockWithinLimit(r.side)) batch[k] = {BlockLastRow(W, H, r, DegToRad()), r.side * r.side};
+    if (BlockWithinLimit(r.side)) batch[k] = BatchBlockOf(W, H, r, DegToRad(), r.side * r.side);
   }
 
   Naming(s.name, [&] {
@@ -97,10 +98,13 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, BatchRect(*reader, batch));
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
-        BatchBlockOutcome outcome =
-            MakeBatchBlock(picture.View(), jobs[k].placed.rotation, DegToRad(), true,
-                           jobs[k].output, jobs[k].format, quality);
+      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
+        if (!p.failure.empty()) {
+          jobs[k].error = p.failure;
+          return;
+        }
+        BatchBlockOutcome outcome = MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(),
+                                                   true, jobs[k].output, jobs[k].format, quality);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -114,7 +118,8 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     py::dict result;
     result["output"] = jobs[k].output;
-    for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside)) result[key] = value;
+    for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
+      result[key] = value;
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }

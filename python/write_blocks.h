@@ -10,4 +10,4 @@
 // (list of per-edge dicts, picture width, picture height).
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
                             pybind11::handle outputs, std::optional<int> threads, int quality,
-                            std::optional<double> maxMegapixels);
+                            std::optional<double> maxMegapixels, int page);

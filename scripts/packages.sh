@@ -5,7 +5,7 @@ BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev
   python3-dev python3-numpy python3-pybind11
-  qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev
+  qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev libtiff-dev
 )
 # Dask's distributed scheduler, which python3 -m swivlet.cluster runs on (its
 # tests start dask-scheduler and dask-worker).
@@ -23,7 +23,7 @@ TEST_PACKAGES=(
 )
 # Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
 # OpenCV anchor.
-BENCH_PACKAGES=(python3-opencv python3-numpy)
+BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools)
 
 ensure_packages() {
   local missing=()

@@ -55,7 +55,6 @@ struct Job {
   FloatPoint first, second;
   Rotation rotation;
   std::string output;  // empty without -o
-  int lastRow = -1;    // the last picture row its block reads
   // Filled in by the worker:
   std::optional<std::int64_t> inside;
   std::string error;
@@ -83,11 +82,12 @@ class Batch {
     for (const Job& job : jobs_) {
       // Held as words and as encoded rows only when written.
       const bool writes = !job.output.empty() && BlockWithinLimit(job.rotation.side);
-      blocks.push_back({job.lastRow, writes ? job.rotation.side * job.rotation.side : 0});
+      blocks.push_back(BatchBlockOf(reader.Width(), reader.Height(), job.rotation, degToRad_,
+                                    writes ? job.rotation.side * job.rotation.side : 0));
     }
     try {
-      RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k) {
-        Do(jobs_[k]);
+      RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
+        Do(jobs_[k], p);
         Finish(k);
         progress_.Done();
       });
@@ -100,9 +100,13 @@ class Batch {
   }
 
  private:
-  void Do(Job& job) {
+  void Do(Job& job, const BatchPicture& picture) {
+    if (!picture.failure.empty()) {
+      job.error = PictureName(options_.picture) + ": " + picture.failure;
+      return;
+    }
     BatchBlockOutcome outcome =
-        MakeBatchBlock(picture_.View(), job.rotation, degToRad_, options_.info, job.output,
+        MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info, job.output,
                        options_.format, options_.quality.value_or(kDefaultJpegQuality));
     job.inside = outcome.inside;
     job.error = std::move(outcome.error);
@@ -124,7 +128,8 @@ class Batch {
       const Job& job = jobs_[printed_];
       std::string line = "{\"line\": " + std::to_string(job.edge.line);
       if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
+      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside) +
+              PageMember(options_.page);
       if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
       std::printf("%s}\n", line.c_str());
     }
@@ -157,7 +162,8 @@ int RunBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture, options.limits);
+  const std::unique_ptr<PictureReader> reader =
+      OpenSourcePicture(options.picture, options.limits, options.page);
   const int W = reader->Width(), H = reader->Height();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
@@ -170,7 +176,6 @@ int RunBatch(const RotateOptions& options) {
     job.first = PointFromPress(e.X1, e.Y1, H);
     job.second = PointFromPress(e.X2, e.Y2, H);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
-    job.lastRow = BlockLastRow(W, H, job.rotation, factors.degToRad);
     if (options.pattern)
       job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
@@ -187,7 +192,8 @@ int RunBatch(const RotateOptions& options) {
   std::optional<RegionPicture> picture;
   try {
     std::vector<BatchBlock> reads;
-    for (const Job& job : jobs) reads.push_back({job.lastRow, 0});
+    for (const Job& job : jobs)
+      reads.push_back(BatchBlockOf(W, H, job.rotation, factors.degToRad, 0));
     picture.emplace(W, H, BatchRect(*reader, reads));
   } catch (const Exception& e) {
     throw Failure{PictureName(options.picture), e.Message()};

@@ -29,16 +29,16 @@ auto Reading(const std::optional<std::string>& picture, Step step) {
 }  // namespace
 
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
-                                                 const PictureLimits& limits) {
+                                                 const PictureLimits& limits, int page) {
   return Reading(picture, [&] {
     if (!picture) {
       const ParsedPayload carried = ParsePicturePayload(CarriedPicturePayload());
       // The stream lies in the program's own data, which outlives the reader.
-      return std::make_unique<PictureReader>(carried.stream, limits);
+      return std::make_unique<PictureReader>(carried.stream, limits, page);
     }
     // Read as a stream, as any file is: memory follows the picture.
     return std::make_unique<PictureReader>(*picture == "-" ? std::string("/dev/stdin") : *picture,
-                                           limits);
+                                           limits, page);
   });
 }
 

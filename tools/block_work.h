@@ -20,10 +20,10 @@ struct Failure {
 std::string PictureName(const std::optional<std::string>& picture);
 
 // A file, "-" for standard input, or (absent) the carried picture, opened: its
-// size is known, its rows come in order, under `limits`. Throws Failure naming
-// the picture.
+// size is known, its rows come in order, under `limits`; of a TIFF, its page
+// `page`. Throws Failure naming the picture.
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
-                                                 const PictureLimits& limits);
+                                                 const PictureLimits& limits, int page = 0);
 // Only the rectangle's pixels, at their places in the picture's extent.
 std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
                                                 const std::optional<std::string>& picture,

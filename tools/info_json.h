@@ -13,5 +13,8 @@
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
 
+// The picture's page, after the other members: ", \"page\": K".
+std::string PageMember(int page);
+
 // A JSON string, quoted, with what JSON requires escaped.
 std::string JsonString(const std::string& text);

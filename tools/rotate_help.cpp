@@ -63,8 +63,11 @@ height from its top. Samples that fall off the picture are pure red. Equal
 points report "atan2: DOMAIN error" and give a 1 x 1 red block. Put "--"
 before the presses, or not: a negative press is never taken for an option.
 
-  --picture FILE   a JPEG or PNG picture, "-" for standard input; without it,
-                   the picture the window carries (199 x 278)
+  --picture FILE   a JPEG, PNG or TIFF picture, "-" for standard input;
+                   without it, the picture the window carries (199 x 278)
+  --page K         a TIFF's page K, counted from 0 along its main chain of
+                   pages (default 0); only the tiles or strips a block reads
+                   are decoded
 )";
 
 constexpr char kAfterFormat[] =
@@ -76,10 +79,11 @@ constexpr char kAfterFormat[] =
                    %d or %0Nd (padded with zeros to N digits); %% is a '%'
   --start K        with --edges: the first edge's number (default 0)
   --info           prints one JSON object: both points, the centre, N, the
-                   angle in degrees (value and bit pattern of the single) and
-                   how many samples fall on the picture; with --edges, one
-                   object per line in the list's order, with "line" (the edge
-                   list's line), "output" and, if the edge failed, "error"
+                   angle in degrees (value and bit pattern of the single),
+                   how many samples fall on the picture and "page"; with
+                   --edges, one object per line in the list's order, with
+                   "line" (the edge list's line), "output" and, if the edge
+                   failed, "error"
   --direction      prints the edge's direction in whole degrees, as "test"
                    reports it
   --max-megapixels M
@@ -132,6 +136,14 @@ gigabytes; a read over the limit is refused before it begins.
 PNG samples are converted to sRGB by the file's gamma, and transparency is
 laid over white; an interlaced PNG gives exactly what the same picture not
 interlaced gives.
+
+A TIFF (classic or BigTIFF, tiled or in strips, grey, palette, RGB, with or
+without alpha, 1 to 16 bits, any compression the system's libtiff decodes) is
+read where it lies: only the tiles or strips a block reads are decoded, the
+megapixel limit counting their pixels instead of the picture's, and with
+--edges each is decoded once while the blocks that read it are made (a cache
+of 64 MB); a damaged tile fails only the blocks that read it. 16-bit samples
+become round(v x 255 / 65535); alpha is laid over white.
 
 Exit status: 0 done, 2 usage error (nothing is done), 1 any other failure (a
 one-line message on stderr names the file, or the edge list's line, and the

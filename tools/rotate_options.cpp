@@ -37,6 +37,16 @@ BlockFormat ParseFormat(const std::string& name) {
                    ")"};
 }
 
+int ParsePage(const std::string& text) {
+  int page = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, page);
+  if (ec != std::errc() || ptr != end || text.empty() || page < 0) {
+    throw UsageError{"--page takes a whole number from 0 up, not '" + ShownName(text) + "'"};
+  }
+  return page;
+}
+
 int ParseQuality(const std::string& text) {
   int quality = 0;
   const char* end = text.data() + text.size();
@@ -89,6 +99,7 @@ constexpr OptionRule kOptions[] = {
      [](RotateOptions& o, const std::string& v) { o.quality = ParseQuality(v); }},
     {"max-megapixels", 0, true,
      [](RotateOptions& o, const std::string& v) { o.limits.maxPixels = ParseMegapixels(v); }},
+    {"page", 0, true, [](RotateOptions& o, const std::string& v) { o.page = ParsePage(v); }},
 };
 
 const OptionRule* FindLong(std::string_view name) {

@@ -22,6 +22,7 @@ struct RotateOptions {
   std::optional<std::string> edges;      // "-": standard input
   std::optional<OutputPattern> pattern;  // the parsed output, with --edges
   long long start = 0;                   // the first output's number, with --edges
+  int page = 0;                          // a TIFF's page, counted from 0
   bool info = false;
   bool direction = false;
   bool quiet = false;

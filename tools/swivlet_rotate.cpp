@@ -66,7 +66,8 @@ int RunSingle(const RotateOptions& options) {
   StageTimes times;
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> reader = OpenSourcePicture(options.picture, options.limits);
+  const std::unique_ptr<PictureReader> reader =
+      OpenSourcePicture(options.picture, options.limits, options.page);
   const int W = reader->Width(), H = reader->Height();
   times.Stage("open");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
@@ -108,7 +109,8 @@ int RunSingle(const RotateOptions& options) {
   if (options.info) {
     const std::int64_t inside =
         CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
-    std::printf("{%s}\n", InfoMembers(first, second, r, inside).c_str());
+    std::printf("{%s%s}\n", InfoMembers(first, second, r, inside).c_str(),
+                PageMember(options.page).c_str());
   }
   return 0;
 }

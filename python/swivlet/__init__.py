@@ -6,10 +6,10 @@ arrays and picture files. Every heavy call releases the GIL.
     straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
     read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
-                max_megapixels=None) -> list
+                max_megapixels=None, page=0) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=90,
-                 max_megapixels=None) -> WrittenBlocks
-    block_info(width, height, edge) -> dict
+                 max_megapixels=None, page=0) -> WrittenBlocks
+    block_info(width, height, edge, *, page=0) -> dict
     save(block, path, *, quality=90, threads=None)
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
@@ -35,11 +35,11 @@ class WrittenBlocks(list):
         self.height = height
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None):
-    """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None)
-    -> WrittenBlocks
+def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0):
+    """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
+    page=0) -> WrittenBlocks
 
-Writes the block of each edge of a JPEG or PNG picture straight to its file,
+Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
 once (only the rows the blocks need are decoded), each block painted and
 written on one thread, the same bytes as the tool's file, whole or not at all.
@@ -53,14 +53,15 @@ threads: how many blocks are made at once; None: one per processor.
 quality: the JPEG quality, 1 to 100.
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
+page: a TIFF's page, counted from 0; other pictures have page 0 only.
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
-("first", "second", "centre", "N", "angle", "inside"), plus "error" with the
+("first", "second", "centre", "N", "angle", "inside", "page"), plus "error" with the
 tool's one-line message for an edge that failed (a block over the limit, whose
 "inside" is None, or a file that could not be written); the other edges are
 still done. A file that cannot be opened raises OSError; a picture that is not
 a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
-                                        max_megapixels=max_megapixels))
+                                        max_megapixels=max_megapixels, page=page))

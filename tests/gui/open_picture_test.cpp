@@ -2,17 +2,19 @@
 // is shown one pixel for one at the image's place, the points and ClickPhase
 // go back to their load values, the window and buttons make room for it
 // within the screen; a file that cannot be read shows the error box and
-// leaves the shown picture as it was.
+// leaves the shown picture as it was. A tiled TIFF opens as a PNG does.
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+#include <fstream>
 
 #include "form_fixture.h"
 #include "imaging/exception.h"
 #include "imaging/picture_file.h"
 #include "picture_files.h"
 #include "platform/error_text.h"
+#include "tests/support/tiff_writer.h"
 
 namespace {
 
@@ -101,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_EQ(d.fileDialogs.size(), 1u);
                   EXPECT_NE(d.fileDialogs[0].find("*.jpg"), std::string::npos);
                   EXPECT_NE(d.fileDialogs[0].find("*.png"), std::string::npos);
+                  EXPECT_NE(d.fileDialogs[0].find("*.tif"), std::string::npos);
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -115,6 +118,30 @@ TEST_F(OpenPicture, ButtonsMoveBelowATallerPictureAndTheWindowStaysOnTheScreen) 
   // Nothing drawn may land on the moved buttons.
   form->Canvas.SetPixel(100, buttonTop + 5, 255);
   EXPECT_EQ(ClientPixel(100, buttonTop + 5), form->Color());
+}
+
+TEST_F(OpenPicture, ATiledTiffIsShownAsItsPixels) {
+  TiffToWrite coded;
+  coded.width = kWidth;
+  coded.height = kHeight;
+  coded.tileWidth = coded.tileHeight = 64;
+  coded.compression = COMPRESSION_LZW;
+  coded.sample = [](int x, int y, int s) {
+    return static_cast<unsigned>(CodedColour(x, y) >> (8 * s) & 0xFF);
+  };
+  const std::vector<std::uint8_t> bytes = WriteTiff(coded);
+  const std::string path = (dir / "coded.tif").string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  form->OpenPicture(path);
+  EXPECT_TRUE(dialogs->shown.empty());
+  ASSERT_EQ(form->ImageRect(*form->Image1), QRect(89, 1, kWidth, kHeight));
+  for (const QPoint p :
+       {QPoint(0, 0), QPoint(kWidth - 1, kHeight - 1), QPoint(250, 290), QPoint(63, 64)}) {
+    EXPECT_EQ(ClientPixel(89 + p.x(), 1 + p.y()), CodedColour(p.x(), p.y()))
+        << p.x() << "," << p.y();
+  }
 }
 
 TEST_F(OpenPicture, CancelledDialogChangesNothing) {

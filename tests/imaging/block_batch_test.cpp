@@ -45,9 +45,9 @@ std::vector<std::uint8_t> PngBytes() {
 // Blocks reading down to rows spread over the picture, none, and the last.
 std::vector<BatchBlock> Blocks() {
   std::vector<BatchBlock> blocks;
-  for (int k = 0; k < 40; ++k) blocks.push_back({(k * 97) % kHeight, 1000});
-  blocks.push_back({-1, 0});
-  blocks.push_back({kHeight - 1, kMaxBlockSamples});
+  for (int k = 0; k < 40; ++k) blocks.push_back({(k * 97) % kHeight, 1000, {}});
+  blocks.push_back({-1, 0, {}});
+  blocks.push_back({kHeight - 1, kMaxBlockSamples, {}});
   return blocks;
 }
 
@@ -62,7 +62,7 @@ struct BatchRun {
       : made(blocks.size()), rowsThere(blocks.size()) {
     PictureReader reader(bytes);
     RegionPicture picture(kWidth, kHeight, PictureRect{0, 0, kWidth - 1, kHeight - 1});
-    RunBlockBatch(reader, picture, blocks, threads, [&](std::size_t k) {
+    RunBlockBatch(reader, picture, blocks, threads, [&](std::size_t k, const BatchPicture&) {
       ++made[k];
       bool there = true;
       for (int y = 0; y <= blocks[k].lastRow; ++y) {
@@ -93,9 +93,9 @@ TEST_P(BlockBatchThreads, APictureThatBreaksOffEndsTheBatchWithItsFailure) {
   std::vector<std::atomic<int>> made(blocks.size());
   PictureReader reader(bytes);
   RegionPicture picture(kWidth, kHeight, PictureRect{0, 0, kWidth - 1, kHeight - 1});
-  EXPECT_THROW(
-      RunBlockBatch(reader, picture, blocks, GetParam(), [&](std::size_t k) { ++made[k]; }),
-      Exception);
+  EXPECT_THROW(RunBlockBatch(reader, picture, blocks, GetParam(),
+                             [&](std::size_t k, const BatchPicture&) { ++made[k]; }),
+               Exception);
   EXPECT_EQ(made.back(), 0) << "the block reading the last row was made";
   for (std::size_t k = 0; k < blocks.size(); ++k) EXPECT_LE(made[k], 1) << "block " << k;
 }
