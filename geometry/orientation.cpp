@@ -49,15 +49,16 @@ void OrientationMap::TurnRect(const PictureRect& rect, const Colour* stored,
                               std::ptrdiff_t storedStride, Colour* shown,
                               std::ptrdiff_t shownStride) const {
   if (rect.Empty()) return;
+  const PictureRect from = StoredRect(rect);
   // Along a shown row the stored pixel moves by one fixed step: one pixel
   // sideways for 1 to 4, one row for 5 to 8, backwards where mirrored.
   for (int y = rect.y0; y <= rect.y1; ++y) {
     const PixelAt first = StoredPixel({rect.x0, y});
     const PixelAt next = StoredPixel({rect.x0 + 1, y});
     const std::ptrdiff_t step = (next.y - first.y) * storedStride + (next.x - first.x);
-    std::ptrdiff_t from = first.y * storedStride + first.x;
+    std::ptrdiff_t at = (first.y - from.y0) * storedStride + (first.x - from.x0);
     Colour* to = shown + y * shownStride;
-    for (int x = rect.x0; x <= rect.x1; ++x, from += step) to[x] = stored[from];
+    for (int x = rect.x0; x <= rect.x1; ++x, at += step) to[x] = stored[at];
   }
 }
 

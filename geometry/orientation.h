@@ -37,8 +37,9 @@ class OrientationMap {
   PictureRect StoredRect(const PictureRect& shown) const;
 
   // Writes the shown rectangle's pixels, each to shown[y * shownStride + x],
-  // from the stored pixels stored[sy * storedStride + sx]; only the stored
-  // rectangle of `rect` is read, nothing else of `shown` is written.
+  // from its stored rectangle StoredRect(rect), whose pixels are held from
+  // `stored` on: (sx, sy) at stored[(sy - y0) * storedStride + (sx - x0)].
+  // Nothing else of `shown` is written.
   void TurnRect(const PictureRect& rect, const Colour* stored, std::ptrdiff_t storedStride,
                 Colour* shown, std::ptrdiff_t shownStride) const;
   // The whole shown picture from the whole stored one.

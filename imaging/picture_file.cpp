@@ -75,6 +75,14 @@ void PictureReader::Open(const PictureLimits& limits) {
   stream_->SetBudget(stream_->Consumed() + kBytesBeforeSize + kBytesPerPixel * pixels);
 }
 
+int PictureReader::Orientation() const {
+  return jpeg_ ? jpeg_->Orientation() : png_->Orientation();
+}
+
+const std::vector<std::uint8_t>& PictureReader::IccProfile() const {
+  return jpeg_ ? jpeg_->IccProfile() : png_->IccProfile();
+}
+
 void PictureReader::Start() {
   if (started_) return;
   if (jpeg_) JpegStep([&] { jpeg_->Start(); });

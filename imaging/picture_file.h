@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "geometry/block_region.h"
 #include "geometry/colour.h"
@@ -45,8 +46,17 @@ class PictureReader {
   PictureReader(const PictureReader&) = delete;
   PictureReader& operator=(const PictureReader&) = delete;
 
+  // The stored grid's size: the pixels come as stored, whatever the
+  // orientation (oriented_reader.h shows them as viewers do).
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The Exif orientation, 1 to 8 (geometry/orientation.h): 1 without a tag
+  // or with a damaged Exif block.
+  int Orientation() const;
+  // The embedded RGB ICC profile, when the pixels come out as the file holds
+  // them (no conversion of colours, no transparency laid over white); else
+  // empty.
+  const std::vector<std::uint8_t>& IccProfile() const;
   // Decodes what comes before the first row: every scan of a multi-scan
   // JPEG, the whole of a PNG. ReadRows does it when not done yet; calling it
   // first refuses a bad stream before the caller allocates for the pixels.

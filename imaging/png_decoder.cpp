@@ -13,6 +13,7 @@
 #include "big_endian.h"
 #include "byte_stream.h"
 #include "exception.h"
+#include "png_metadata.h"
 #include "png_twin.h"
 
 namespace {
@@ -49,6 +50,7 @@ struct PngFileDecoder::State {
   png_image image{};
   std::vector<std::uint8_t> rgb;
   std::size_t nextRow = 0;
+  PngMetadata metadata;
 };
 
 PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
@@ -65,6 +67,7 @@ PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
     state_->interlaced = PngInterlaced(head);
     state_->width = number(16);
     state_->height = number(20);
+    state_->metadata = PeekPngMetadata(stream);
     return;
   }
   BeginFromStream();
@@ -129,4 +132,10 @@ void PngFileDecoder::Start(int lastRow) {
 
 const std::uint8_t* PngFileDecoder::ReadLine() {
   return state_->rgb.data() + state_->nextRow++ * PNG_IMAGE_ROW_STRIDE(state_->image);
+}
+
+int PngFileDecoder::Orientation() const { return state_->metadata.orientation; }
+
+const std::vector<std::uint8_t>& PngFileDecoder::IccProfile() const {
+  return state_->metadata.iccProfile;
 }
