@@ -10,7 +10,7 @@ OrientationMap::OrientationMap(int orientation, int storedWidth, int storedHeigh
 // The tag names where the stored grid's first row and first column are shown
 // (6: the first row on the right, the first column on top); a viewer turns
 // the grid to put them there.
-PixelAt OrientationMap::StoredPixel(PixelAt p) const {
+PixelPlace OrientationMap::StoredPixel(PixelPlace p) const {
   const int right = storedWidth_ - 1, bottom = storedHeight_ - 1;
   switch (orientation_) {
     case 2: return {right - p.x, p.y};
@@ -24,7 +24,7 @@ PixelAt OrientationMap::StoredPixel(PixelAt p) const {
   }
 }
 
-PixelAt OrientationMap::ShownPixel(PixelAt s) const {
+PixelPlace OrientationMap::ShownPixel(PixelPlace s) const {
   const int right = storedWidth_ - 1, bottom = storedHeight_ - 1;
   switch (orientation_) {
     case 2: return {right - s.x, s.y};
@@ -40,8 +40,8 @@ PixelAt OrientationMap::ShownPixel(PixelAt s) const {
 
 PictureRect OrientationMap::StoredRect(const PictureRect& shown) const {
   if (shown.Empty()) return shown;
-  const PixelAt a = StoredPixel({shown.x0, shown.y0});
-  const PixelAt b = StoredPixel({shown.x1, shown.y1});
+  const PixelPlace a = StoredPixel({shown.x0, shown.y0});
+  const PixelPlace b = StoredPixel({shown.x1, shown.y1});
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
@@ -53,8 +53,8 @@ void OrientationMap::TurnRect(const PictureRect& rect, const Colour* stored,
   // Along a shown row the stored pixel moves by one fixed step: one pixel
   // sideways for 1 to 4, one row for 5 to 8, backwards where mirrored.
   for (int y = rect.y0; y <= rect.y1; ++y) {
-    const PixelAt first = StoredPixel({rect.x0, y});
-    const PixelAt next = StoredPixel({rect.x0 + 1, y});
+    const PixelPlace first = StoredPixel({rect.x0, y});
+    const PixelPlace next = StoredPixel({rect.x0 + 1, y});
     const std::ptrdiff_t step = (next.y - first.y) * storedStride + (next.x - first.x);
     std::ptrdiff_t at = (first.y - from.y0) * storedStride + (first.x - from.x0);
     Colour* to = shown + y * shownStride;

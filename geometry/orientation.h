@@ -11,11 +11,11 @@
 #include "colour.h"
 
 // A pixel: column x, top-down row y.
-struct PixelAt {
+struct PixelPlace {
   int x = 0;
   int y = 0;
 
-  bool operator==(const PixelAt&) const = default;
+  bool operator==(const PixelPlace&) const = default;
 };
 
 class OrientationMap {
@@ -31,8 +31,8 @@ class OrientationMap {
   int StoredWidth() const { return storedWidth_; }
   int StoredHeight() const { return storedHeight_; }
 
-  PixelAt StoredPixel(PixelAt shown) const;
-  PixelAt ShownPixel(PixelAt stored) const;
+  PixelPlace StoredPixel(PixelPlace shown) const;
+  PixelPlace ShownPixel(PixelPlace stored) const;
   // The stored pixels of a shown rectangle form a rectangle: its corners'.
   PictureRect StoredRect(const PictureRect& shown) const;
 

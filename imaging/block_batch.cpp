@@ -44,7 +44,7 @@ class Batch {
         const std::function<void(std::size_t)>& make)
       : picture_(picture), blocks_(blocks), make_(make) {}
 
-  void Run(PictureReader& reader, unsigned threads) {
+  void Run(OrientedReader& reader, unsigned threads) {
     order_.resize(blocks_.size());
     for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
     std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
@@ -74,20 +74,24 @@ class Batch {
   }
 
  private:
-  void ReadPicture(PictureReader& reader) {
+  void ReadPicture(OrientedReader& reader) {
     constexpr int kBand = 32;
     // Nothing after the last row any block reads is read, as single runs do.
-    const int height = order_.empty() ? 0 : blocks_[order_.back()].lastRow + 1;
+    // A turned picture's shown rows need every stored row.
+    const int lastRow = order_.empty() ? -1 : blocks_[order_.back()].lastRow;
+    const int storedRows = reader.Stored().Height();
+    const int height = reader.RowsInOrder() ? lastRow + 1 : lastRow < 0 ? 0 : storedRows;
     for (int row = 0; row < height; row += kBand) {
       const int count = std::min(kBand, height - row);
-      reader.ReadRows(picture_.Row(row), reader.Width(), count);
+      reader.ReadRows(picture_.Row(0), reader.Width(), count);
+      if (!reader.RowsInOrder()) continue;
       {
         std::lock_guard lock(rowsMutex_);
         rowsRead_ = row + count;
       }
       rowsCame_.notify_all();
     }
-    if (height == picture_.Height()) reader.Finish();
+    if (height == storedRows) reader.Finish();
     NoMoreRows(false);
   }
 
@@ -139,7 +143,7 @@ int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor) {
   return rect.Empty() ? -1 : rect.y1;
 }
 
-void RunBlockBatch(PictureReader& reader, RegionPicture& picture,
+void RunBlockBatch(OrientedReader& reader, RegionPicture& picture,
                    const std::vector<BatchBlock>& blocks, unsigned threads,
                    const std::function<void(std::size_t)>& make) {
   Batch(picture, blocks, make).Run(reader, threads);

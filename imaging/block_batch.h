@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/rotation.h"
-#include "picture_file.h"
+#include "oriented_reader.h"
 #include "region_picture.h"
 
 struct BatchBlock {
@@ -23,14 +23,15 @@ struct BatchBlock {
 // reads none or is over the block limit (and so reads nothing either).
 int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor);
 
-// Reads `reader`'s rows into `picture` (the reader's whole extent) down to the
-// last row any block reads, the rest of the picture checked only when every
+// Reads `reader`'s rows into `picture` (the reader's whole shown extent) down
+// to the last row any block reads (every row, unless the shown rows come in
+// the stored order), the rest of the picture checked only when every
 // row is read, and calls make(k) once for each block k on one of `threads`
 // threads (0: one per processor; never more than there are blocks). `make`
 // must not throw, and runs while the blocks held at once stay within the
 // memory budget. A reading failure (an Exception or std::bad_alloc) ends the
 // batch after the blocks under way, and is rethrown once every thread is
 // done; the blocks not yet begun are never made.
-void RunBlockBatch(PictureReader& reader, RegionPicture& picture,
+void RunBlockBatch(OrientedReader& reader, RegionPicture& picture,
                    const std::vector<BatchBlock>& blocks, unsigned threads,
                    const std::function<void(std::size_t)>& make);

@@ -22,8 +22,8 @@ void OrientedReader::ReadRows(Colour* picture, std::ptrdiff_t stride, int count)
     const int rows = std::min(kBand, end - nextRow_);
     reader_.ReadRows(band.data(), W, rows);
     // The stored band shows as a rectangle: its corners'.
-    const PixelAt a = map_.ShownPixel({0, nextRow_});
-    const PixelAt b = map_.ShownPixel({W - 1, nextRow_ + rows - 1});
+    const PixelPlace a = map_.ShownPixel({0, nextRow_});
+    const PixelPlace b = map_.ShownPixel({W - 1, nextRow_ + rows - 1});
     const PictureRect shown{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                             std::max(a.y, b.y)};
     map_.TurnRect(shown, band.data(), W, picture, stride);

@@ -58,7 +58,15 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge) {
     py::gil_scoped_release release;
     inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
-  return InfoFields(placed, inside);
+  // A picture of that size as stored, untagged: as the tool reports it.
+  py::dict info;
+  info["orientation"] = 1;
+  py::dict picture;
+  picture["width"] = W;
+  picture["height"] = H;
+  info["picture"] = picture;
+  for (const auto& [key, value] : InfoFields(placed, inside)) info[key] = value;
+  return info;
 }
 
 py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside) {

@@ -51,6 +51,13 @@ PictureSource ReadPictureSource(py::handle source) {
   return s;
 }
 
+bool ApplyOrientation(const std::string& orientation) {
+  if (orientation != "apply" && orientation != "ignore") {
+    throw ValueFault{"orientation must be \"apply\" or \"ignore\", not \"" + orientation + "\""};
+  }
+  return orientation == "apply";
+}
+
 std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s) {
   if (s.path) CheckOpens(*s.path);
   return Naming(s.name, [&] {

@@ -23,5 +23,10 @@ struct PictureSource {
 // Call with the GIL held; throws TypeFault for anything but a path or bytes.
 PictureSource ReadPictureSource(pybind11::handle source);
 
+// The orientation= argument of the file functions: "apply" (true) shows the
+// picture as viewers do, "ignore" (false) takes the stored grid. Throws
+// ValueFault for anything else.
+bool ApplyOrientation(const std::string& orientation);
+
 // Opens the picture, the GIL released while its header is read.
 std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& source);

@@ -46,17 +46,20 @@ void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8
 
 }  // namespace
 
-py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
-                    const std::string& onError, const std::string& channelOrder) {
+py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
+                      const std::string& onError, const std::string& channelOrder,
+                      const std::string& orientation, bool returnProfile) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
   const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
   const unsigned workers = ThreadCount(threads);
+  const bool apply = ApplyOrientation(orientation);
   const std::vector<Presses> rows = EdgeRows(edges);
   const PictureSource s = ReadPictureSource(source);
-  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
-  const int W = reader->Width(), H = reader->Height();
+  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s);
+  OrientedReader reader(*stored, apply);
+  const int W = reader.Width(), H = reader.Height();
 
   py::list blocks(rows.size());
   std::vector<Rotation> rotations(rows.size());
@@ -85,7 +88,7 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
       // memory) is kept and raised once all are done.
       std::mutex failureMutex;
       std::exception_ptr failure;
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
+      RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k) {
         if (outs[k] == nullptr) return;
         try {
           MakeBlock(picture.View(), rotations[k], bgr, outs[k]);
@@ -100,5 +103,11 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
     }
     return 0;
   });
-  return blocks;
+  if (!returnProfile) return blocks;
+  const std::vector<std::uint8_t>& profile = stored->IccProfile();
+  py::object bytes = py::none();
+  if (!profile.empty()) {
+    bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
+  }
+  return py::make_tuple(std::move(blocks), std::move(bytes));
 }

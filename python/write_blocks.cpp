@@ -64,8 +64,9 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality) {
+                      std::optional<int> threads, int quality, const std::string& orientation) {
   const unsigned workers = ThreadCount(threads);
+  const bool apply = ApplyOrientation(orientation);
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
@@ -80,8 +81,9 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     }
   }
   const PictureSource s = ReadPictureSource(source);
-  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
-  const int W = reader->Width(), H = reader->Height();
+  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s);
+  OrientedReader reader(*stored, apply);
+  const int W = reader.Width(), H = reader.Height();
 
   std::vector<BatchBlock> batch(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -95,10 +97,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, PictureRect{0, 0, W - 1, H - 1});
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
-        BatchBlockOutcome outcome =
-            MakeBatchBlock(picture.View(), jobs[k].placed.rotation, DegToRad(), true,
-                           jobs[k].output, jobs[k].format, quality);
+      RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k) {
+        BatchBlockOutcome outcome = MakeBatchBlock(
+            picture.View(), jobs[k].placed.rotation, DegToRad(), true, jobs[k].output,
+            jobs[k].format, {.jpegQuality = quality, .iccProfile = stored->IccProfile()});
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -116,5 +118,5 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }
-  return py::make_tuple(std::move(results), W, H);
+  return py::make_tuple(std::move(results), W, H, reader.Orientation());
 }

@@ -40,12 +40,8 @@ std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string
   });
 }
 
-std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
+std::unique_ptr<RegionPicture> ReadSourceRegion(OrientedReader& reader,
                                                 const std::optional<std::string>& picture,
                                                 const PictureRect& rect) {
-  return Reading(picture, [&] {
-    auto region = std::make_unique<RegionPicture>(reader.Width(), reader.Height(), rect);
-    reader.ReadRect(rect, region->Row(0), reader.Width());
-    return region;
-  });
+  return Reading(picture, [&] { return ReadShownRegion(reader, rect); });
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/oriented_reader.h"
 #include "imaging/picture_file.h"
 #include "imaging/region_picture.h"
 
@@ -22,7 +23,8 @@ std::string PictureName(const std::optional<std::string>& picture);
 // A file, "-" for standard input, or (absent) the carried picture, opened: its
 // size is known, its rows come in order. Throws Failure naming the picture.
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture);
-// Only the rectangle's pixels, at their places in the picture's extent.
-std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
+// Only the shown rectangle's pixels, at their places in the shown picture's
+// extent.
+std::unique_ptr<RegionPicture> ReadSourceRegion(OrientedReader& reader,
                                                 const std::optional<std::string>& picture,
                                                 const PictureRect& rect);

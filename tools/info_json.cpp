@@ -30,6 +30,12 @@ std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
          "\"}, \"inside\": " + (inside ? std::to_string(*inside) : "null");
 }
 
+std::string PictureMembers(int orientation, int width, int height) {
+  return "\"orientation\": " + std::to_string(orientation) +
+         ", \"picture\": {\"width\": " + std::to_string(width) +
+         ", \"height\": " + std::to_string(height) + "}";
+}
+
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
   for (unsigned char c : text) {

@@ -13,5 +13,9 @@
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
 
+// "orientation" (the Exif orientation applied, 1 to 8) and "picture" (the
+// shown size, in which the presses count).
+std::string PictureMembers(int orientation, int width, int height);
+
 // A JSON string, quoted, with what JSON requires escaped.
 std::string JsonString(const std::string& text);

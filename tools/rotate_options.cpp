@@ -67,6 +67,8 @@ constexpr OptionRule kOptions[] = {
     {"quiet", 'q', false, [](RotateOptions& o, const std::string&) { o.quiet = true; }},
     {"quality", 0, true,
      [](RotateOptions& o, const std::string& v) { o.quality = ParseQuality(v); }},
+    {"ignore-orientation", 0, false,
+     [](RotateOptions& o, const std::string&) { o.ignoreOrientation = true; }},
 };
 
 const OptionRule* FindLong(std::string_view name) {

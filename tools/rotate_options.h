@@ -24,6 +24,7 @@ struct RotateOptions {
   bool info = false;
   bool direction = false;
   bool quiet = false;
+  bool ignoreOrientation = false;  // the stored pixel grid, whatever the Exif tag says
 };
 
 // Throws UsageError with a one-line message.

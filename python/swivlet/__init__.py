@@ -25,16 +25,18 @@ __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "Writ
 
 class WrittenBlocks(list):
     """write_blocks's per-edge dicts, in the edges' order, with the picture's
-    width and height (in pixels) as attributes."""
+    shown width and height (in pixels) and the Exif orientation applied (1 to
+    8) as attributes."""
 
-    def __init__(self, results, width, height):
+    def __init__(self, results, width, height, orientation=1):
         super().__init__(results)
         self.width = width
         self.height = height
+        self.orientation = orientation
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90):
-    """write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
+def write_blocks(source, edges, outputs, *, threads=None, quality=90, orientation="apply"):
+    """write_blocks(source, edges, outputs, *, threads=None, quality=90, orientation="apply") -> WrittenBlocks
 
 Writes the block of each edge of a JPEG or PNG picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -48,6 +50,8 @@ outputs: K paths (str or os.PathLike), the format by each one's extension
   (.png, .ppm, .jpg or .jpeg); their folders must exist.
 threads: how many blocks are made at once; None: one per processor.
 quality: the JPEG quality, 1 to 100.
+orientation: "apply" (the picture as viewers show it, its Exif orientation
+  applied) or "ignore" (the stored pixel grid, as --ignore-orientation).
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
@@ -57,4 +61,5 @@ tool's one-line message for an edge that failed (a block over the limit, whose
 still done. A file that cannot be opened raises OSError; a picture that is not
 a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
-    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality))
+    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
+                                        orientation=orientation))

@@ -52,9 +52,9 @@ TEST_P(EveryOrientation, ShownAndStoredPixelsAreInverses) {
   const OrientationMap map(GetParam(), 5, 3);
   for (int y = 0; y < map.ShownHeight(); ++y) {
     for (int x = 0; x < map.ShownWidth(); ++x) {
-      const PixelAt s = map.StoredPixel({x, y});
+      const PixelPlace s = map.StoredPixel({x, y});
       ASSERT_TRUE(s.x >= 0 && s.x < 5 && s.y >= 0 && s.y < 3) << x << "," << y;
-      EXPECT_EQ(map.ShownPixel(s), (PixelAt{x, y}));
+      EXPECT_EQ(map.ShownPixel(s), (PixelPlace{x, y}));
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/jpeg_writer.h"
+#include "tests/support/tagged_formats.h"
 #include "tests/support/tagged_pictures.h"
 
 namespace {
@@ -24,31 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr Colour kUntouched = 0xFF123456u;  // no decoded colour has top bits
-
-// The carried picture: 4:2:0, its size no multiple of the MCU.
-Bytes CarriedJpeg() { return ReadBytes(SWIVLET_CARRIED_JPEG); }
-
-Bytes TexturedPng(int width, int height) {
-  const fs::path dir = FreshDirectory("oriented-png");
-  RasterSurface surface(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) surface.SetPixel(x, y, RgbColour(x * 7, y * 11, x * y));
-  WriteBlockFile((dir / "p.png").string(), BlockFormat::Png, surface);
-  const std::string text = Slurp(dir / "p.png");
-  fs::remove_all(dir);
-  return Bytes(text.begin(), text.end());
-}
-
-struct Format {
-  const char* name;
-  std::function<Bytes()> picture;
-  std::function<Bytes(const Bytes&, int)> tagged;
-};
-
-const Format kFormats[] = {
-    {"jpeg", CarriedJpeg, WithJpegOrientation},
-    {"png", [] { return TexturedPng(45, 31); }, WithPngOrientation},
-};
 
 // Each shown pixel is the stored pixel the mapping names.
 void ExpectTurned(const RasterPicture& stored, const RasterPicture& shown, int orientation) {
@@ -59,7 +35,7 @@ void ExpectTurned(const RasterPicture& stored, const RasterPicture& shown, int o
   RasterPicture& to = const_cast<RasterPicture&>(shown);
   for (int y = 0; y < shown.Height(); ++y) {
     for (int x = 0; x < shown.Width(); ++x) {
-      const PixelAt s = map.StoredPixel({x, y});
+      const PixelPlace s = map.StoredPixel({x, y});
       ASSERT_EQ(to.Bitmap().Pixel(x, y), from.Bitmap().Pixel(s.x, s.y)) << x << "," << y;
     }
   }
@@ -71,7 +47,7 @@ RasterPicture ReadShown(const Bytes& bytes, bool apply) {
   return ReadShownPicture(oriented);
 }
 
-using OrientationCase = std::tuple<int, Format>;
+using OrientationCase = std::tuple<int, TaggedFormat>;
 
 class TaggedPicture : public testing::TestWithParam<OrientationCase> {};
 
@@ -92,9 +68,10 @@ TEST_P(TaggedPicture, AShownRectangleReadsWhatTheWholeTurnedPictureHolds) {
   const Bytes tagged = format.tagged(format.picture(), orientation);
   RasterPicture whole = ReadShown(tagged, true);
   const int w = whole.Width(), h = whole.Height();
-  for (const PictureRect rect : {PictureRect{0, 0, w / 3, h / 4}, PictureRect{w / 2, h / 3, w - 1, h - 1},
-                                 PictureRect{5, h - 9, w / 2, h - 2}, PictureRect{3, 2, 3, 2},
-                                 PictureRect{0, 0, w - 1, h - 1}, PictureRect{}}) {
+  for (const PictureRect rect :
+       {PictureRect{0, 0, w / 3, h / 4}, PictureRect{w / 2, h / 3, w - 1, h - 1},
+        PictureRect{5, h - 9, w / 2, h - 2}, PictureRect{3, 2, 3, 2},
+        PictureRect{0, 0, w - 1, h - 1}, PictureRect{}}) {
     PictureReader reader(tagged);
     OrientedReader oriented(reader, true);
     std::vector<Colour> part(static_cast<std::size_t>(w) * h, kUntouched);
@@ -111,7 +88,7 @@ TEST_P(TaggedPicture, AShownRectangleReadsWhatTheWholeTurnedPictureHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EightTags, TaggedPicture,
-                         testing::Combine(testing::Range(1, 9), testing::ValuesIn(kFormats)),
+                         testing::Combine(testing::Range(1, 9), testing::ValuesIn(kTaggedFormats)),
                          [](const testing::TestParamInfo<OrientationCase>& info) {
                            return std::string(std::get<1>(info.param).name) +
                                   std::to_string(std::get<0>(info.param));
@@ -152,14 +129,14 @@ const DamagedCase kDamaged[] = {
 class DamagedExif : public testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedExif, IsOrientationOneAndThePictureReadsAsUntagged) {
-  const Bytes plain = CarriedJpeg();
+  const Bytes plain = ReadBytes(SWIVLET_CARRIED_JPEG);
   const RasterPicture untagged = ReadPictureBytes(plain);
   const TagBytes& app1 = GetParam().app1;
   const bool exifHeader = app1.size() >= 6 && std::equal(app1.begin(), app1.begin() + 6, "Exif\0");
   std::vector<Bytes> pictures{WithJpegSegment(plain, 0xE1, GetParam().app1)};
   // After the first Exif block, a good one is not looked for.
-  if (exifHeader) pictures.push_back(WithJpegSegment(WithJpegSegment(plain, 0xE1, kGood), 0xE1,
-                                                     GetParam().app1));
+  if (exifHeader)
+    pictures.push_back(WithJpegSegment(WithJpegSegment(plain, 0xE1, kGood), 0xE1, GetParam().app1));
   for (const Bytes& bytes : pictures) {
     PictureReader reader(bytes);
     EXPECT_EQ(reader.Orientation(), 1);

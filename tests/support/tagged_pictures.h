@@ -26,10 +26,10 @@ inline void StoreNumber(std::uint8_t* to, std::uint32_t value) {
 inline TagBytes OrientationTiff(int orientation, bool bigEndian = true) {
   TagBytes t = bigEndian ? TagBytes{'M', 'M'} : TagBytes{'I', 'I'};
   PutNumber(t, 42, 2, bigEndian);
-  PutNumber(t, 8, 4, bigEndian);      // the first IFD
-  PutNumber(t, 1, 2, bigEndian);      // one entry
+  PutNumber(t, 8, 4, bigEndian);       // the first IFD
+  PutNumber(t, 1, 2, bigEndian);       // one entry
   PutNumber(t, 0x0112, 2, bigEndian);  // Orientation
-  PutNumber(t, 3, 2, bigEndian);      // SHORT
+  PutNumber(t, 3, 2, bigEndian);       // SHORT
   PutNumber(t, 1, 4, bigEndian);
   PutNumber(t, static_cast<std::uint32_t>(orientation), 2, bigEndian);
   PutNumber(t, 0, 2, bigEndian);
@@ -42,9 +42,7 @@ inline TagBytes Concat(TagBytes a, const TagBytes& b) {
   return a;
 }
 
-inline TagBytes ExifApp1(const TagBytes& tiff) {
-  return Concat({'E', 'x', 'i', 'f', 0, 0}, tiff);
-}
+inline TagBytes ExifApp1(const TagBytes& tiff) { return Concat({'E', 'x', 'i', 'f', 0, 0}, tiff); }
 
 // A segment right after the start-of-image marker.
 inline TagBytes WithJpegSegment(TagBytes jpeg, int marker, const TagBytes& contents) {
@@ -72,10 +70,23 @@ inline TagBytes WithPngChunk(TagBytes png, const std::string& type, const TagByt
   chunk.insert(chunk.begin(), 4, 0);
   StoreNumber(chunk.data(), static_cast<std::uint32_t>(contents.size()));
   chunk.insert(chunk.end(), contents.begin(), contents.end());
-  PutNumber(chunk, static_cast<std::uint32_t>(crc32_z(0, chunk.data() + 4, contents.size() + 4)),
-            4, true);
+  PutNumber(chunk, static_cast<std::uint32_t>(crc32_z(0, chunk.data() + 4, contents.size() + 4)), 4,
+            true);
   png.insert(png.begin() + 33, chunk.begin(), chunk.end());
   return png;
+}
+
+// The file without its chunks of the type.
+inline TagBytes WithoutPngChunk(const TagBytes& png, const char* type) {
+  TagBytes kept(png.begin(), png.begin() + 8);
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                               std::size_t{png[at + 2]} << 8 | png[at + 3];
+    if (std::memcmp(&png[at + 4], type, 4) != 0)
+      kept.insert(kept.end(), png.begin() + at, png.begin() + at + 12 + length);
+    at += 12 + length;
+  }
+  return kept;
 }
 
 inline TagBytes WithPngOrientation(const TagBytes& png, int orientation) {
