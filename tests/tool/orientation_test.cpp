@@ -33,7 +33,8 @@ class ToolFiles : public testing::Test {
   }
   void Put(const std::string& name, const Bytes& bytes) {
     std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   std::string File(const std::string& name) { return Slurp(dir_ / name); }
   fs::path dir_;
@@ -71,8 +72,9 @@ TEST_P(TaggedRuns, BlocksAreThoseOfTheTurnedPicture) {
     EXPECT_EQ(File("got" + n + ".png"), File("want" + n + ".png")) << e;
     EXPECT_EQ(File("batch" + n + ".png"), File("want" + n + ".png")) << e;
     // With the tag ignored, the stored grid as the untagged file gives it.
-    ASSERT_EQ(Run("--picture plain." + std::string(format.name) + " " + e + " -o from-plain.png").status,
-              0);
+    ASSERT_EQ(
+        Run("--picture plain." + std::string(format.name) + " " + e + " -o from-plain.png").status,
+        0);
     ASSERT_EQ(Run(tagged + " --ignore-orientation " + e + " -o ignored.png").status, 0);
     EXPECT_EQ(File("ignored.png"), File("from-plain.png")) << e;
   }
@@ -80,11 +82,13 @@ TEST_P(TaggedRuns, BlocksAreThoseOfTheTurnedPicture) {
   const std::string size = "\"picture\": {\"width\": " + std::to_string(map.ShownWidth()) +
                            ", \"height\": " + std::to_string(map.ShownHeight()) + "}";
   const CommandResult info = Run(tagged + " --info 4 6 20 12");
-  EXPECT_NE(info.out.find("\"orientation\": " + std::to_string(orientation) + ", " + size + ", \"first\""),
+  EXPECT_NE(info.out.find("\"orientation\": " + std::to_string(orientation) + ", " + size +
+                          ", \"first\""),
             std::string::npos)
       << info.out;
   const CommandResult batchInfo = Run(tagged + " --info --edges edges.txt");
-  EXPECT_NE(batchInfo.out.find("\"orientation\": " + std::to_string(orientation) + ", " + size + ", \"first\""),
+  EXPECT_NE(batchInfo.out.find("\"orientation\": " + std::to_string(orientation) + ", " + size +
+                               ", \"first\""),
             std::string::npos)
       << batchInfo.out;
   const CommandResult ignored = Run(tagged + " --ignore-orientation --info 4 6 20 12");

@@ -62,18 +62,25 @@ const ProfileCase kCases[] = {
     {"colour_jpeg", [] { return WithJpegProfile(Jpeg(3, JCS_YCbCr), kRgb); }, true},
     {"rgb_stored_jpeg", [] { return WithJpegProfile(Jpeg(3, JCS_RGB), kRgb); }, true},
     {"rgb_png", [] { return WithPngProfile(Png(), kRgb); }, true},
-    {"png_of_srgb_gamma", [] { return WithPngChunk(WithPngProfile(Png(), kRgb), "gAMA", Gamma(45455)); },
-     true},
+    {"png_of_srgb_gamma",
+     [] { return WithPngChunk(WithPngProfile(Png(), kRgb), "gAMA", Gamma(45455)); }, true},
     {"grey_profile_jpeg", [] { return WithJpegProfile(Jpeg(3, JCS_YCbCr), TestProfile("GRAY")); },
      false},
     {"cmyk_profile_png", [] { return WithPngProfile(Png(), TestProfile("CMYK")); }, false},
     {"grey_jpeg", [] { return WithJpegProfile(Jpeg(1, JCS_GRAYSCALE), kRgb); }, false},
     {"cmyk_jpeg", [] { return WithJpegProfile(Jpeg(4, JCS_CMYK), kRgb); }, false},
     {"png_with_transparency",
-     [] { return WithPngChunk(WithPngProfile(Png(), kRgb), "tRNS", {0, 0, 0, 0, 0, 0}); }, false},
+     [] {
+       return WithPngChunk(WithPngProfile(Png(), kRgb), "tRNS", {0, 0, 0, 0, 0, 0});
+     },
+     false},
     {"png_of_other_gamma",
      [] { return WithPngChunk(WithPngProfile(Png(), kRgb), "gAMA", Gamma(100000)); }, false},
-    {"damaged_iccp", [] { return WithPngChunk(Png(), "iCCP", {'x', 0, 0, 1, 2, 3}); }, false},
+    {"damaged_iccp",
+     [] {
+       return WithPngChunk(Png(), "iCCP", {'x', 0, 0, 1, 2, 3});
+     },
+     false},
 };
 
 class ProfileRuns : public testing::TestWithParam<ProfileCase> {
