@@ -65,6 +65,9 @@ before the presses, or not: a negative press is never taken for an option.
 
   --picture FILE   a JPEG or PNG picture, "-" for standard input; without it,
                    the picture the window carries (199 x 278)
+  --ignore-orientation
+                   the picture's stored pixel grid, whatever its Exif
+                   orientation tag says (see "Orientation" below)
 )";
 
 constexpr char kAfterFormat[] =
@@ -79,7 +82,10 @@ constexpr char kAfterFormat[] =
                    angle in degrees (value and bit pattern of the single) and
                    how many samples fall on the picture; with --edges, one
                    object per line in the list's order, with "line" (the edge
-                   list's line), "output" and, if the edge failed, "error"
+                   list's line), "output" and, if the edge failed, "error";
+                   each object also has "orientation" (the Exif orientation
+                   applied, 1 to 8; 1 without a tag) and "picture" ({"width",
+                   "height"}: the size the presses count in)
   --direction      prints the edge's direction in whole degrees, as "test"
                    reports it
   -q, --quiet      no progress line on a terminal
@@ -123,6 +129,22 @@ PNG samples are converted to sRGB by the file's gamma, and transparency is
 laid over white; an interlaced PNG gives exactly what the same picture not
 interlaced gives.
 
+Orientation: a JPEG's Exif orientation (APP1) and a PNG's eXIf chunk are
+applied, all eight values, so the presses and the block are in the picture as
+viewers show it: a picture tagged as turned gives other blocks than it gave
+before the tag was read. The width and height are then the shown ones, and
+only the part of the stored picture under the block is decoded all the same.
+A damaged Exif block counts as no tag. --ignore-orientation takes the stored
+pixel grid instead.
+
+Colour profiles: a picture's embedded RGB ICC profile (JPEG APP2, PNG iCCP) is
+written into PNG (iCCP) and JPEG (APP2) blocks byte for byte where the block's
+pixels are the picture's own values: a colour JPEG, or a PNG without
+transparency whose gamma, if it states one, is sRGB's. A profile of another
+colour space (grey, CMYK), or a picture whose pixels are converted (CMYK or
+grey JPEG, PNG with transparency or another gamma), gives blocks without one;
+PPM holds none. A PNG block without a profile says sRGB.
+
 Exit status: 0 done, 2 usage error (nothing is done), 1 any other failure (a
 one-line message on stderr names the file, or the edge list's line, and the
 cause; control characters in names are shown escaped). Each output file
@@ -148,8 +170,9 @@ std::string RotateOutputChoices() {
 std::string RotateUsage() {
   return "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o " + RotateOutputChoices() +
          " [--quality Q]\n"
-         "                      [--info] [--direction]\n"
-         "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
+         "                      [--info] [--direction] [--ignore-orientation]\n"
+         "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
+         "                      [--ignore-orientation]";
 }
 
 std::string RotateHelp() {

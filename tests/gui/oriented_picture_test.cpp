@@ -37,12 +37,13 @@ TEST_P(OrientedOpen, ShowsTheTurnedPictureAndSavesItsBlockWithTheProfile) {
   const Bytes plain = format.picture();
   const TagBytes profile = TestProfile("RGB ", static_cast<std::uint8_t>(orientation));
   const bool jpeg = std::string(format.name) == "jpeg";
-  const Bytes tagged = jpeg ? WithJpegProfile(format.tagged(plain, orientation), profile)
-                            : WithPngProfile(WithoutPngChunk(format.tagged(plain, orientation), "sRGB"),
-                                             profile);
+  const Bytes tagged =
+      jpeg ? WithJpegProfile(format.tagged(plain, orientation), profile)
+           : WithPngProfile(WithoutPngChunk(format.tagged(plain, orientation), "sRGB"), profile);
   const std::string path = (dir / (std::string("tagged.") + format.name)).string();
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(tagged.data()), static_cast<std::streamsize>(tagged.size()));
+      .write(reinterpret_cast<const char*>(tagged.data()),
+             static_cast<std::streamsize>(tagged.size()));
   form->OpenPicture(path);
   ASSERT_TRUE(dialogs->shown.empty()) << dialogs->shown[0].text;
 

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 std::set<std::string> HelpOptions(const fs::path& dir) {
   const CommandResult help = RunCommand(std::string(SWIVLET_ROTATE) + " --help", dir);
   std::set<std::string> options;
-  const std::regex option("--[a-z]+");
+  const std::regex option("--[a-z]+(-[a-z]+)*");
   for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
        it != std::sregex_iterator(); ++it) {
     options.insert(it->str());
