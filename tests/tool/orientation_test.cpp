@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "geometry/orientation.h"
 #include "imaging/block_file.h"
@@ -96,6 +97,33 @@ TEST_P(TaggedRuns, BlocksAreThoseOfTheTurnedPicture) {
                              std::to_string(stored.Width()) + ","),
             std::string::npos)
       << ignored.out;
+}
+
+TEST_P(TaggedRuns, OnlyTheStoredPartUnderTheBlockIsDecoded) {
+  const auto& [orientation, format] = GetParam();
+  if (std::string(format.name) != "jpeg") GTEST_SKIP() << "the JPEG is cut";
+  // The carried JPEG cut in half: its stored top still gives blocks, wherever
+  // the tag shows that top; a block on its stored bottom is refused.
+  const Bytes tagged = format.tagged(format.picture(), orientation);
+  Put("whole.jpg", tagged);
+  Put("cut.jpg", Bytes(tagged.begin(), tagged.begin() + tagged.size() / 2));
+  const OrientationMap map(orientation, 199, 278);
+  // A mirror puts the square on the other side of the edge: the presses are
+  // swapped to keep it over the same stored pixels.
+  const bool mirrored =
+      orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+  const auto presses = [&map, mirrored](PixelPlace a, PixelPlace b) {
+    if (mirrored) std::swap(a, b);
+    const PixelPlace p = map.ShownPixel(a), q = map.ShownPixel(b);
+    return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(q.x) + " " +
+           std::to_string(q.y);
+  };
+  const std::string top = presses({30, 10}, {90, 40});
+  const CommandResult cut = Run("--picture cut.jpg " + top + " -o cut.ppm");
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  ASSERT_EQ(Run("--picture whole.jpg " + top + " -o whole.ppm").status, 0);
+  EXPECT_EQ(File("cut.ppm"), File("whole.ppm"));
+  EXPECT_EQ(Run("--picture cut.jpg " + presses({30, 200}, {90, 260}) + " -o low.ppm").status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EightTags, TaggedRuns,
