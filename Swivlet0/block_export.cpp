@@ -33,13 +33,14 @@ std::string BlockFileFilter() {
   return filter;
 }
 
-void SaveBlockFile(const std::string& path, const RasterSurface& block) {
+void SaveBlockFile(const std::string& path, const RasterSurface& block,
+                   std::span<const std::uint8_t> iccProfile) {
   BlockFormat format{};
   if (!BlockFormatOf(path, format)) {
     throw Exception(path + ": the name must end in " + BlockEndingsInWords());
   }
   try {
-    WriteBlockFile(path, format, block);
+    WriteBlockFile(path, format, block, {.iccProfile = iccProfile});
   } catch (const Exception& e) {
     throw Exception(path + ": " + e.Message());
   }

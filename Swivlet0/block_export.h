@@ -1,6 +1,8 @@
 // Saving a kept block: the one place that calls imaging's block writer, so
 // that the window writes, format for format, what swivlet-rotate writes.
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "geometry/raster_surface.h"
@@ -10,6 +12,7 @@
 std::string BlockFileFilter();
 
 // Writes the block in the format the name's extension asks for, whole or not
-// at all. Throws an Exception "<path>: <cause>" when the name asks for no
-// format the writer takes or the file cannot be written.
-void SaveBlockFile(const std::string& path, const RasterSurface& block);
+// at all, with the picture's RGB profile where the format holds one. Throws an Exception "<path>:
+// <cause>" when the name asks for no format the writer takes or the file cannot be written.
+void SaveBlockFile(const std::string& path, const RasterSurface& block,
+                   std::span<const std::uint8_t> iccProfile = {});

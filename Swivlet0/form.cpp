@@ -92,7 +92,7 @@ void TForm1::Button1Click(TObject*) {
 }
 
 void TForm1::OpenPicture(const std::string& path) {
-  LoadPictureFile(path, Image1->Picture);
+  pictureProfile_ = LoadPictureFile(path, Image1->Picture);
   pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
   kept_.reset();
   ResetPicking();
@@ -155,7 +155,7 @@ void TForm1::SaveKey(TObject*) {
   if (!BlockAvailable()) return;
   const std::string path = CurrentDialogs().SaveFileName("Save the block", BlockFileFilter());
   if (path.empty()) return;
-  SaveBlockFile(path, PaintKeptBlock(*kept_, *Image1));
+  SaveBlockFile(path, PaintKeptBlock(*kept_, *Image1), pictureProfile_);
 }
 
 void TForm1::CopyImageKey(TObject*) {

@@ -8,6 +8,7 @@
 // (copy the image) and Ctrl+Shift+C (copy the swivlet-rotate command line),
 // and guides toggled with G.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ class TForm1 : public TForm {
   bool BlockAvailable();
 
   std::optional<std::string> pictureFile_;
+  std::vector<std::uint8_t> pictureProfile_;  // the opened file's, for saved blocks
   std::optional<KeptBlock> kept_;
   bool guidesOn_ = false;
   bool pointSet_[2] = {false, false};

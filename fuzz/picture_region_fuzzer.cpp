@@ -2,8 +2,9 @@
 // reads, against the whole decode. The input's last eight bytes choose the
 // rectangle (as fractions of the picture's size); the rest is read as the
 // picture file, so the picture-file seeds serve as they are (decoders stop at
-// the picture's end). Wherever the whole decode succeeds, the rectangle must
-// decode to the same pixels; anything else is a finding.
+// the picture's end). Both are of the picture as shown, its Exif orientation
+// applied. Wherever the whole decode succeeds, the rectangle must decode to
+// the same pixels; anything else is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "geometry/block_region.h"
 #include "imaging/exception.h"
+#include "imaging/oriented_reader.h"
 #include "imaging/picture_file.h"
 #include "imaging/region_picture.h"
 
@@ -29,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 0; k < 4; ++k) f[k] = static_cast<std::uint16_t>(tail[2 * k] | tail[2 * k + 1] << 8);
   const PictureLimits limits{.maxPixels = 4'000'000};
   try {
-    PictureReader reader({data, size}, limits);
+    PictureReader stored({data, size}, limits);
+    OrientedReader reader(stored, true);
     const int W = reader.Width(), H = reader.Height();
     int x0 = Scaled(f[0], W), x1 = Scaled(f[1], W), y0 = Scaled(f[2], H), y1 = Scaled(f[3], H);
     if (x0 > x1) std::swap(x0, x1);
@@ -39,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegionPicture region(W, H, rect);
     reader.ReadRect(rect, region.Row(0), W);
 
-    RasterPicture whole = ReadPictureBytes({data, size}, limits);
+    PictureReader again({data, size}, limits);
+    OrientedReader shown(again, true);
+    RasterPicture whole = ReadShownPicture(shown);
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         if (region.Row(y)[x] != whole.Bitmap().Pixels()[static_cast<std::size_t>(y) * W + x]) {

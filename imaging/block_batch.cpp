@@ -43,20 +43,20 @@ class SampleBudget {
 
 class Batch {
  public:
-  Batch(PictureReader& reader, RegionPicture& picture, const std::vector<BatchBlock>& blocks,
+  Batch(OrientedReader& reader, RegionPicture& picture, const std::vector<BatchBlock>& blocks,
         const std::function<void(std::size_t, const BatchPicture&)>& make)
       : reader_(reader), picture_(picture), blocks_(blocks), make_(make) {}
 
   void Run(unsigned threads) {
-    PictureReader& reader = reader_;
+    OrientedReader& reader = reader_;
     order_.resize(blocks_.size());
     for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
-    if (reader.ReadsByRegion()) {
+    if (reader.Stored().ReadsByRegion()) {
       // Tile row by tile row, and along each: the blocks that share tiles
       // come together, while the tiles are still cached.
-      const int gw = reader.RegionGrainWidth(), gh = reader.RegionGrainHeight();
+      const int gw = reader.Stored().RegionGrainWidth(), gh = reader.Stored().RegionGrainHeight();
       const auto tile = [&](std::size_t k) {
-        const PictureRect& r = blocks_[k].rect;
+        const PictureRect r = reader.StoredRect(blocks_[k].rect);
         return std::pair(r.y0 / gh, r.x0 / gw);
       };
       std::stable_sort(order_.begin(), order_.end(),
@@ -80,7 +80,7 @@ class Batch {
     }
     std::exception_ptr failure;
     try {
-      if (!reader.ReadsByRegion()) ReadPicture(reader);
+      if (!reader.Stored().ReadsByRegion()) ReadPicture(reader);
     } catch (...) {
       failure = std::current_exception();
       NoMoreRows(true);
@@ -91,21 +91,25 @@ class Batch {
   }
 
  private:
-  void ReadPicture(PictureReader& reader) {
+  void ReadPicture(OrientedReader& reader) {
     constexpr int kBand = 32;
     // Nothing after the last row any block reads is read, as single runs do.
-    const int height = order_.empty() ? 0 : blocks_[order_.back()].lastRow + 1;
-    if (height > 0) reader.Start(height - 1);
+    const int lastRow = order_.empty() ? -1 : blocks_[order_.back()].lastRow;
+    const int storedRows = reader.Stored().Height();
+    // A turned picture's shown rows need every stored row.
+    const int height = reader.RowsInOrder() ? lastRow + 1 : lastRow < 0 ? 0 : storedRows;
+    if (height > 0) reader.Stored().Start(height - 1);
     for (int row = 0; row < height; row += kBand) {
       const int count = std::min(kBand, height - row);
-      reader.ReadRows(picture_.Row(row), reader.Width(), count);
+      reader.ReadRows(picture_.Row(0), reader.Width(), count);
+      if (!reader.RowsInOrder()) continue;
       {
         std::lock_guard lock(rowsMutex_);
         rowsRead_ = row + count;
       }
       rowsCame_.notify_all();
     }
-    if (height == picture_.Height()) reader.Finish();
+    if (height == storedRows) reader.Finish();
     NoMoreRows(false);
   }
 
@@ -129,7 +133,7 @@ class Batch {
     for (std::size_t k = next_++; k < order_.size(); k = next_++) {
       const BatchBlock& block = blocks_[order_[k]];
       if (!WaitForRows(block.lastRow)) return;
-      if (reader_.ReadsByRegion()) {
+      if (reader_.Stored().ReadsByRegion()) {
         MakeFromRegion(order_[k]);
         continue;
       }
@@ -162,7 +166,7 @@ class Batch {
     budget_.Give(held);
   }
 
-  PictureReader& reader_;
+  OrientedReader& reader_;
   RegionPicture& picture_;
   const std::vector<BatchBlock>& blocks_;
   const std::function<void(std::size_t, const BatchPicture&)>& make_;
@@ -194,17 +198,19 @@ BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor,
   return {rect.Empty() ? -1 : rect.y1, samples, rect};
 }
 
-PictureRect BatchRect(const PictureReader& reader, const std::vector<BatchBlock>& blocks) {
+PictureRect BatchRect(OrientedReader& reader, const std::vector<BatchBlock>& blocks) {
   // Read by region, each block reads and is limited on its own.
-  if (reader.ReadsByRegion()) return PictureRect{};
+  if (reader.Stored().ReadsByRegion()) return PictureRect{};
   int lastRow = -1;
   for (const BatchBlock& block : blocks) lastRow = std::max(lastRow, block.lastRow);
   if (lastRow < 0) return PictureRect{};
-  reader.CheckLimit(lastRow);
+  // A turned picture is read whole (ReadPicture).
+  if (!reader.RowsInOrder()) lastRow = reader.Height() - 1;
+  reader.Stored().CheckLimit(reader.RowsInOrder() ? lastRow : -1);
   return PictureRect{0, 0, reader.Width() - 1, lastRow};
 }
 
-void RunBlockBatch(PictureReader& reader, RegionPicture& picture,
+void RunBlockBatch(OrientedReader& reader, RegionPicture& picture,
                    const std::vector<BatchBlock>& blocks, unsigned threads,
                    const std::function<void(std::size_t, const BatchPicture&)>& make) {
   Batch(reader, picture, blocks, make).Run(threads);

@@ -17,7 +17,7 @@
 #include "geometry/block_region.h"
 #include "geometry/rotation.h"
 #include "geometry/surface.h"
-#include "picture_file.h"
+#include "oriented_reader.h"
 #include "region_picture.h"
 
 struct BatchBlock {
@@ -48,18 +48,19 @@ BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor,
 // is over the limit, before anything is allocated for them. A picture read
 // by region gives an empty one: each block's rectangle is read, and limited,
 // on its own.
-PictureRect BatchRect(const PictureReader& reader, const std::vector<BatchBlock>& blocks);
+PictureRect BatchRect(OrientedReader& reader, const std::vector<BatchBlock>& blocks);
 
-// Reads `reader`'s rows into `picture` (the reader's whole extent) down to the
-// last row any block reads, the rest of the picture checked only when every
-// row is read (or, read by region, each block's rectangle into a picture of
-// its own, `picture` left alone), and calls make(k, its picture) once for
-// each block k on one of `threads`
+// Reads `reader`'s rows into `picture` (the reader's whole shown extent) down
+// to the last row any block reads (every row, unless the shown rows come in
+// the stored order), the rest of the picture checked only when every row is
+// read (or, read by region, each block's rectangle into a picture of its own,
+// `picture` left alone), and calls make(k, its picture) once for each block k
+// on one of `threads`
 // threads (0: one per processor; never more than there are blocks). `make`
 // must not throw, and runs while the blocks held at once stay within the
 // memory budget. A reading failure (an Exception or std::bad_alloc) ends the
 // batch after the blocks under way, and is rethrown once every thread is
 // done; the blocks not yet begun are never made.
-void RunBlockBatch(PictureReader& reader, RegionPicture& picture,
+void RunBlockBatch(OrientedReader& reader, RegionPicture& picture,
                    const std::vector<BatchBlock>& blocks, unsigned threads,
                    const std::function<void(std::size_t, const BatchPicture&)>& make);

@@ -45,9 +45,9 @@ bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
   try {
     switch (format) {
       case BlockFormat::Ppm: WritePpmBlock(file, block, options.threads); break;
-      case BlockFormat::Png: WritePngBlock(file, block, options.threads); break;
+      case BlockFormat::Png: WritePngBlock(file, block, options.threads, options.iccProfile); break;
       case BlockFormat::Jpeg:
-        WriteJpegBlock(file, block, options.jpegQuality, options.threads);
+        WriteJpegBlock(file, block, options.jpegQuality, options.threads, options.iccProfile);
         break;
     }
   } catch (const Exception& e) {

@@ -2,7 +2,9 @@
 // and PPM 8-bit RGB, JPEG), streamed from its painter a band of rows at a
 // time, whole or not at all (see output_file.h).
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "block_format.h"
@@ -13,6 +15,10 @@
 struct BlockFileOptions {
   int jpegQuality = kDefaultJpegQuality;  // 1 .. 100
   int threads = 0;                        // 0: one per processor
+  // An RGB ICC profile written into PNG (iCCP, instead of sRGB) and JPEG
+  // (APP2) files byte for byte; PPM holds none. Empty: none. The caller keeps
+  // the bytes alive while the file is written.
+  std::span<const std::uint8_t> iccProfile = {};
 };
 
 // Throws Exception("cannot write: <cause>") on failure.

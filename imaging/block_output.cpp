@@ -31,7 +31,7 @@ void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRa
 
 BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
                                  bool count, const std::string& path, BlockFormat format,
-                                 int jpegQuality) {
+                                 const BlockFileOptions& fileOptions) {
   BatchBlockOutcome outcome;
   if (std::optional<std::string> fault = BlockLimitFault(r)) {
     outcome.error = std::move(*fault);
@@ -43,8 +43,9 @@ BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, fl
   }
   if (path.empty()) return outcome;
   try {
-    WriteBlockOutput(picture, r, degToRad, path, format,
-                     {.jpegQuality = jpegQuality, .threads = 1});
+    BlockFileOptions alone = fileOptions;
+    alone.threads = 1;
+    WriteBlockOutput(picture, r, degToRad, path, format, alone);
   } catch (const Exception& e) {
     outcome.error = ShownName(path) + ": " + e.Message();
   } catch (const std::bad_alloc&) {

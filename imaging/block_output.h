@@ -33,7 +33,8 @@ struct BatchBlockOutcome {
 // One block of a batch, as swivlet-rotate --edges makes it: judged against the
 // limit, its samples on the picture counted when `count` asks, and written to
 // `path` (nothing is written for an empty path) on the calling thread alone,
-// since the batch's pool keeps every processor busy.
+// since the batch's pool keeps every processor busy (fileOptions.threads is
+// not looked at).
 BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
                                  bool count, const std::string& path, BlockFormat format,
-                                 int jpegQuality);
+                                 const BlockFileOptions& fileOptions);

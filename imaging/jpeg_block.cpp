@@ -31,7 +31,8 @@ class Compressor {
 
 }  // namespace
 
-void WriteJpegBlock(std::FILE* file, const BlockRows& block, int quality, int threads) {
+void WriteJpegBlock(std::FILE* file, const BlockRows& block, int quality, int threads,
+                    std::span<const std::uint8_t> iccProfile) {
   Compressor compressor;
   compressor.Guarded([&](jpeg_compress_struct& cinfo) {
     jpeg_create_compress(&cinfo);
@@ -47,6 +48,9 @@ void WriteJpegBlock(std::FILE* file, const BlockRows& block, int quality, int th
       cinfo.comp_info[c].v_samp_factor = 1;
     }
     jpeg_start_compress(&cinfo, TRUE);
+    if (!iccProfile.empty()) {
+      jpeg_write_icc_profile(&cinfo, iccProfile.data(), static_cast<unsigned>(iccProfile.size()));
+    }
   });
 
   const std::size_t width = block.width;

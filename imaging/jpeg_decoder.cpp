@@ -1,12 +1,16 @@
 #include "jpeg_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <jerror.h>
 
 #include "byte_stream.h"
+#include "exif_orientation.h"
+#include "icc_profile.h"
 #include "jpeg_trap.h"
 
 namespace {
@@ -106,6 +110,9 @@ class Decompressor {
       Create();
       cinfo_.src = &source_.manager;
       cinfo_.progress = &scans_.manager;
+      // Kept for the orientation and the colour profile.
+      jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
+      jpeg_save_markers(&cinfo_, JPEG_APP0 + 2, 0xFFFF);
       jpeg_read_header(&cinfo_, TRUE);
     });
   }
@@ -219,7 +226,45 @@ struct JpegFileDecoder::State {
   std::vector<JSAMPLE> line;
   std::vector<std::uint8_t> rgb;
   int lineStart = 0;
+  int orientation = 1;
+  std::vector<std::uint8_t> iccProfile;
 };
+
+namespace {
+
+int SavedOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    const std::span<const std::uint8_t> data(m->data, m->data_length);
+    if (m->marker == JPEG_APP0 + 1 && data.size() >= 6 &&
+        std::memcmp(data.data(), "Exif\0", 6) == 0)
+      return ExifBlockOrientation(data);
+  }
+  return 1;
+}
+
+// The library's assembly of the chunks. Damaged chunks only warn, and a
+// warning is not to end the reading of a sound picture here: the rules that
+// make warnings fatal are off for this one call.
+std::vector<std::uint8_t> SavedRgbProfile(jpeg_decompress_struct& cinfo, JpegTrap& trap) {
+  if (cinfo.num_components != 3 || IsInk(cinfo)) return {};
+  JOCTET* data = nullptr;
+  unsigned int length = 0;
+  trap.fileRules = false;
+  try {
+    Guarded(trap, [&] { jpeg_read_icc_profile(&cinfo, &data, &length); });
+  } catch (...) {
+    data = nullptr;
+  }
+  trap.fileRules = true;
+  std::vector<std::uint8_t> profile;
+  if (data != nullptr) {
+    profile.assign(data, data + length);
+    std::free(data);
+  }
+  return IsRgbIccProfile(profile) ? profile : std::vector<std::uint8_t>{};
+}
+
+}  // namespace
 
 JpegFileDecoder::JpegFileDecoder(ByteStream& stream, int maxScans) : state_(new State) {
   state_->d.ReadHeader(stream, maxScans);
@@ -227,7 +272,13 @@ JpegFileDecoder::JpegFileDecoder(ByteStream& stream, int maxScans) : state_(new 
   ApplySettings(cinfo);
   if (IsInk(cinfo)) cinfo.out_color_space = JCS_CMYK;  // turned into RGB line by line
   Guarded(state_->d.Trap(), [&cinfo] { jpeg_calc_output_dimensions(&cinfo); });
+  state_->orientation = SavedOrientation(cinfo);
+  state_->iccProfile = SavedRgbProfile(cinfo, state_->d.Trap());
 }
+
+int JpegFileDecoder::Orientation() const { return state_->orientation; }
+
+const std::vector<std::uint8_t>& JpegFileDecoder::IccProfile() const { return state_->iccProfile; }
 
 JpegFileDecoder::~JpegFileDecoder() = default;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 class ByteStream;
 
@@ -76,6 +77,14 @@ class JpegFileDecoder {
   // line.
   void CropColumns(int first, int last);
   int LineStart() const;
+
+  // The orientation of the first APP1 Exif block (exif_orientation.h); 1
+  // without one.
+  int Orientation() const;
+  // The RGB profile of the APP2 ICC_PROFILE chunks, for a colour stream whose
+  // values come out as stored (not CMYK or YCCK, which are converted, nor
+  // grey); else empty.
+  const std::vector<std::uint8_t>& IccProfile() const;
   // Passes over the next `count` lines without their inverse transforms,
   // upsampling or colour conversion (the library reads the scan data all the
   // same); the last MCU row before the next wanted line is decoded in full,

@@ -5,6 +5,7 @@
 
 #include "imaging/byte_stream.h"
 #include "imaging/exception.h"
+#include "imaging/icc_profile.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/png_decoder.h"
 #include "imaging/tiff_decoder.h"
@@ -117,6 +118,9 @@ void PictureReader::OpenTiff(int page) {
   }
   width_ = tiff_->Width();
   height_ = tiff_->Height();
+  // Carried only where the pixels are the file's own: alpha is laid over white.
+  if (!tiff_->HasAlpha()) tiffProfile_ = tiff_->IccProfile();
+  if (!IsRgbIccProfile(tiffProfile_)) tiffProfile_.clear();
 }
 
 void PictureReader::CheckDecoded(std::int64_t pixels) const {
@@ -168,6 +172,16 @@ void PictureReader::Allow(int lastRow) {
   CheckLimit(lastRow);
   stream_->SetBudget(budgetBase_ +
                      kBytesPerPixel * static_cast<std::uint64_t>(PixelsToDecode(lastRow)));
+}
+
+int PictureReader::Orientation() const {
+  if (tiff_) return tiff_->Orientation();
+  return jpeg_ ? jpeg_->Orientation() : png_->Orientation();
+}
+
+const std::vector<std::uint8_t>& PictureReader::IccProfile() const {
+  if (tiff_) return tiffProfile_;
+  return jpeg_ ? jpeg_->IccProfile() : png_->IccProfile();
 }
 
 void PictureReader::Start(int lastRow) {

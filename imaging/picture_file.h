@@ -61,8 +61,17 @@ class PictureReader {
   PictureReader(const PictureReader&) = delete;
   PictureReader& operator=(const PictureReader&) = delete;
 
+  // The stored grid's size: the pixels come as stored, whatever the
+  // orientation (oriented_reader.h shows them as viewers do).
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The Exif orientation (a TIFF's orientation tag), 1 to 8
+  // (geometry/orientation.h): 1 without a tag or with a damaged Exif block.
+  int Orientation() const;
+  // The embedded RGB ICC profile, when the pixels come out as the file holds
+  // them (no conversion of colours, no transparency laid over white); else
+  // empty.
+  const std::vector<std::uint8_t>& IccProfile() const;
   // Whether any read decodes the whole picture: a multi-scan JPEG, an
   // interlaced PNG.
   bool DecodesWhole() const;
@@ -117,7 +126,8 @@ class PictureReader {
   std::unique_ptr<PngFileDecoder> png_;
   std::unique_ptr<TiffFileDecoder> tiff_;
   std::vector<std::uint8_t> held_;  // a TIFF from a stream that does not seek
-  std::vector<Colour> band_;        // a TIFF's rows being handed out by ReadRows
+  std::vector<std::uint8_t> tiffProfile_;
+  std::vector<Colour> band_;  // a TIFF's rows being handed out by ReadRows
   int bandTop_ = 0;
   int page_ = 0;
   int width_ = 0;

@@ -184,9 +184,21 @@ class PngBands {
   std::uint32_t adler_ = 1;
 };
 
+// The profile under a name of our own, deflated as iCCP requires.
+void WriteProfileChunk(std::FILE* file, std::span<const std::uint8_t> profile) {
+  uLongf size = compressBound(profile.size());
+  std::vector<std::uint8_t> packed(size);
+  if (compress2(packed.data(), &size, profile.data(), profile.size(), Z_BEST_COMPRESSION) != Z_OK) {
+    throw Exception("zlib could not compress the colour profile");
+  }
+  static const std::uint8_t kName[] = {'I', 'C', 'C', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
+  PngBands::WriteChunk(file, "iCCP", {{kName, sizeof kName}, {packed.data(), size}});
+}
+
 }  // namespace
 
-void WritePngBlock(std::FILE* file, const BlockRows& block, int threads) {
+void WritePngBlock(std::FILE* file, const BlockRows& block, int threads,
+                   std::span<const std::uint8_t> iccProfile) {
   static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::fwrite(kSignature, 1, sizeof kSignature, file);
   std::uint8_t header[13];
@@ -198,9 +210,13 @@ void WritePngBlock(std::FILE* file, const BlockRows& block, int threads) {
   header[11] = 0;                   // adaptive filtering, one filter type per row
   header[12] = 0;                   // not interlaced
   PngBands::WriteChunk(file, "IHDR", {{header, sizeof header}});
-  // The samples are sRGB, as the picture's were (perceptual intent).
-  const std::uint8_t intent = 0;
-  PngBands::WriteChunk(file, "sRGB", {{&intent, 1}});
+  if (iccProfile.empty()) {
+    // The samples are sRGB, as the picture's were (perceptual intent).
+    const std::uint8_t intent = 0;
+    PngBands::WriteChunk(file, "sRGB", {{&intent, 1}});
+  } else {
+    WriteProfileChunk(file, iccProfile);
+  }
 
   PngBands bands(block, threads);
   RunBandsInOrder(

@@ -5,10 +5,14 @@
 // bands' checksums. The chunks are written here, with their CRCs: libpng's writer compresses rows
 // itself and takes no compressed image data.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "block_rows.h"
 
 // Throws Exception(<cause>) when zlib refuses; write errors are left in the
 // stream's error state.
-void WritePngBlock(std::FILE* file, const BlockRows& block, int threads);
+// With a profile, an iCCP chunk holds it in place of the sRGB chunk.
+void WritePngBlock(std::FILE* file, const BlockRows& block, int threads,
+                   std::span<const std::uint8_t> iccProfile = {});

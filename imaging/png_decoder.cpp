@@ -13,6 +13,7 @@
 #include "big_endian.h"
 #include "byte_stream.h"
 #include "exception.h"
+#include "png_metadata.h"
 #include "png_twin.h"
 
 namespace {
@@ -50,6 +51,7 @@ struct PngFileDecoder::State {
   std::vector<std::uint8_t> rgb;
   std::size_t stride = 0;  // bytes from one of its rows to the next
   std::size_t nextRow = 0;
+  PngMetadata metadata;
 };
 
 PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
@@ -66,6 +68,7 @@ PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
     state_->interlaced = PngInterlaced(head);
     state_->width = number(16);
     state_->height = number(20);
+    state_->metadata = PeekPngMetadata(stream);
     return;
   }
   BeginFromStream();
@@ -206,4 +209,10 @@ void PngFileDecoder::Start(int lastRow) {
 
 const std::uint8_t* PngFileDecoder::ReadLine() {
   return state_->rgb.data() + state_->nextRow++ * state_->stride;
+}
+
+int PngFileDecoder::Orientation() const { return state_->metadata.orientation; }
+
+const std::vector<std::uint8_t>& PngFileDecoder::IccProfile() const {
+  return state_->metadata.iccProfile;
 }

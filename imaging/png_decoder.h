@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ByteStream;
 
@@ -35,6 +36,10 @@ class PngFileDecoder {
   void Start(int lastRow = -1);
   // The next line, top to bottom: Width() triples of 8-bit red, green, blue.
   const std::uint8_t* ReadLine();
+  // From the chunks before the image data (png_metadata.h); 1 and empty for a
+  // stream whose header is not sound.
+  int Orientation() const;
+  const std::vector<std::uint8_t>& IccProfile() const;
 
  private:
   void BeginFromStream();

@@ -337,6 +337,7 @@ int TiffFileDecoder::Width() const { return state_->width; }
 int TiffFileDecoder::Height() const { return state_->height; }
 int TiffFileDecoder::Orientation() const { return state_->orientation; }
 std::vector<std::uint8_t> TiffFileDecoder::IccProfile() const { return state_->icc; }
+bool TiffFileDecoder::HasAlpha() const { return state_->layout.alpha >= 0; }
 int TiffFileDecoder::ChunkWidth() const { return state_->chunkWidth; }
 int TiffFileDecoder::ChunkHeight() const { return state_->chunkHeight; }
 

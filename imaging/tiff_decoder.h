@@ -39,6 +39,8 @@ class TiffFileDecoder {
   int Orientation() const;
   // The embedded ICC profile; empty without one.
   std::vector<std::uint8_t> IccProfile() const;
+  // Whether an alpha sample is laid over white.
+  bool HasAlpha() const;
   // The size of one tile, or of one strip (the picture's width by its rows).
   int ChunkWidth() const;
   int ChunkHeight() const;

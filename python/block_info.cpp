@@ -58,7 +58,15 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int pag
     py::gil_scoped_release release;
     inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
-  return InfoFields(placed, inside, page);
+  // A picture of that size as stored, untagged: as the tool reports it.
+  py::dict info;
+  info["orientation"] = 1;
+  py::dict picture;
+  picture["width"] = W;
+  picture["height"] = H;
+  info["picture"] = picture;
+  for (const auto& [key, value] : InfoFields(placed, inside, page)) info[key] = value;
+  return info;
 }
 
 py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside, int page) {
@@ -69,12 +77,12 @@ py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside
   angle["value"] = Number(r.angle);
   angle["bits"] = std::string(bits);
   py::dict info;
+  info["page"] = page;
   info["first"] = Point(placed.first);
   info["second"] = Point(placed.second);
   info["centre"] = Point(r.centre);
   info["N"] = r.N;
   info["angle"] = angle;
   info["inside"] = inside ? py::object(py::int_(*inside)) : py::object(py::none());
-  info["page"] = page;
   return info;
 }

@@ -59,8 +59,8 @@ A fault in an edge names its index; nothing is painted then.)");
   m.def(
       "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
       "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
-      "page"_a = 0,
-      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0) -> list
+      "page"_a = 0, "orientation"_a = "apply", "return_profile"_a = false,
+      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False) -> list
 
 The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
@@ -77,6 +77,13 @@ max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   block reads count, or the whole picture if progressive or interlaced.
 page: a TIFF's page, counted from 0 (only the tiles the blocks read are
   decoded, each once); other pictures have page 0 only.
+orientation: "apply": the picture as viewers show it, its Exif orientation
+  applied, the edges' presses counted in its shown pixels; "ignore": the
+  stored pixel grid, as swivlet-rotate --ignore-orientation takes it.
+return_profile: True returns (blocks, profile) instead: profile is the
+  picture's embedded RGB ICC profile as bytes, the one that describes the
+  blocks' values (pass it to save(icc_profile=...)), or None when the
+  picture has none or its pixels are converted as they are read.
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
@@ -85,23 +92,29 @@ PNG, or is damaged, raises ValueError with the tool's message.)");
         R"(block_info(width, height, edge, *, page=0) -> dict
 
 What swivlet-rotate --info prints for the edge on a picture of width x height
-pixels: "first", "second" and "centre" points in the tool's y-up form
-(y = height - row), "N", "angle" ({"value", "bits"}), "inside", the
-number of the block's samples that fall on the picture, and "page", the
-picture's page as given.)");
+pixels: "orientation" (1: the picture as stored), "picture" ({"width",
+"height"}), "page", the picture's page as given, "first", "second" and
+"centre" points in the tool's y-up form (y = height - row), "N", "angle"
+({"value", "bits"}) and "inside", the number of the block's samples that fall
+on the picture.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
-        "threads"_a = py::none(),
-        R"(save(block, path, *, quality=90, threads=None)
+        "threads"_a = py::none(), "icc_profile"_a = py::none(),
+        R"(save(block, path, *, quality=90, threads=None, icc_profile=None)
 
 Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers, the
 format by the name's extension (.png, .ppm, .jpg or .jpeg), the same file as
 the tool's for the same block, written whole or not at all; an RGBA block
 (S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality; threads
-is how many threads paint and encode its rows (None: one per processor).)");
+is how many threads paint and encode its rows (None: one per processor).
+icc_profile: the bytes of an RGB ICC profile (as read_blocks(...,
+return_profile=True) gives it) written byte for byte into a PNG (iCCP) or
+JPEG (APP2) file; a PPM holds none. A profile of another colour space raises
+ValueError.)");
 
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-        "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0);
+        "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
+        "orientation"_a = "apply");
 }

@@ -66,6 +66,13 @@ PictureLimits SourceLimits(std::optional<double> maxMegapixels) {
   return limits;
 }
 
+bool ApplyOrientation(const std::string& orientation) {
+  if (orientation != "apply" && orientation != "ignore") {
+    throw ValueFault{"orientation must be \"apply\" or \"ignore\", not \"" + orientation + "\""};
+  }
+  return orientation == "apply";
+}
+
 std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s,
                                                  const PictureLimits& limits) {
   if (s.path) CheckOpens(*s.path);

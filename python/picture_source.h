@@ -27,6 +27,10 @@ PictureSource ReadPictureSource(pybind11::handle source);
 // The reader's limits from max_megapixels= (None: the tool's default);
 // throws ValueFault for a number the tool's --max-megapixels refuses.
 PictureLimits SourceLimits(std::optional<double> maxMegapixels);
+// The orientation= argument of the file functions: "apply" (true) shows the
+// picture as viewers do, "ignore" (false) takes the stored grid. Throws
+// ValueFault for anything else.
+bool ApplyOrientation(const std::string& orientation);
 
 // Opens the picture, the GIL released while its header is read.
 std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& source,

@@ -46,20 +46,23 @@ void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8
 
 }  // namespace
 
-py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
-                    const std::string& onError, const std::string& channelOrder,
-                    std::optional<double> maxMegapixels, int page) {
+py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
+                      const std::string& onError, const std::string& channelOrder,
+                      std::optional<double> maxMegapixels, int page, const std::string& orientation,
+                      bool returnProfile) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
   const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
   const unsigned workers = ThreadCount(threads);
+  const bool apply = ApplyOrientation(orientation);
   const std::vector<Presses> rows = EdgeRows(edges);
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
-  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s, limits);
-  const int W = reader->Width(), H = reader->Height();
+  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
+  OrientedReader reader(*stored, apply);
+  const int W = reader.Width(), H = reader.Height();
 
   py::list blocks(rows.size());
   std::vector<Rotation> rotations(rows.size());
@@ -83,12 +86,12 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
     try {
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
-      RegionPicture picture(W, H, BatchRect(*reader, batch));
+      RegionPicture picture(W, H, BatchRect(reader, batch));
       // The engine's workers must not throw: a block's failure (out of
       // memory) is kept and raised once all are done.
       std::mutex failureMutex;
       std::exception_ptr failure;
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
+      RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
         if (outs[k] == nullptr) return;
         try {
           if (!p.failure.empty()) throw Exception(p.failure);
@@ -104,5 +107,11 @@ py::list ReadBlocks(py::handle source, py::handle edges, std::optional<int> thre
     }
     return 0;
   });
-  return blocks;
+  if (!returnProfile) return blocks;
+  const std::vector<std::uint8_t>& profile = stored->IccProfile();
+  py::object bytes = py::none();
+  if (!profile.empty()) {
+    bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
+  }
+  return py::make_tuple(std::move(blocks), std::move(bytes));
 }

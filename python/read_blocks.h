@@ -7,7 +7,9 @@
 
 #include <pybind11/pybind11.h>
 
-pybind11::list ReadBlocks(pybind11::handle source, pybind11::handle edges,
-                          std::optional<int> threads, const std::string& onError,
-                          const std::string& channelOrder, std::optional<double> maxMegapixels,
-                          int page);
+// A list of blocks, or with returnProfile the tuple (blocks, profile): the
+// picture's RGB profile as bytes, None when the block pixels carry none.
+pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges,
+                            std::optional<int> threads, const std::string& onError,
+                            const std::string& channelOrder, std::optional<double> maxMegapixels,
+                            int page, const std::string& orientation, bool returnProfile);

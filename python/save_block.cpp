@@ -1,6 +1,8 @@
 #include "save_block.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <pybind11/numpy.h>
 
@@ -8,13 +10,36 @@
 #include "imaging/block_file.h"
 #include "imaging/block_format.h"
 #include "imaging/exception.h"
+#include "imaging/icc_profile.h"
 #include "picture_array.h"
 #include "straighten.h"
 
 namespace py = pybind11;
 
-void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int> threads) {
+namespace {
+
+// A copy of the profile's bytes, read with the GIL held.
+std::vector<std::uint8_t> ProfileBytes(py::handle profile) {
+  if (profile.is_none()) return {};
+  if (!PyBytes_Check(profile.ptr()) && !PyByteArray_Check(profile.ptr()) &&
+      !PyMemoryView_Check(profile.ptr())) {
+    throw TypeFault{"icc_profile must be bytes or None, not " +
+                    std::string(Py_TYPE(profile.ptr())->tp_name)};
+  }
+  const auto bytes = py::reinterpret_steal<py::object>(PyBytes_FromObject(profile.ptr()));
+  if (!bytes) throw py::error_already_set();
+  const auto* data = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(bytes.ptr()));
+  std::vector<std::uint8_t> copy(data, data + PyBytes_GET_SIZE(bytes.ptr()));
+  if (!IsRgbIccProfile(copy)) throw ValueFault{"icc_profile is not an RGB ICC profile"};
+  return copy;
+}
+
+}  // namespace
+
+void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int> threads,
+               py::handle iccProfile) {
   const unsigned workers = ThreadCount(threads);
+  const std::vector<std::uint8_t> profile = ProfileBytes(iccProfile);
   const PictureArray array = ReadPictureArray(block);
   const StridedPicture& p = array.strided;
   if (p.sampleBytes != 1 || p.channels == 1) {
@@ -61,8 +86,9 @@ void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int
   const BlockRows rows{p.width, p.height, paint, alpha};
   try {
     py::gil_scoped_release release;
-    WriteBlockFile(name, format, rows,
-                   {.jpegQuality = quality, .threads = static_cast<int>(workers)});
+    WriteBlockFile(
+        name, format, rows,
+        {.jpegQuality = quality, .threads = static_cast<int>(workers), .iccProfile = profile});
   } catch (const Exception& e) {
     throw FileFault{0, name + ": " + e.Message(), name};
   }

@@ -6,5 +6,6 @@
 #include <pybind11/pybind11.h>
 
 // threads: how many threads paint and encode its rows; nullopt: one per processor.
+// iccProfile: None, or the bytes of an RGB ICC profile for the file.
 void SaveBlock(pybind11::handle block, pybind11::handle path, int quality,
-               std::optional<int> threads);
+               std::optional<int> threads, pybind11::handle iccProfile);

@@ -65,8 +65,9 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
                       std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
-                      int page) {
+                      int page, const std::string& orientation) {
   const unsigned workers = ThreadCount(threads);
+  const bool apply = ApplyOrientation(orientation);
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
@@ -83,8 +84,9 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
-  const std::unique_ptr<PictureReader> reader = OpenPictureSource(s, limits);
-  const int W = reader->Width(), H = reader->Height();
+  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
+  OrientedReader reader(*stored, apply);
+  const int W = reader.Width(), H = reader.Height();
 
   std::vector<BatchBlock> batch(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -97,14 +99,15 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     try {
       py::gil_scoped_release release;
       // Rows are filled in as they come; no block reads one before it has.
-      RegionPicture picture(W, H, BatchRect(*reader, batch));
-      RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
+      RegionPicture picture(W, H, BatchRect(reader, batch));
+      RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
         if (!p.failure.empty()) {
           jobs[k].error = p.failure;
           return;
         }
-        BatchBlockOutcome outcome = MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(),
-                                                   true, jobs[k].output, jobs[k].format, quality);
+        BatchBlockOutcome outcome = MakeBatchBlock(
+            p.view, jobs[k].placed.rotation, DegToRad(), true, jobs[k].output, jobs[k].format,
+            {.jpegQuality = quality, .iccProfile = stored->IccProfile()});
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -123,5 +126,5 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }
-  return py::make_tuple(std::move(results), W, H);
+  return py::make_tuple(std::move(results), W, H, reader.Orientation());
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <span>
 #include <vector>
 
 #include <malloc.h>
@@ -67,16 +68,19 @@ struct Job {
 class Batch {
  public:
   Batch(const RotateOptions& options, std::vector<Job> jobs, RegionPicture& picture, float degToRad,
-        Progress& progress)
+        Progress& progress, std::string pictureMembers, std::span<const std::uint8_t> iccProfile)
       : options_(options),
         list_(ListName(*options.edges)),
         jobs_(std::move(jobs)),
         picture_(picture),
         degToRad_(degToRad),
-        progress_(progress) {}
+        progress_(progress),
+        pictureMembers_(std::move(pictureMembers)),
+        fileOptions_{.jpegQuality = options.quality.value_or(kDefaultJpegQuality),
+                     .iccProfile = iccProfile} {}
 
   // A picture that fails part way ends the batch after the blocks under way.
-  int Run(PictureReader& reader) {
+  int Run(OrientedReader& reader) {
     std::vector<BatchBlock> blocks;
     blocks.reserve(jobs_.size());
     for (const Job& job : jobs_) {
@@ -105,9 +109,8 @@ class Batch {
       job.error = PictureName(options_.picture) + ": " + picture.failure;
       return;
     }
-    BatchBlockOutcome outcome =
-        MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info, job.output,
-                       options_.format, options_.quality.value_or(kDefaultJpegQuality));
+    BatchBlockOutcome outcome = MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info,
+                                               job.output, options_.format, fileOptions_);
     job.inside = outcome.inside;
     job.error = std::move(outcome.error);
   }
@@ -128,8 +131,8 @@ class Batch {
       const Job& job = jobs_[printed_];
       std::string line = "{\"line\": " + std::to_string(job.edge.line);
       if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside) +
-              PageMember(options_.page);
+      line += ", " + pictureMembers_;
+      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
       if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
       std::printf("%s}\n", line.c_str());
     }
@@ -142,6 +145,8 @@ class Batch {
   RegionPicture& picture_;
   const float degToRad_;
   Progress& progress_;
+  const std::string pictureMembers_;  // the same on every --info line
+  const BlockFileOptions fileOptions_;
   std::mutex mutex_;
   std::size_t printed_ = 0;
   bool failed_ = false;
@@ -162,9 +167,10 @@ int RunBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> reader =
+  const std::unique_ptr<PictureReader> stored =
       OpenSourcePicture(options.picture, options.limits, options.page);
-  const int W = reader->Width(), H = reader->Height();
+  OrientedReader reader(*stored, !options.ignoreOrientation);
+  const int W = reader.Width(), H = reader.Height();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
   std::vector<Job> jobs;
@@ -194,12 +200,14 @@ int RunBatch(const RotateOptions& options) {
     std::vector<BatchBlock> reads;
     for (const Job& job : jobs)
       reads.push_back(BatchBlockOf(W, H, job.rotation, factors.degToRad, 0));
-    picture.emplace(W, H, BatchRect(*reader, reads));
+    picture.emplace(W, H, BatchRect(reader, reads));
   } catch (const Exception& e) {
     throw Failure{PictureName(options.picture), e.Message()};
   } catch (const std::bad_alloc&) {
     throw Failure{PictureName(options.picture), "out of memory"};
   }
   progress.Stage("");
-  return Batch(options, std::move(jobs), *picture, factors.degToRad, progress).Run(*reader);
+  return Batch(options, std::move(jobs), *picture, factors.degToRad, progress,
+               PictureMembers(reader.Orientation(), W, H, options.page), stored->IccProfile())
+      .Run(reader);
 }

@@ -42,13 +42,14 @@ std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string
   });
 }
 
-std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
+std::unique_ptr<RegionPicture> ReadSourceRegion(OrientedReader& reader,
                                                 const std::optional<std::string>& picture,
                                                 const PictureRect& rect) {
   return Reading(picture, [&] {
-    if (!rect.Empty()) reader.CheckLimit(rect.y1);  // before the rows are mapped
-    auto region = std::make_unique<RegionPicture>(reader.Width(), reader.Height(), rect);
-    reader.ReadRect(rect, region->Row(0), reader.Width());
-    return region;
+    // Before the rows are mapped; a picture read by region limits its read itself.
+    if (!rect.Empty() && !reader.Stored().ReadsByRegion()) {
+      reader.Stored().CheckLimit(reader.StoredRect(rect).y1);
+    }
+    return ReadShownRegion(reader, rect);
   });
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/oriented_reader.h"
 #include "imaging/picture_file.h"
 #include "imaging/region_picture.h"
 
@@ -24,7 +25,8 @@ std::string PictureName(const std::optional<std::string>& picture);
 // `page`. Throws Failure naming the picture.
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
                                                  const PictureLimits& limits, int page = 0);
-// Only the rectangle's pixels, at their places in the picture's extent.
-std::unique_ptr<RegionPicture> ReadSourceRegion(PictureReader& reader,
+// Only the shown rectangle's pixels, at their places in the shown picture's
+// extent.
+std::unique_ptr<RegionPicture> ReadSourceRegion(OrientedReader& reader,
                                                 const std::optional<std::string>& picture,
                                                 const PictureRect& rect);

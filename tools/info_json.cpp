@@ -20,8 +20,6 @@ std::string PointJson(FloatPoint p) {
 
 }  // namespace
 
-std::string PageMember(int page) { return ", \"page\": " + std::to_string(page); }
-
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside) {
   char bits[16];
@@ -30,6 +28,12 @@ std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
          ", \"centre\": " + PointJson(r.centre) + ", \"N\": " + std::to_string(r.N) +
          ", \"angle\": {\"value\": " + Number(r.angle) + ", \"bits\": \"" + bits +
          "\"}, \"inside\": " + (inside ? std::to_string(*inside) : "null");
+}
+
+std::string PictureMembers(int orientation, int width, int height, int page) {
+  return "\"orientation\": " + std::to_string(orientation) +
+         ", \"picture\": {\"width\": " + std::to_string(width) +
+         ", \"height\": " + std::to_string(height) + "}, \"page\": " + std::to_string(page);
 }
 
 std::string JsonString(const std::string& text) {

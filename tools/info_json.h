@@ -13,8 +13,10 @@
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
 
-// The picture's page, after the other members: ", \"page\": K".
-std::string PageMember(int page);
+// "orientation" (the Exif orientation applied, 1 to 8), "picture" (the
+// shown size, in which the presses count) and "page" (a TIFF's page, 0 for
+// other pictures).
+std::string PictureMembers(int orientation, int width, int height, int page);
 
 // A JSON string, quoted, with what JSON requires escaped.
 std::string JsonString(const std::string& text);

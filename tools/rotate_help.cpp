@@ -68,6 +68,9 @@ before the presses, or not: a negative press is never taken for an option.
   --page K         a TIFF's page K, counted from 0 along its main chain of
                    pages (default 0); only the tiles or strips a block reads
                    are decoded
+  --ignore-orientation
+                   the picture's stored pixel grid, whatever its orientation
+                   tag says (see "Orientation" below)
 )";
 
 constexpr char kAfterFormat[] =
@@ -79,11 +82,13 @@ constexpr char kAfterFormat[] =
                    %d or %0Nd (padded with zeros to N digits); %% is a '%'
   --start K        with --edges: the first edge's number (default 0)
   --info           prints one JSON object: both points, the centre, N, the
-                   angle in degrees (value and bit pattern of the single),
-                   how many samples fall on the picture and "page"; with
-                   --edges, one object per line in the list's order, with
-                   "line" (the edge list's line), "output" and, if the edge
-                   failed, "error"
+                   angle in degrees (value and bit pattern of the single) and
+                   how many samples fall on the picture; with --edges, one
+                   object per line in the list's order, with "line" (the edge
+                   list's line), "output" and, if the edge failed, "error";
+                   each object also has "orientation" (the orientation
+                   applied, 1 to 8; 1 without a tag), "picture" ({"width",
+                   "height"}: the size the presses count in) and "page"
   --direction      prints the edge's direction in whole degrees, as "test"
                    reports it
   --max-megapixels M
@@ -143,7 +148,24 @@ read where it lies: only the tiles or strips a block reads are decoded, the
 megapixel limit counting their pixels instead of the picture's, and with
 --edges each is decoded once while the blocks that read it are made (a cache
 of 64 MB); a damaged tile fails only the blocks that read it. 16-bit samples
-become round(v x 255 / 65535); alpha is laid over white.
+become round(v x 255 / 65535); alpha is laid over white. Its orientation tag
+and RGB ICC profile are taken as a JPEG's Exif orientation and profile are.
+
+Orientation: a JPEG's Exif orientation (APP1) and a PNG's eXIf chunk are
+applied, all eight values, so the presses and the block are in the picture as
+viewers show it: a picture tagged as turned gives other blocks than it gave
+before the tag was read. The width and height are then the shown ones, and
+only the part of the stored picture under the block is decoded all the same.
+A damaged Exif block counts as no tag. --ignore-orientation takes the stored
+pixel grid instead.
+
+Colour profiles: a picture's embedded RGB ICC profile (JPEG APP2, PNG iCCP) is
+written into PNG (iCCP) and JPEG (APP2) blocks byte for byte where the block's
+pixels are the picture's own values: a colour JPEG, or a PNG without
+transparency whose gamma, if it states one, is sRGB's. A profile of another
+colour space (grey, CMYK), or a picture whose pixels are converted (CMYK or
+grey JPEG, PNG with transparency or another gamma), gives blocks without one;
+PPM holds none. A PNG block without a profile says sRGB.
 
 Exit status: 0 done, 2 usage error (nothing is done), 1 any other failure (a
 one-line message on stderr names the file, or the edge list's line, and the
@@ -170,8 +192,9 @@ std::string RotateOutputChoices() {
 std::string RotateUsage() {
   return "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o " + RotateOutputChoices() +
          " [--quality Q]\n"
-         "                      [--info] [--direction]\n"
-         "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
+         "                      [--info] [--direction] [--ignore-orientation]\n"
+         "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
+         "                      [--ignore-orientation]";
 }
 
 std::string RotateHelp() {

@@ -100,6 +100,8 @@ constexpr OptionRule kOptions[] = {
     {"max-megapixels", 0, true,
      [](RotateOptions& o, const std::string& v) { o.limits.maxPixels = ParseMegapixels(v); }},
     {"page", 0, true, [](RotateOptions& o, const std::string& v) { o.page = ParsePage(v); }},
+    {"ignore-orientation", 0, false,
+     [](RotateOptions& o, const std::string&) { o.ignoreOrientation = true; }},
 };
 
 const OptionRule* FindLong(std::string_view name) {

@@ -26,7 +26,8 @@ struct RotateOptions {
   bool info = false;
   bool direction = false;
   bool quiet = false;
-  PictureLimits limits;  // --max-megapixels sets maxPixels
+  PictureLimits limits;            // --max-megapixels sets maxPixels
+  bool ignoreOrientation = false;  // the stored pixel grid, whatever the Exif tag says
 };
 
 // Throws UsageError with a one-line message.

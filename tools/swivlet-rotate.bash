@@ -8,7 +8,7 @@ _swivlet_rotate() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=""
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options="--picture --output -o --format --quality --edges --start --page --info --direction --quiet -q --max-megapixels --version --help -h"
+    local options="--picture --output -o --format --quality --edges --start --page --info --direction --ignore-orientation --quiet -q --max-megapixels --version --help -h"
 
     # --name=VALUE: complete the value as if it were a word of its own. Bash
     # splits such a word at the '=' (COMP_WORDBREAKS), or leaves it whole.

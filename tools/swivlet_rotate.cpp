@@ -66,9 +66,11 @@ int RunSingle(const RotateOptions& options) {
   StageTimes times;
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> reader =
+  const std::unique_ptr<PictureReader> stored =
       OpenSourcePicture(options.picture, options.limits, options.page);
-  const int W = reader->Width(), H = reader->Height();
+  // Presses, blocks and --info are in the picture as viewers show it.
+  OrientedReader reader(*stored, !options.ignoreOrientation);
+  const int W = reader.Width(), H = reader.Height();
   times.Stage("open");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
   const FloatPoint first = PointFromPress(options.X1, options.Y1, H);
@@ -92,13 +94,14 @@ int RunSingle(const RotateOptions& options) {
   if (options.output) {
     const PictureRect rect =
         BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
-    const std::unique_ptr<RegionPicture> region = ReadSourceRegion(*reader, options.picture, rect);
+    const std::unique_ptr<RegionPicture> region = ReadSourceRegion(reader, options.picture, rect);
     times.Stage("decode");
     progress.Stage("straightening and writing");
     try {
       // Bands painted and encoded on every processor.
       WriteBlockOutput(region->View(), r, factors.degToRad, *options.output, options.format,
-                       {.jpegQuality = options.quality.value_or(kDefaultJpegQuality)});
+                       {.jpegQuality = options.quality.value_or(kDefaultJpegQuality),
+                        .iccProfile = stored->IccProfile()});
     } catch (const Exception& e) {
       throw Failure{OutputName(*options.output), e.Message()};
     } catch (const std::system_error& e) {  // no thread could be started
@@ -109,8 +112,8 @@ int RunSingle(const RotateOptions& options) {
   if (options.info) {
     const std::int64_t inside =
         CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
-    std::printf("{%s%s}\n", InfoMembers(first, second, r, inside).c_str(),
-                PageMember(options.page).c_str());
+    std::printf("{%s, %s}\n", PictureMembers(reader.Orientation(), W, H, options.page).c_str(),
+                InfoMembers(first, second, r, inside).c_str());
   }
   return 0;
 }

@@ -6,9 +6,9 @@ arrays and picture files. Every heavy call releases the GIL.
     straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
     read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
-                max_megapixels=None, page=0) -> list
+                max_megapixels=None, page=0, orientation="apply", return_profile=False) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=90,
-                 max_megapixels=None, page=0) -> WrittenBlocks
+                 max_megapixels=None, page=0, orientation="apply") -> WrittenBlocks
     block_info(width, height, edge, *, page=0) -> dict
     save(block, path, *, quality=90, threads=None)
 
@@ -27,17 +27,20 @@ __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "Writ
 
 class WrittenBlocks(list):
     """write_blocks's per-edge dicts, in the edges' order, with the picture's
-    width and height (in pixels) as attributes."""
+    shown width and height (in pixels) and the Exif orientation applied (1 to
+    8) as attributes."""
 
-    def __init__(self, results, width, height):
+    def __init__(self, results, width, height, orientation=1):
         super().__init__(results)
         self.width = width
         self.height = height
+        self.orientation = orientation
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0):
+def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0,
+                 orientation="apply"):
     """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
-    page=0) -> WrittenBlocks
+    page=0, orientation="apply") -> WrittenBlocks
 
 Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -54,6 +57,8 @@ quality: the JPEG quality, 1 to 100.
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
 page: a TIFF's page, counted from 0; other pictures have page 0 only.
+orientation: "apply" (the picture as viewers show it, its Exif orientation
+  applied) or "ignore" (the stored pixel grid, as --ignore-orientation).
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
@@ -64,4 +69,5 @@ still done. A file that cannot be opened raises OSError; a picture that is not
 a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
-                                        max_megapixels=max_megapixels, page=page))
+                                        max_megapixels=max_megapixels, page=page,
+                                        orientation=orientation))

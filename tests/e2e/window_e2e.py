@@ -340,16 +340,18 @@ def coded_rgb(w, h):
     return [[((x * 5) % 256, (y * 3) % 256, (x ^ y) % 256) for x in range(w)] for y in range(h)]
 
 
-def write_png(path, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
+
+def write_png(path, rows, extra=b""):
+    """An 8-bit RGB PNG of the rows, with the extra chunks before its data."""
     raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
     header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw))
-                + chunk(b"IEND", b""))
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra
+                + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
 
 
 def write_ppm(path, rows):
@@ -361,6 +363,24 @@ def write_ppm(path, rows):
 def coded_png(tmp):
     path = os.path.join(tmp, "coded picture.png")
     write_png(path, coded_rgb(*CODED_SIZE))
+    return path
+
+
+def oriented_png(tmp):
+    """The coded picture stored turned, with the Exif orientation 6 (eXIf) that
+    shows it upright, and an RGB ICC profile (iCCP)."""
+    w, h = CODED_SIZE
+    coded = coded_rgb(w, h)
+    # Orientation 6 shows stored row r as column w - 1 - r, stored column c as row c.
+    stored = [[coded[c][w - 1 - r] for c in range(h)] for r in range(w)]
+    tiff = b"MM\0*" + struct.pack(">IHHHIHHI", 8, 1, 0x0112, 3, 1, 6, 0, 0)
+    profile = bytearray(132)
+    profile[0:4] = struct.pack(">I", 132)
+    profile[12:24] = b"mntrRGB XYZ "
+    profile[36:40] = b"acsp"
+    path = os.path.join(tmp, "turned picture.png")
+    write_png(path, stored, png_chunk(b"eXIf", tiff)
+              + png_chunk(b"iCCP", b"e2e\0\0" + zlib.compress(bytes(profile))))
     return path
 
 
@@ -475,6 +495,22 @@ def case_open_png(s):
     # The format by the name's extension, typed into Qt's own dialog.
     for extension in ("png", "jpg"):
         save_and_compare(s, picture, first, second, extension)
+
+
+def case_open_oriented(s):
+    """swivlet FILE.png of a picture stored turned, tagged to be shown upright:
+    the window shows it upright, presses count in the shown pixels, and Ctrl+S
+    writes what swivlet-rotate writes for it, its colour profile included."""
+    picture = os.path.join(s.tmp, "turned picture.png")
+    eventually(lambda: picture_problem(s, coded_rgb(*CODED_SIZE)))
+    print("PNG tagged with orientation 6 shown upright, one pixel for one at (89, 1)")
+    first, second = (200, 40), (60, 250)
+    rotate_file_and_compare(s, picture, first, second)
+    for extension in ("png", "jpg"):
+        save_and_compare(s, picture, first, second, extension)
+    if b"iCCP" not in open(os.path.join(s.tmp, "saved block.png"), "rb").read():
+        fail("the saved PNG holds no colour profile")
+    print("the saved PNG holds the picture's colour profile")
 
 
 def case_open_jpg(s):
@@ -638,6 +674,7 @@ def case_first_frame(s):
 CASE_ARGS = {
     "open_png": lambda tmp: [coded_png(tmp)],
     "open_jpg": lambda tmp: [coded_jpeg(tmp)],
+    "open_oriented": lambda tmp: [oriented_png(tmp)],
     "open_unreadable": lambda tmp: [coded_png(tmp)],
     "start_unreadable": not_a_picture,
 }

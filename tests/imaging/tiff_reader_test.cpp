@@ -327,7 +327,8 @@ TEST_P(TiffBatchThreads, EachBlockHasItsRectangleAndADamagedTileFailsOnlyItsBloc
   std::vector<std::string> failures(blocks.size());
   std::vector<std::atomic<bool>> right(blocks.size());
   RegionPicture unused(512, 512, PictureRect{});
-  RunBlockBatch(reader, unused, blocks, GetParam(), [&](std::size_t k, const BatchPicture& p) {
+  OrientedReader shown(reader, true);
+  RunBlockBatch(shown, unused, blocks, GetParam(), [&](std::size_t k, const BatchPicture& p) {
     ++made[k];
     failures[k] = p.failure;
     if (!p.failure.empty()) return;
