@@ -1,6 +1,7 @@
 // The extension module behind the package swivlet: each function's binding,
 // its keyword-only arguments and its docstring. The work lies in the files
 // named for each function; faults become Python exceptions in faults.cpp.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -16,6 +17,12 @@ using namespace pybind11::literals;
 
 PYBIND11_MODULE(_swivlet, m) {
   RegisterFaults();
+  // pybind11 finds numpy's C API on first use, in a function-local static whose
+  // initialiser imports numpy. Two threads first to get there would hang: the
+  // importing one lets the GIL go while it holds the static's guard, the other
+  // waits on the guard while it holds the GIL. Found here, at import, no thread
+  // can race for it.
+  py::detail::npy_api::get();
   // Each docstring opens with its own signature, keyword-only marker and all.
   py::options options;
   options.disable_function_signatures();
