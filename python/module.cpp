@@ -7,6 +7,8 @@
 
 #include "block_info.h"
 #include "faults.h"
+#include "imaging/json_number.h"
+#include "output_name.h"
 #include "read_blocks.h"
 #include "save_block.h"
 #include "straighten.h"
@@ -104,4 +106,11 @@ is how many threads paint and encode its rows (None: one per processor).)");
   // list the picture's size.
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
         "threads"_a = py::none(), "quality"_a = 90);
+
+  // For swivlet.cluster, whose manifests name outputs and whose result lines
+  // print numbers exactly as swivlet-rotate does.
+  m.def("_output_name", &OutputName, "pattern"_a, "number"_a);
+  m.def(
+      "_json_number", [](double value) { return JsonNumber(static_cast<float>(value)); },
+      "value"_a);
 }

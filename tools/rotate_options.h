@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/block_file.h"
-#include "output_pattern.h"
+#include "imaging/output_pattern.h"
 
 struct RotateOptions {
   bool help = false;

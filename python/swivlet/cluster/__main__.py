@@ -7,7 +7,6 @@ Ctrl+C or SIGTERM stops the cluster it started; outputs written stay, and no par
 of one is left.
 """
 import argparse
-import json
 import os
 import signal
 import sys
@@ -15,6 +14,7 @@ import tempfile
 
 from .manifest import ManifestError, OutputNames, check_record, read_lines
 from .progress import Progress
+from .result_line import result_line
 
 NAME = "swivlet.cluster"
 
@@ -136,7 +136,7 @@ def _run(manifest, args, progress):
         failed = False
         for result in run_pictures(manifest.pictures(), client, progress=progress.done):
             failed = failed or "error" in result
-            sys.stdout.write(json.dumps(result) + "\n")
+            sys.stdout.write(result_line(result) + "\n")
             sys.stdout.flush()
         return 1 if failed else 0
     finally:

@@ -53,8 +53,8 @@ def _picture_blocks(path, jobs, hold):
         error = info.pop("error", None)
         if error is None:
             results.append((info, None))
-        elif info["inside"] is None:  # over the block limit: nothing was counted
-            results.append((None, ("edge", error)))
+        elif info["inside"] is None:  # over the block limit: placed, but not counted
+            results.append((info, ("edge", error)))
         else:  # the client names the file as the manifest wrote it
             results.append((info, ("output", error.removeprefix(output + ": "))))
     hold.once()

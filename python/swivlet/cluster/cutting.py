@@ -32,7 +32,7 @@ class Task:
         self.parts = []    # [(Picture, first edge index, end edge index), ...]
 
     def add(self, picture, first, end):
-        jobs = [(picture.edges[k], picture.output_pattern.name(k)) for k in range(first, end)]
+        jobs = [(picture.edges[k], picture.output(k)) for k in range(first, end)]
         self.payload.append((picture.path, jobs))
         self.parts.append((picture, first, end))
 

@@ -3,7 +3,8 @@
 A record is {"picture": PATH, "edges": [[x1, y1, x2, y2], ...], "output": PATTERN}.
 Everything a worker could only find out too late (a press that is not a finite
 number, a bad name pattern, two edges writing one file) is a ManifestError here,
-naming the record's line. Standard library only: this runs on the client.
+naming the record's line. Output names follow swivlet-rotate --edges -o's
+rules, read by the module itself (swivlet._output_name).
 """
 import hashlib
 import json
@@ -11,7 +12,7 @@ import math
 import os
 import re
 
-from .output_pattern import OutputPattern, PatternError
+from swivlet._swivlet import _output_name
 
 KEYS = ("picture", "edges", "output")
 
@@ -35,8 +36,16 @@ class Picture:
         self.picture = picture                # as written
         self.path = path                      # absolute
         self.edges = edges                    # tuples of four floats or ints
-        self.pattern = pattern                # OutputPattern of the name as written
-        self.output_pattern = output_pattern  # OutputPattern of the absolute name
+        self.pattern = pattern                # the output pattern as written
+        self.output_pattern = output_pattern  # the pattern with an absolute name
+
+    def shown_output(self, k):
+        """Edge k's output as the manifest names it."""
+        return _output_name(self.pattern, k)
+
+    def output(self, k):
+        """Edge k's output as the workers open it."""
+        return _output_name(self.output_pattern, k)
 
 
 def _is_number(value):
@@ -73,16 +82,13 @@ def check_record(record, line, base):
         if not isinstance(edges, list):
             raise ValueError("\"edges\" must be a list of [x1, y1, x2, y2]")
         edges = [_check_edge(k, edge) for k, edge in enumerate(edges)]
-        try:
-            pattern = OutputPattern(output)
-        except PatternError as e:
-            raise ValueError(str(e)) from None
-        # Joined, not normalised: "sub/../a.jpg" needs "sub" as the system reads it.
-        absolute = OutputPattern(os.path.join(base, output))
+        _output_name(output, 0)  # ValueError with the tool's words if it is no pattern
     except ValueError as e:
         raise ManifestError(line, str(e)) from None
-    path = os.path.join(base, picture)
-    return Picture(line, picture, path, edges, pattern, absolute)
+    # Joined, not normalised: "sub/../a.jpg" needs "sub" as the system reads it.
+    # A percent sign in the folder is literal text of the pattern.
+    return Picture(line, picture, os.path.join(base, picture), edges, output,
+                   os.path.join(base.replace("%", "%%"), output))
 
 
 class OutputNames:
@@ -94,13 +100,13 @@ class OutputNames:
 
     def add(self, picture):
         for k in range(len(picture.edges)):
-            name = os.path.normpath(picture.output_pattern.name(k))
+            name = os.path.normpath(picture.output(k))
             digest = hashlib.blake2b(name.encode("utf-8", "surrogateescape"),
                                      digest_size=16).digest()
             # One record's names differ in their numbers; a clash is always with another line.
             first = self._lines.setdefault(digest, picture.line)
             if first != picture.line:
-                shown = picture.pattern.name(k)
+                shown = picture.shown_output(k)
                 raise ManifestError(picture.line,
                                     f"edge {k} writes '{shown}', as an edge of line {first} does")
 

@@ -148,7 +148,7 @@ def _records(task, outcome):
     for part, (picture, first, end) in enumerate(task.parts):
         for k in range(first, end):
             out = {"picture": picture.picture, "line": picture.line, "index": k,
-                   "output": picture.pattern.name(k)}
+                   "output": picture.shown_output(k)}
             if failed:
                 out["error"] = _lost_message(outcome)
                 yield out
