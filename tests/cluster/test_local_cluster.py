@@ -76,3 +76,17 @@ def test_tasks_go_out_a_few_at_a_time(client, dataset):
     assert first["line"] == 1 and "over the limit" in first["error"]
     assert len(taken) <= 12  # the window of two one-thread workers, and the next record
     assert len(list(results)) == 199
+
+
+def _worker_settings():
+    import os
+
+    import dask
+    return (os.environ.get("MALLOC_TRIM_THRESHOLD_"),
+            dask.config.get("distributed.worker.profile.enabled"))
+
+
+def test_workers_run_without_the_profiler_and_the_trim_threshold(client):
+    # Both cost these tasks processor time (see local.py); a worker started
+    # with Dask's defaults would have (65536, True).
+    assert set(client.run(_worker_settings).values()) == {(None, False)}
