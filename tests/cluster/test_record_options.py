@@ -37,9 +37,14 @@ def test_keys_that_are_no_option_are_usage_errors(tmp_path, options, words):
 
 def test_an_option_this_write_blocks_does_not_take_is_refused_and_one_it_takes_goes_to_it(
         tmp_path, monkeypatch):
-    # "page" stands for any option still to come: refused while write_blocks has no
-    # such argument, passed on once it has.
+    # "page" stands for any option: refused while write_blocks has no such
+    # argument, passed on once it has.
     assert "page" in RECORD_OPTIONS
+
+    def without_page(source, edges, outputs, *, threads=None, quality=90):
+        raise AssertionError("never called")
+
+    monkeypatch.setattr(swivlet, "write_blocks", without_page)
     with pytest.raises(ManifestError) as caught:
         check_record(record(page=2), 3, str(tmp_path))
     assert 'option "page" is not taken' in str(caught.value)
