@@ -10,6 +10,11 @@ Not a test: it checks nothing and prints
   cluster pictures=40 edges=4000 ours_s=.. batches_s=.. ratio=..
   cluster per_picture_s=.. picture_mb=.. written_mb=..   one worker's time a picture,
                                   a picture's file and its blocks' files
+  cluster cpu_per_picture ours_s=.. batches_s=..   processor time a picture (user and
+                                  system) of the workers (the scheduler and client, in
+                                  this process, aside) and of the tool's runs: what
+                                  each side spends, which holds better than wall time
+                                  on a machine shared with other work
 
 ours_s is run() on the cluster already started; each time is the median of
 alternated rounds (--rounds). Run with Debian's Python and the module as built:
@@ -18,6 +23,7 @@ alternated rounds (--rounds). Run with Debian's Python and the module as built:
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -45,6 +51,20 @@ def make_dataset(folder, pictures, edges_each, extension):
         records.append({"picture": path, "edges": [[int(v) for v in e] for e in edges],
                         "output": os.path.join(folder, "ours", f"{k:02d}", f"block-%03d.{extension}")})
     return records
+
+
+def children_cpu():
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return used.ru_utime + used.ru_stime
+
+
+def own_cpu():
+    used = resource.getrusage(resource.RUSAGE_SELF)
+    return used.ru_utime + used.ru_stime
+
+
+def workers_cpu(client):
+    return sum(client.run(own_cpu).values())
 
 
 def batches(rotate, folder, records):
@@ -92,14 +112,16 @@ def main():
         try:
             client = cluster.client
             print(f"cluster empty_task_ms={empty_task_ms(client):.3f}", flush=True)
-            ours_times, batch_times = [], []
+            ours_times, batch_times, ours_cpu, batch_cpu = [], [], [], []
             for _ in range(args.rounds):
-                start = time.perf_counter()
+                start, cpu = time.perf_counter(), children_cpu()
                 batches(args.rotate, folder, records)
                 batch_times.append(time.perf_counter() - start)
-                start = time.perf_counter()
+                batch_cpu.append(children_cpu() - cpu)
+                start, cpu = time.perf_counter(), workers_cpu(client)
                 ours(client, records)
                 ours_times.append(time.perf_counter() - start)
+                ours_cpu.append(workers_cpu(client) - cpu)
             read = statistics.mean(os.path.getsize(r["picture"]) for r in records)
             written = sum(os.path.getsize(os.path.join(top, name))
                           for top, _, names in os.walk(os.path.join(folder, "ours"))
@@ -112,6 +134,8 @@ def main():
           f"batches_s={batches_s:.2f} ratio={ours_s / batches_s:.3f} format={args.format}")
     print(f"cluster per_picture_s={ours_s / len(records) * 2:.3f} "
           f"picture_mb={read / 1e6:.2f} written_mb={written / 1e6:.2f}")
+    print(f"cluster cpu_per_picture ours_s={statistics.median(ours_cpu) / len(records):.3f} "
+          f"batches_s={statistics.median(batch_cpu) / len(records):.3f}")
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
 // The extension module behind the package swivlet: each function's binding,
 // its keyword-only arguments and its docstring. The work lies in the files
 // named for each function; faults become Python exceptions in faults.cpp.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include "block_info.h"
 #include "faults.h"
+#include "imaging/json_number.h"
+#include "output_name.h"
 #include "read_blocks.h"
 #include "save_block.h"
 #include "straighten.h"
@@ -16,6 +19,12 @@ using namespace pybind11::literals;
 
 PYBIND11_MODULE(_swivlet, m) {
   RegisterFaults();
+  // pybind11 finds numpy's C API on first use, in a function-local static whose
+  // initialiser imports numpy. Two threads first to get there would hang: the
+  // importing one lets the GIL go while it holds the static's guard, the other
+  // waits on the guard while it holds the GIL. Found here, at import, no thread
+  // can race for it.
+  py::detail::npy_api::get();
   // Each docstring opens with its own signature, keyword-only marker and all.
   py::options options;
   options.disable_function_signatures();
@@ -117,4 +126,11 @@ ValueError.)");
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
         "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
         "orientation"_a = "apply");
+
+  // For swivlet.cluster, whose manifests name outputs and whose result lines
+  // print numbers exactly as swivlet-rotate does.
+  m.def("_output_name", &OutputName, "pattern"_a, "number"_a);
+  m.def(
+      "_json_number", [](double value) { return JsonNumber(static_cast<float>(value)); },
+      "value"_a);
 }

@@ -1,21 +1,14 @@
 #include "info_json.h"
 
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
+
+#include "imaging/json_number.h"
 
 namespace {
 
-std::string Number(float value) {
-  if (std::isnan(value)) return "null";
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string PointJson(FloatPoint p) {
-  return "{\"x\": " + Number(p.x) + ", \"y\": " + Number(p.y) + "}";
+  return "{\"x\": " + JsonNumber(p.x) + ", \"y\": " + JsonNumber(p.y) + "}";
 }
 
 }  // namespace
@@ -26,7 +19,7 @@ std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
   std::snprintf(bits, sizeof bits, "0x%08X", std::bit_cast<std::uint32_t>(r.angle));
   return "\"first\": " + PointJson(first) + ", \"second\": " + PointJson(second) +
          ", \"centre\": " + PointJson(r.centre) + ", \"N\": " + std::to_string(r.N) +
-         ", \"angle\": {\"value\": " + Number(r.angle) + ", \"bits\": \"" + bits +
+         ", \"angle\": {\"value\": " + JsonNumber(r.angle) + ", \"bits\": \"" + bits +
          "\"}, \"inside\": " + (inside ? std::to_string(*inside) : "null");
 }
 

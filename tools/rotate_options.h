@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imaging/block_file.h"
+#include "imaging/output_pattern.h"
 #include "imaging/picture_file.h"
-#include "output_pattern.h"
 
 struct RotateOptions {
   bool help = false;

@@ -89,6 +89,7 @@ def dataset(tmp_path_factory):
         edges = _edges(rng, width, height, 30)
         edges[5] = OVER_LIMIT
         edges[7] = [edges[7][0], edges[7][1], edges[7][0], edges[7][1]]  # coinciding presses
+        edges[9] = [100000, 3, 100000, 13]  # the tool writes its x as 1e+05
         extension = ["png", "ppm", "jpg"][k % 3]
         records.append({"picture": name, "edges": edges,
                         "output": f"out/{name.replace('.', '_')}/block-%03d.{extension}"})
@@ -133,7 +134,7 @@ def _tool_run(folder, record, name):
     done = subprocess.run([ROTATE, "-q", "--picture", os.path.join("..", record["picture"]),
                            "--edges", "edges.txt", "-o", pattern, "--info"],
                           cwd=work, capture_output=True, text=True, check=False)
-    lines = [json.loads(text) for text in done.stdout.splitlines()]
+    lines = [tokens(text) for text in done.stdout.splitlines()]
     if not lines and record["edges"]:
         # The picture failed: the tool says so once; each edge carries it.
         message = done.stderr.strip().splitlines()[-1].removeprefix("swivlet-rotate: ")
@@ -144,22 +145,43 @@ def _tool_run(folder, record, name):
     return files, lines
 
 
+class Number(str):
+    """A JSON number as its text."""
+
+
+def tokens(line):
+    """A JSON line with each number kept as the text that wrote it (a Number)."""
+    return json.loads(line, parse_int=Number, parse_float=Number)
+
+
+INFO_KEYS = ("first", "second", "centre", "N", "angle", "inside")
+
+
 def same_info(ours, tools):
-    """Whether our result carries the tool's --info line: the same output and error,
-    and for an edge made, the same numbers (compared as the tool's float32s)."""
+    """Whether a result of run() carries the tool's --info line: the same output
+    and error, and the same fields with the same numbers (as the tool's float32s),
+    for an edge made or one that failed alone."""
     if ours.get("error") != tools.get("error"):
         return False
     if "output" in tools and ours["output"] != tools["output"]:
         return False
-    if "error" in tools:
-        return True
-    keys = ("first", "second", "centre", "N", "angle", "inside")
-    return all(_as_float32(ours[k]) == _as_float32(tools[k]) for k in keys)
+    if [k for k in INFO_KEYS if k in ours] != [k for k in INFO_KEYS if k in tools]:
+        return False
+    return all(_as_float32(ours[k]) == _as_float32(tools[k]) for k in INFO_KEYS if k in tools)
+
+
+def same_text(ours, tools):
+    """Whether a line the command printed (read by tokens) has every field of the
+    tool's line, its edge list's "line" aside, written as the tool writes it; the
+    tool's "picture" is the picture's size, ours the manifest's name for it."""
+    return all(k in ours and ours[k] == v for k, v in tools.items() if k not in ("line", "picture"))
 
 
 def _as_float32(value):
     if isinstance(value, dict):
         return {k: _as_float32(v) for k, v in value.items()}
+    if isinstance(value, Number):
+        value = float(value)
     if isinstance(value, (int, float)) and not isinstance(value, bool):
         return np.float32(value).tobytes()
     return value

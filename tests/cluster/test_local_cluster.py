@@ -1,12 +1,11 @@
 """Pictures of mixed formats on a local cluster of two worker processes: every
 block file and --info line equals swivlet-rotate's, failures stay with their own
 edges, results come in manifest order, once each, and tasks go out a few at a time."""
-import json
 import shutil
 
 import pytest
 
-from conftest import OVER_LIMIT, output_files, run_command, same_info
+from conftest import OVER_LIMIT, output_files, run_command, same_info, same_text, tokens
 from swivlet.cluster import run
 from swivlet.cluster.local import LocalCluster
 
@@ -22,13 +21,13 @@ def expected_order(records):
     return [(line, k) for line, r in enumerate(records, start=1) for k in range(len(r["edges"]))]
 
 
-def check_against_tool(dataset, results, folder):
-    assert [(r["line"], r["index"]) for r in results] == expected_order(dataset.records)
+def check_against_tool(dataset, results, folder, same=same_info):
+    assert [(int(r["line"]), int(r["index"])) for r in results] == expected_order(dataset.records)
     tools = [line for _, lines in dataset.reference for line in lines]
-    mismatched = [(ours, tool) for ours, tool in zip(results, tools) if not same_info(ours, tool)]
+    mismatched = [(ours, tool) for ours, tool in zip(results, tools) if not same(ours, tool)]
     assert not mismatched, mismatched[:3]
     for result in results:
-        record = dataset.records[result["line"] - 1]
+        record = dataset.records[int(result["line"]) - 1]
         assert result["picture"] == record["picture"]
     expected = {}
     for files, _ in dataset.reference:
@@ -42,8 +41,8 @@ def check_against_tool(dataset, results, folder):
 def test_command_writes_the_tools_files_and_lines(dataset):
     done = run_command(dataset.folder / "manifest.jsonl", "--workers", 2, "--quiet")
     assert done.returncode == 1, done.stderr  # some edges fail
-    results = [json.loads(line) for line in done.stdout.splitlines()]
-    check_against_tool(dataset, results, dataset.folder)
+    results = [tokens(line) for line in done.stdout.splitlines()]
+    check_against_tool(dataset, results, dataset.folder, same=same_text)
     failed = [r for r in results if "error" in r]
     # The over-limit edge of each of nine pictures, the missing, damaged and
     # unreadable pictures' edges; nothing else.
@@ -77,3 +76,17 @@ def test_tasks_go_out_a_few_at_a_time(client, dataset):
     assert first["line"] == 1 and "over the limit" in first["error"]
     assert len(taken) <= 12  # the window of two one-thread workers, and the next record
     assert len(list(results)) == 199
+
+
+def _worker_settings():
+    import os
+
+    import dask
+    return (os.environ.get("MALLOC_TRIM_THRESHOLD_"),
+            dask.config.get("distributed.worker.profile.enabled"))
+
+
+def test_workers_run_without_the_profiler_and_the_trim_threshold(client):
+    # Both cost these tasks processor time (see local.py); a worker started
+    # with Dask's defaults would have (65536, True).
+    assert set(client.run(_worker_settings).values()) == {(None, False)}

@@ -83,3 +83,10 @@ def test_a_missing_manifest_is_a_usage_error(tmp_path):
     done = run_command(tmp_path / "none.jsonl")
     assert done.returncode == 2
     assert "none.jsonl: cannot read: No such file or directory" in done.stderr
+
+
+def test_a_percent_sign_in_the_manifests_folder_is_part_of_the_names():
+    from swivlet.cluster.manifest import check_record
+    picture = check_record(GOOD, 1, "/data/100%")
+    assert picture.output(3) == "/data/100%/out/a-3.png"
+    assert picture.shown_output(3) == "out/a-3.png"

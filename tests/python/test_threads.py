@@ -1,6 +1,8 @@
 """Threads change no block: straighten_many on any number of threads equals
 straighten edge by edge, and Python threads calling at once (the GIL released
 around the painting) get what one thread gets."""
+import subprocess
+import sys
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -107,3 +109,40 @@ def test_the_gil_is_released_while_blocks_are_made(name, tmp_path):
         if pause < took / 2:
             return
     pytest.fail("Python stopped for " + ", ".join(seen))
+
+
+# Threads that are the first to call into the module, in a Python that has not
+# imported numpy yet: the module's first look at numpy must not leave one
+# thread waiting on another forever.
+FIRST_CALLS_AT_ONCE = r"""
+import sys, threading
+import swivlet
+call, picture, folder = sys.argv[1:4]
+threads = 8
+barrier = threading.Barrier(threads)
+def work(k):
+    barrier.wait()
+    if call == "write_blocks":
+        swivlet.write_blocks(picture, [[2, 2, 9, 5]], [f"{folder}/block-{k}.png"], threads=1)
+    else:
+        swivlet.read_blocks(picture, [[2, 2, 9, 5]], threads=1)
+workers = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
+for worker in workers:
+    worker.start()
+for worker in workers:
+    worker.join()
+assert "numpy" in sys.modules
+"""
+
+
+@pytest.mark.parametrize("call", ["write_blocks", "read_blocks"])
+def test_threads_first_to_call_in_a_fresh_python_all_finish(call, tmp_path):
+    from PIL import Image
+    picture = tmp_path / "picture.png"
+    Image.fromarray(random_picture(20, 30, channels=3, seed=8)).save(picture)
+    try:
+        done = subprocess.run([sys.executable, "-c", FIRST_CALLS_AT_ONCE, call, str(picture),
+                               str(tmp_path)], capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"threads calling {call} at once in a fresh Python never finished")
+    assert done.returncode == 0, done.stderr

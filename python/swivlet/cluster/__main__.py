@@ -7,7 +7,6 @@ Ctrl+C or SIGTERM stops the cluster it started; outputs written stay, and no par
 of one is left.
 """
 import argparse
-import json
 import os
 import signal
 import sys
@@ -15,6 +14,7 @@ import tempfile
 
 from .manifest import ManifestError, OutputNames, check_record, read_lines
 from .progress import Progress
+from .result_line import result_line
 
 NAME = "swivlet.cluster"
 
@@ -31,7 +31,8 @@ def _parser():
         description="Straightened blocks of many pictures, made on a Dask cluster.",
         epilog="Each manifest line is {\"picture\": PATH, \"edges\": [[x1, y1, x2, y2], ...], "
                "\"output\": PATTERN} with PATTERN as swivlet-rotate --edges -o takes it "
-               "(one %%d or %%0Nd field, numbered by the edge's place in its list). Relative "
+               "(one %%d or %%0Nd field, numbered by the edge's place in its list); it may "
+               "carry options of swivlet.write_blocks by their names, such as \"quality\". Relative "
                "names are taken from the manifest's folder. Standard output: one JSON line "
                "an edge, the fields of swivlet-rotate --info with \"picture\", \"line\", "
                "\"index\", \"output\", and \"error\" for a failed edge.")
@@ -136,7 +137,7 @@ def _run(manifest, args, progress):
         failed = False
         for result in run_pictures(manifest.pictures(), client, progress=progress.done):
             failed = failed or "error" in result
-            sys.stdout.write(json.dumps(result) + "\n")
+            sys.stdout.write(result_line(result) + "\n")
             sys.stdout.flush()
         return 1 if failed else 0
     finally:

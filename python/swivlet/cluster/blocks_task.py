@@ -3,7 +3,8 @@ and each block written straight to its file, whole or not at all, by the tool's
 batch engine (swivlet.write_blocks). Only the small result of each edge goes
 back, never pixels.
 
-A task is a list of (picture path, [(edge, output path), ...]); its result lists,
+A task is a list of (picture path, [(edge, output path), ...], options), options
+the record's keyword arguments for write_blocks; its result lists,
 for each picture, one (info, error) pair an edge: info the fields of
 swivlet-rotate --info or None, error None or (what failed, message) with what
 failed "picture", "edge" or "output". The paths are absolute by then.
@@ -27,10 +28,10 @@ def make_blocks(task):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)
         hold = _Hold(os.environ.get(HOLD_VARIABLE))
-        return [_picture_blocks(path, jobs, hold) for path, jobs in task]
+        return [_picture_blocks(path, jobs, options, hold) for path, jobs, options in task]
 
 
-def _picture_blocks(path, jobs, hold):
+def _picture_blocks(path, jobs, options, hold):
     edges = [edge for edge, _ in jobs]
     outputs = [output for _, output in jobs]
     for folder in {os.path.dirname(output) for output in outputs}:
@@ -40,7 +41,7 @@ def _picture_blocks(path, jobs, hold):
             pass  # its blocks fail as they are written, with the tool's message
     try:
         # One thread: the worker runs as many tasks at once as it has threads.
-        written = swivlet.write_blocks(path, edges, outputs, threads=1)
+        written = swivlet.write_blocks(path, edges, outputs, threads=1, **options)
     except OSError as e:
         return [(None, ("picture", f"cannot open: {e.strerror or e}"))] * len(jobs)
     except ValueError as e:
@@ -50,11 +51,14 @@ def _picture_blocks(path, jobs, hold):
     results = []
     for (_, output), info in zip(jobs, written):
         del info["output"]
+        # As swivlet-rotate --info gives it; the picture's size is left out, since
+        # "picture" names the picture in a result.
+        info = {"orientation": written.orientation, **info}
         error = info.pop("error", None)
         if error is None:
             results.append((info, None))
-        elif info["inside"] is None:  # over the block limit: nothing was counted
-            results.append((None, ("edge", error)))
+        elif info["inside"] is None:  # over the block limit: placed, but not counted
+            results.append((info, ("edge", error)))
         else:  # the client names the file as the manifest wrote it
             results.append((info, ("output", error.removeprefix(output + ": "))))
     hold.once()

@@ -28,12 +28,12 @@ class Task:
     __slots__ = ("payload", "parts")
 
     def __init__(self):
-        self.payload = []  # [(picture path, [(edge, output path), ...]), ...]
+        self.payload = []  # [(picture path, [(edge, output path), ...], options), ...]
         self.parts = []    # [(Picture, first edge index, end edge index), ...]
 
     def add(self, picture, first, end):
-        jobs = [(picture.edges[k], picture.output_pattern.name(k)) for k in range(first, end)]
-        self.payload.append((picture.path, jobs))
+        jobs = [(picture.edges[k], picture.output(k)) for k in range(first, end)]
+        self.payload.append((picture.path, jobs, picture.options))
         self.parts.append((picture, first, end))
 
     def edges(self):

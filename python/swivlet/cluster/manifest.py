@@ -1,19 +1,27 @@
 """The manifest: one JSON object per picture, checked whole before any work.
 
-A record is {"picture": PATH, "edges": [[x1, y1, x2, y2], ...], "output": PATTERN}.
+A record is {"picture": PATH, "edges": [[x1, y1, x2, y2], ...], "output": PATTERN},
+and may carry per-picture options named as swivlet.write_blocks's arguments.
 Everything a worker could only find out too late (a press that is not a finite
 number, a bad name pattern, two edges writing one file) is a ManifestError here,
-naming the record's line. Standard library only: this runs on the client.
+naming the record's line. Output names follow swivlet-rotate --edges -o's
+rules, read by the module itself (swivlet._output_name).
 """
 import hashlib
+import inspect
 import json
 import math
 import os
 import re
 
-from .output_pattern import OutputPattern, PatternError
+import swivlet
+from swivlet._swivlet import _output_name
 
 KEYS = ("picture", "edges", "output")
+# Per-picture options a record may carry, each passed to swivlet.write_blocks as
+# the keyword argument of its name. One that this build's write_blocks does not
+# take is refused, not dropped: the blocks would not be the ones asked for.
+RECORD_OPTIONS = ("quality", "interpolation", "fill", "orientation", "page", "max_megapixels")
 
 
 class ManifestError(ValueError):
@@ -28,15 +36,24 @@ class ManifestError(ValueError):
 class Picture:
     """One checked record: the names as written, and as the workers open them."""
 
-    __slots__ = ("line", "picture", "path", "edges", "pattern", "output_pattern")
+    __slots__ = ("line", "picture", "path", "edges", "pattern", "output_pattern", "options")
 
-    def __init__(self, line, picture, path, edges, pattern, output_pattern):
+    def __init__(self, line, picture, path, edges, pattern, output_pattern, options):
         self.line = line
         self.picture = picture                # as written
         self.path = path                      # absolute
         self.edges = edges                    # tuples of four floats or ints
-        self.pattern = pattern                # OutputPattern of the name as written
-        self.output_pattern = output_pattern  # OutputPattern of the absolute name
+        self.pattern = pattern                # the output pattern as written
+        self.output_pattern = output_pattern  # the pattern with an absolute name
+        self.options = options                # write_blocks's keyword arguments
+
+    def shown_output(self, k):
+        """Edge k's output as the manifest names it."""
+        return _output_name(self.pattern, k)
+
+    def output(self, k):
+        """Edge k's output as the workers open it."""
+        return _output_name(self.output_pattern, k)
 
 
 def _is_number(value):
@@ -59,9 +76,9 @@ def check_record(record, line, base):
     try:
         if not isinstance(record, dict):
             raise ValueError("a record is a JSON object with \"picture\", \"edges\" and \"output\"")
-        for key in record:
-            if key not in KEYS:
-                raise ValueError(f"unknown key {json.dumps(key)}")
+        options = {key: value for key, value in record.items() if key not in KEYS}
+        if options:
+            _check_options(options)
         for key in KEYS:
             if key not in record:
                 raise ValueError(f"missing {json.dumps(key)}")
@@ -73,16 +90,22 @@ def check_record(record, line, base):
         if not isinstance(edges, list):
             raise ValueError("\"edges\" must be a list of [x1, y1, x2, y2]")
         edges = [_check_edge(k, edge) for k, edge in enumerate(edges)]
-        try:
-            pattern = OutputPattern(output)
-        except PatternError as e:
-            raise ValueError(str(e)) from None
-        # Joined, not normalised: "sub/../a.jpg" needs "sub" as the system reads it.
-        absolute = OutputPattern(os.path.join(base, output))
+        _output_name(output, 0)  # ValueError with the tool's words if it is no pattern
     except ValueError as e:
         raise ManifestError(line, str(e)) from None
-    path = os.path.join(base, picture)
-    return Picture(line, picture, path, edges, pattern, absolute)
+    # Joined, not normalised: "sub/../a.jpg" needs "sub" as the system reads it.
+    # A percent sign in the folder is literal text of the pattern.
+    return Picture(line, picture, os.path.join(base, picture), edges, output,
+                   os.path.join(base.replace("%", "%%"), output), options)
+
+
+def _check_options(options):
+    taken = inspect.signature(swivlet.write_blocks).parameters
+    for key in options:
+        if key not in RECORD_OPTIONS:
+            raise ValueError(f"unknown key {json.dumps(key)}")
+        if key not in taken:
+            raise ValueError(f"option {json.dumps(key)} is not taken by this swivlet.write_blocks")
 
 
 class OutputNames:
@@ -94,13 +117,13 @@ class OutputNames:
 
     def add(self, picture):
         for k in range(len(picture.edges)):
-            name = os.path.normpath(picture.output_pattern.name(k))
+            name = os.path.normpath(picture.output(k))
             digest = hashlib.blake2b(name.encode("utf-8", "surrogateescape"),
                                      digest_size=16).digest()
             # One record's names differ in their numbers; a clash is always with another line.
             first = self._lines.setdefault(digest, picture.line)
             if first != picture.line:
-                shown = picture.pattern.name(k)
+                shown = picture.shown_output(k)
                 raise ManifestError(picture.line,
                                     f"edge {k} writes '{shown}', as an edge of line {first} does")
 

@@ -26,6 +26,8 @@ def run(records, client=None, *, base=None, progress=None):
     records: manifest objects, {"picture": PATH, "edges": [[x1, y1, x2, y2], ...],
       "output": PATTERN}; the pattern has one %d or %0Nd field, numbered by the
       edge's place in its picture's list, and its extension chooses the format.
+      A record may also carry per-picture options named as swivlet.write_blocks's
+      keyword arguments (manifest.RECORD_OPTIONS), such as "quality".
       Relative names are taken from `base` (default: the current folder). A list
       (anything that can be iterated twice) is checked whole before any work is
       sent; a one-shot iterator is checked as it is read. A malformed record
@@ -148,7 +150,7 @@ def _records(task, outcome):
     for part, (picture, first, end) in enumerate(task.parts):
         for k in range(first, end):
             out = {"picture": picture.picture, "line": picture.line, "index": k,
-                   "output": picture.pattern.name(k)}
+                   "output": picture.shown_output(k)}
             if failed:
                 out["error"] = _lost_message(outcome)
                 yield out

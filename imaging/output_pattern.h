@@ -1,7 +1,9 @@
 // The name pattern of batch outputs, such as "block-%04d.png": literal text
 // with exactly one number field, %d or %0Nd (zero-padded to N digits), and %%
-// for a percent sign. The tool parses it itself; it never reaches a printf, so
-// no pattern can make the program read or write beyond its arguments.
+// for a percent sign. Parsed here, never given to a printf, so no pattern can
+// make the program read or write beyond its arguments. swivlet-rotate --edges
+// and the Python module's cluster manifests read it by these rules alone.
+// Standard library only.
 #pragma once
 #include <string>
 
