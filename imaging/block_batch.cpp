@@ -132,10 +132,10 @@ class Batch {
 
 }  // namespace
 
-int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor) {
+int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor, int reach) {
   if (!BlockWithinLimit(r.side)) return -1;
   const PictureRect rect =
-      BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor);
+      BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor, reach);
   return rect.Empty() ? -1 : rect.y1;
 }
 

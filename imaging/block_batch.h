@@ -19,9 +19,10 @@ struct BatchBlock {
   std::int64_t samples = 0;  // samples held while it is made, counted against a memory budget
 };
 
-// The last picture row the block of `r` on a W x H picture reads: -1 when it
-// reads none or is over the block limit (and so reads nothing either).
-int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor);
+// The last picture row the block of `r` on a W x H picture reads, with taps
+// reaching `reach` pixels beyond the nearest one (TapReach): -1 when it reads
+// none or is over the block limit (and so reads nothing either).
+int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor, int reach = 0);
 
 // Reads `reader`'s rows into `picture` (the reader's whole extent) down to the
 // last row any block reads, the rest of the picture checked only when every

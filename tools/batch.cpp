@@ -101,9 +101,9 @@ class Batch {
 
  private:
   void Do(Job& job) {
-    BatchBlockOutcome outcome =
-        MakeBatchBlock(picture_.View(), job.rotation, degToRad_, options_.info, job.output,
-                       options_.format, options_.quality.value_or(kDefaultJpegQuality));
+    BatchBlockOutcome outcome = MakeBatchBlock(
+        picture_.View(), job.rotation, degToRad_, options_.info, job.output, options_.format,
+        options_.quality.value_or(kDefaultJpegQuality), options_.sampling);
     job.inside = outcome.inside;
     job.error = std::move(outcome.error);
   }
@@ -125,6 +125,7 @@ class Batch {
       std::string line = "{\"line\": " + std::to_string(job.edge.line);
       if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
       line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
+      line += ", " + SamplingMembers(options_.sampling);
       if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
       std::printf("%s}\n", line.c_str());
     }
@@ -170,7 +171,8 @@ int RunBatch(const RotateOptions& options) {
     job.first = PointFromPress(e.X1, e.Y1, H);
     job.second = PointFromPress(e.X2, e.Y2, H);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
-    job.lastRow = BlockLastRow(W, H, job.rotation, factors.degToRad);
+    job.lastRow = BlockLastRow(W, H, job.rotation, factors.degToRad,
+                               TapReach(options.sampling.interpolation));
     if (options.pattern)
       job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));

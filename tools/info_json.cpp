@@ -30,6 +30,12 @@ std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
          "\"}, \"inside\": " + (inside ? std::to_string(*inside) : "null");
 }
 
+std::string SamplingMembers(const BlockSampling& sampling) {
+  return "\"interpolation\": " +
+         JsonString(std::string(InterpolationName(sampling.interpolation))) +
+         ", \"fill\": " + JsonString(OutsideFillName(sampling.fill));
+}
+
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
   for (unsigned char c : text) {

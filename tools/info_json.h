@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "geometry/block_sampling.h"
 #include "geometry/float_point.h"
 #include "geometry/rotation.h"
 
@@ -12,6 +13,9 @@
 // not known (a block over the limit is not counted) is null.
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
+
+// The sampling members: "interpolation" and "fill", without braces.
+std::string SamplingMembers(const BlockSampling& sampling);
 
 // A JSON string, quoted, with what JSON requires escaped.
 std::string JsonString(const std::string& text);

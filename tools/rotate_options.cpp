@@ -45,6 +45,18 @@ int ParseQuality(const std::string& text) {
   return quality;
 }
 
+Interpolation ParseInterpolation(const std::string& name) {
+  if (const std::optional<Interpolation> rule = InterpolationNamed(name)) return *rule;
+  throw UsageError{"--interpolation takes " + InterpolationChoices() + ", not '" + ShownName(name) +
+                   "'"};
+}
+
+OutsideFill ParseFill(const std::string& text) {
+  if (const std::optional<OutsideFill> fill = OutsideFillNamed(text)) return *fill;
+  throw UsageError{"--fill takes a colour as #RRGGBB or RRGGBB, or transparent, not '" +
+                   ShownName(text) + "'"};
+}
+
 // Each option and what it does to the options: a flag is given an empty
 // value, which it ignores.
 struct OptionRule {
@@ -67,6 +79,12 @@ constexpr OptionRule kOptions[] = {
     {"quiet", 'q', false, [](RotateOptions& o, const std::string&) { o.quiet = true; }},
     {"quality", 0, true,
      [](RotateOptions& o, const std::string& v) { o.quality = ParseQuality(v); }},
+    {"interpolation", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.sampling.interpolation = ParseInterpolation(v);
+     }},
+    {"fill", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.sampling.fill = ParseFill(v); }},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -99,6 +117,11 @@ UsageError NoFormatIn(const std::string& output) {
 void CheckQuality(const RotateOptions& options) {
   if (options.quality && (!options.output || options.format != BlockFormat::Jpeg)) {
     throw UsageError{"--quality is for JPEG output (-o OUT.jpg)"};
+  }
+  if (options.sampling.fill.transparent && options.output && options.format != BlockFormat::Png) {
+    throw UsageError{
+        "--fill transparent needs PNG output, the one format here with an alpha "
+        "channel"};
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/block_sampling.h"
 #include "imaging/block_file.h"
 #include "output_pattern.h"
 
@@ -24,6 +25,7 @@ struct RotateOptions {
   bool info = false;
   bool direction = false;
   bool quiet = false;
+  BlockSampling sampling;  // --interpolation and --fill
 };
 
 // Throws UsageError with a one-line message.

@@ -32,7 +32,9 @@ bool VectorsCanIndex(const BlockJob& job) {
 
 bool BlockPathAvailable(BlockPath path) { return Has(path); }
 
-RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
+namespace {
+
+RowRoutines NearestRoutines(BlockPath path, const BlockJob& job) {
   if (!Has(path)) path = BlockPath::Automatic;
   if (path == BlockPath::Automatic) {
     path = Has(BlockPath::Avx512) ? BlockPath::Avx512
@@ -47,4 +49,14 @@ RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
 #endif
     default: return {PaintSpanScalar, FillSpanScalar, FinishScalar};
   }
+}
+
+}  // namespace
+
+RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
+  RowRoutines routines = NearestRoutines(path, job);
+  // The smooth rules keep the path's filling and finishing, which do not
+  // depend on the rule.
+  if (job.interpolation != Interpolation::Nearest) routines.paint = PaintSpanSmooth;
+  return routines;
 }
