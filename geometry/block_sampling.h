@@ -10,7 +10,6 @@
 
 #include "interpolation.h"
 
-
 // What the samples off the picture show: a colour (0x00BBGGRR), or nothing,
 // in which case the block gets an alpha channel, opaque inside.
 struct OutsideFill {

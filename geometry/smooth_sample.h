@@ -95,10 +95,13 @@ inline std::uint32_t SmoothColour(Interpolation rule, float sx, float sy,
                                   int H) {
   const SmoothTaps taps = TapsAt(rule, sx, sy, W, H);
   double rgb[3];
-  Smoothed<3>(taps, 3, [&](int x, int y, double* v) {
-    const std::uint32_t word = pixels[static_cast<std::ptrdiff_t>(y) * stride + x];
-    for (int c = 0; c < 3; ++c) v[c] = static_cast<double>(word >> (8 * c) & 0xFFu);
-  }, rgb);
+  Smoothed<3>(
+      taps, 3,
+      [&](int x, int y, double* v) {
+        const std::uint32_t word = pixels[static_cast<std::ptrdiff_t>(y) * stride + x];
+        for (int c = 0; c < 3; ++c) v[c] = static_cast<double>(word >> (8 * c) & 0xFFu);
+      },
+      rgb);
   return RoundedSample(rgb[0], 255.0) | RoundedSample(rgb[1], 255.0) << 8 |
          RoundedSample(rgb[2], 255.0) << 16;
 }
