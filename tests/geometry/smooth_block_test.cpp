@@ -66,7 +66,9 @@ RasterSurface Noise(int W, int H, unsigned seed) {
   // Mostly 0 and 255, so neighbours differ by the full range.
   std::uniform_int_distribution<int> level(0, 4);
   for (Colour& p : picture.Pixels()) {
-    const auto channel = [&] { return static_cast<std::uint8_t>(std::min(255, level(random) * 64)); };
+    const auto channel = [&] {
+      return static_cast<std::uint8_t>(std::min(255, level(random) * 64));
+    };
     p = RgbColour(channel(), channel(), channel());
   }
   return picture;
@@ -122,20 +124,20 @@ TEST_P(SmoothBlockTest, InsideIsThePlainRuleWithinOneOutsideIsTransparent) {
       ++inside;
       ASSERT_EQ(got >> 24, 255u) << "inside sample " << column << "," << row;
       for (int channel = 0; channel < 3; ++channel) {
-        const double want = reference::Stored(
-            reference::Smooth(rule, p.sx, p.sy, c.W, c.H,
-                              [&](int x, int y) {
-                                return static_cast<double>(picture.Pixel(x, y) >> (8 * channel) &
-                                                           0xFF);
-                              }),
-            255.0);
+        const double want =
+            reference::Stored(reference::Smooth(rule, p.sx, p.sy, c.W, c.H,
+                                                [&](int x, int y) {
+                                                  return static_cast<double>(
+                                                      picture.Pixel(x, y) >> (8 * channel) & 0xFF);
+                                                }),
+                              255.0);
         ASSERT_LE(std::abs(static_cast<double>(got >> (8 * channel) & 0xFF) - want), 1.0)
             << "sample " << column << "," << row << " channel " << channel;
       }
     }
   }
-  EXPECT_EQ(inside, CountInsideSamples(c.W, c.H, r.centre.x, r.centre.y, r.N, r.angle,
-                                       kFactors.degToRad));
+  EXPECT_EQ(inside,
+            CountInsideSamples(c.W, c.H, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad));
 }
 
 TEST_P(SmoothBlockTest, OutsideRegionIsTheNearestRules) {
@@ -216,7 +218,8 @@ TEST_F(Quiet, NearestWithAFillKeepsTheWindowsInsidePixels) {
     const BlockTurn turn = TurnOf(r.angle, kFactors.degToRad);
     for (const BlockPath path : {BlockPath::Scalar, BlockPath::Avx2, BlockPath::Avx512}) {
       if (!BlockPathAvailable(path)) continue;
-      for (const OutsideFill fill : {OutsideFill{RgbColour(1, 2, 3), false}, OutsideFill{0, true}}) {
+      for (const OutsideFill fill :
+           {OutsideFill{RgbColour(1, 2, 3), false}, OutsideFill{0, true}}) {
         const std::vector<Colour> block =
             Paint(picture.Bitmap().View(), r, {Interpolation::Nearest, fill}, path);
         for (int row = 0; row < side; ++row) {
@@ -224,11 +227,11 @@ TEST_F(Quiet, NearestWithAFillKeepsTheWindowsInsidePixels) {
             const std::size_t k = static_cast<std::size_t>(row) * side + column;
             const bool inside =
                 SampleAt(r.N - row, column - r.N, turn, r.centre.x, r.centre.y, c.W, c.H).inside;
-            const Colour want = !inside           ? fill.colour
+            const Colour want = !inside            ? fill.colour
                                 : fill.transparent ? window.Pixels()[k] | kOpaqueBits
                                                    : window.Pixels()[k];
-            ASSERT_EQ(block[k], want) << c.name << " path " << static_cast<int>(path) << " at "
-                                      << column << "," << row;
+            ASSERT_EQ(block[k], want)
+                << c.name << " path " << static_cast<int>(path) << " at " << column << "," << row;
           }
         }
       }
