@@ -9,4 +9,4 @@
 
 pybind11::list ReadBlocks(pybind11::handle source, pybind11::handle edges,
                           std::optional<int> threads, const std::string& onError,
-                          const std::string& channelOrder);
+                          const std::string& channelOrder, const std::string& interpolation);

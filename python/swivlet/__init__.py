@@ -3,9 +3,12 @@
 The same arithmetic as the swivlet-rotate command-line tool, over numpy
 arrays and picture files. Every heavy call releases the GIL.
 
-    straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
-    straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
-    read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb") -> list
+    straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest")
+        -> numpy.ndarray
+    straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb",
+                    interpolation="nearest") -> list
+    read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
+                interpolation="nearest") -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
     block_info(width, height, edge) -> dict
     save(block, path, *, quality=90, threads=None)
