@@ -109,5 +109,6 @@ is how many threads paint and encode its rows (None: one per processor).)");
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-        "threads"_a = py::none(), "quality"_a = 90);
+        "threads"_a = py::none(), "quality"_a = 90, "interpolation"_a = "nearest",
+        "fill"_a = "FF0000");
 }

@@ -55,7 +55,8 @@ void PaintRows(const StridedPicture& p, const BlockPlace& b, Interpolation rule,
       }
       if (rule == Interpolation::Nearest) {
         const std::byte* pixel = pixelAt(static_cast<int>(s.sx), static_cast<int>(s.sy));
-        for (int c = 0; c < Channels; ++c) std::memcpy(out++, pixel + c * channelStride, sizeof(Sample));
+        for (int c = 0; c < Channels; ++c)
+          std::memcpy(out++, pixel + c * channelStride, sizeof(Sample));
       } else {
         double values[4];
         Smoothed<4>(TapsAt(rule, s.sx, s.sy, p.width, p.height), Channels, read, values);
@@ -88,9 +89,8 @@ void PaintSamples(const StridedPicture& p, const BlockPlace& b, Interpolation ru
 
 }  // namespace
 
-void PaintStridedSmooth(const StridedPicture& picture, const BlockPlace& place,
-                        Interpolation rule, bool addAlpha, const void* fill, int firstRow,
-                        int lastRow, void* out) {
+void PaintStridedSmooth(const StridedPicture& picture, const BlockPlace& place, Interpolation rule,
+                        bool addAlpha, const void* fill, int firstRow, int lastRow, void* out) {
   switch (picture.sampleBytes) {
     case 1:
       return PaintSamples<std::uint8_t>(picture, place, rule, addAlpha, fill, firstRow, lastRow,

@@ -13,6 +13,5 @@
 // samples. Samples off the picture get `fill`, one sample per channel of the
 // block. Integer samples are rounded and clamped to their type's range;
 // float32 ones are rounded to float32 alone. Safe from several threads.
-void PaintStridedSmooth(const StridedPicture& picture, const BlockPlace& place,
-                        Interpolation rule, bool addAlpha, const void* fill, int firstRow,
-                        int lastRow, void* out);
+void PaintStridedSmooth(const StridedPicture& picture, const BlockPlace& place, Interpolation rule,
+                        bool addAlpha, const void* fill, int firstRow, int lastRow, void* out);

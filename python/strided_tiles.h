@@ -24,7 +24,7 @@ constexpr int kShortRow = 256;
 // z, out) paints columns a .. z of the run of block row i into out.
 template <typename Sample, int Channels, typename Picture, typename Place, typename PaintRun>
 inline void PaintTiles(const Picture& p, const Place& b, const Sample* fill, int firstRow,
-                int lastRow, Sample* block, int tileColumns, PaintRun paintRun) {
+                       int lastRow, Sample* block, int tileColumns, PaintRun paintRun) {
   const std::ptrdiff_t rowSamples = static_cast<std::ptrdiff_t>(2 * b.N + 1) * Channels;
   const auto fillSpan = [&](Sample* out, int count) {
     for (int k = 0; k < count; ++k) {

@@ -6,12 +6,14 @@
 
 #include "block_info.h"
 #include "faults.h"
+#include "geometry/block_sampling.h"
 #include "geometry/rotated_block.h"
 #include "imaging/block_batch.h"
 #include "imaging/block_format.h"
 #include "imaging/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/region_picture.h"
+#include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
 #include "straighten.h"
@@ -64,8 +66,17 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality) {
+                      std::optional<int> threads, int quality, const std::string& interpolation,
+                      const std::string& fill) {
   const unsigned workers = ThreadCount(threads);
+  BlockSampling sampling{ReadInterpolation(interpolation), {}};
+  if (const std::optional<OutsideFill> outside = OutsideFillNamed(fill)) {
+    sampling.fill = *outside;
+  } else {
+    throw ValueFault{
+        "fill takes a colour as \"#RRGGBB\" or \"RRGGBB\", or \"transparent\", not \"" + fill +
+        "\""};
+  }
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
@@ -78,6 +89,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
       throw ValueFault{"output " + std::to_string(k) + ": " + names[k] + ": the name must end in " +
                        BlockEndingsInWords()};
     }
+    if (sampling.fill.transparent && jobs[k].format != BlockFormat::Png) {
+      throw ValueFault{"output " + std::to_string(k) + ": " + names[k] +
+                       ": a transparent fill needs PNG output, the one format with alpha"};
+    }
   }
   const PictureSource s = ReadPictureSource(source);
   const std::unique_ptr<PictureReader> reader = OpenPictureSource(s);
@@ -87,7 +102,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
     // Held as words and as encoded rows while written, as the tool counts them.
-    if (BlockWithinLimit(r.side)) batch[k] = {BlockLastRow(W, H, r, DegToRad()), r.side * r.side};
+    if (BlockWithinLimit(r.side)) {
+      batch[k] = {BlockLastRow(W, H, r, DegToRad(), TapReach(sampling.interpolation)),
+                  r.side * r.side};
+    }
   }
 
   Naming(s.name, [&] {
@@ -98,7 +116,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
       RunBlockBatch(*reader, picture, batch, workers, [&](std::size_t k) {
         BatchBlockOutcome outcome =
             MakeBatchBlock(picture.View(), jobs[k].placed.rotation, DegToRad(), true,
-                           jobs[k].output, jobs[k].format, quality);
+                           jobs[k].output, jobs[k].format, quality, sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -113,6 +131,8 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     py::dict result;
     result["output"] = jobs[k].output;
     for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside)) result[key] = value;
+    result["interpolation"] = std::string(InterpolationName(sampling.interpolation));
+    result["fill"] = OutsideFillName(sampling.fill);
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }

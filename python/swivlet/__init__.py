@@ -9,7 +9,8 @@ arrays and picture files. Every heavy call releases the GIL.
                     interpolation="nearest") -> list
     read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
                 interpolation="nearest") -> list
-    write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
+    write_blocks(source, edges, outputs, *, threads=None, quality=90, interpolation="nearest",
+                 fill="FF0000") -> WrittenBlocks
     block_info(width, height, edge) -> dict
     save(block, path, *, quality=90, threads=None)
 
@@ -36,8 +37,9 @@ class WrittenBlocks(list):
         self.height = height
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90):
-    """write_blocks(source, edges, outputs, *, threads=None, quality=90) -> WrittenBlocks
+def write_blocks(source, edges, outputs, *, threads=None, quality=90, interpolation="nearest",
+                 fill="FF0000"):
+    """write_blocks(source, edges, outputs, *, threads=None, quality=90, interpolation="nearest", fill="FF0000") -> WrittenBlocks
 
 Writes the block of each edge of a JPEG or PNG picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -51,13 +53,19 @@ outputs: K paths (str or os.PathLike), the format by each one's extension
   (.png, .ppm, .jpg or .jpeg); their folders must exist.
 threads: how many blocks are made at once; None: one per processor.
 quality: the JPEG quality, 1 to 100.
+interpolation: "nearest", "bilinear" or "bicubic", as swivlet-rotate
+  --interpolation takes it.
+fill: what samples off the picture show, as swivlet-rotate --fill takes it:
+  "#RRGGBB" or "RRGGBB", or "transparent" (PNG outputs only, with alpha).
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
-("first", "second", "centre", "N", "angle", "inside"), plus "error" with the
+("first", "second", "centre", "N", "angle", "inside", "interpolation",
+"fill"), plus "error" with the
 tool's one-line message for an edge that failed (a block over the limit, whose
 "inside" is None, or a file that could not be written); the other edges are
 still done. A file that cannot be opened raises OSError; a picture that is not
 a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
-    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality))
+    return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
+                                        interpolation=interpolation, fill=fill))
