@@ -223,6 +223,18 @@ void Summarise(const std::map<std::string, double>& ns) {
   for (const Scene& scene : Scenes()) {
     const int N = Setup(scene).rotation.N;
     const std::string n = "/N=" + std::to_string(N);
+    for (const auto& [rule, flags] : SmoothRules()) {
+      const std::string name(InterpolationName(rule));
+      const double smooth = get("ours_" + name + n), theirs = get("opencv_" + name + n);
+      if (smooth < 0) continue;
+      if (theirs > 0) {
+        std::printf("interp=%s N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=%.4f ratio=%.3f\n",
+                    name.c_str(), N, smooth, theirs, smooth / theirs);
+      } else {
+        std::printf("interp=%s N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=none\n",
+                    name.c_str(), N, smooth);
+      }
+    }
     const double ours = get("ours" + n);
     if (ours < 0) continue;
     const double opencv = get("opencv" + n);
@@ -236,18 +248,6 @@ void Summarise(const std::map<std::string, double>& ns) {
     if (fill > 0) {
       std::printf("fill N=%d ours_ns_per_sample=%.4f fill_ns_per_sample=%.4f ratio=%.3f\n", N, ours,
                   fill, ours / fill);
-    }
-    for (const auto& [rule, flags] : SmoothRules()) {
-      const std::string name(InterpolationName(rule));
-      const double smooth = get("ours_" + name + n), theirs = get("opencv_" + name + n);
-      if (smooth < 0) continue;
-      if (theirs > 0) {
-        std::printf("interp=%s N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=%.4f ratio=%.3f\n",
-                    name.c_str(), N, smooth, theirs, smooth / theirs);
-      } else {
-        std::printf("interp=%s N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=none\n",
-                    name.c_str(), N, smooth);
-      }
     }
     const double threaded = get("ours_threaded" + n);
     if (threaded > 0) {

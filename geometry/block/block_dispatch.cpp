@@ -34,13 +34,19 @@ bool BlockPathAvailable(BlockPath path) { return Has(path); }
 
 namespace {
 
-RowRoutines NearestRoutines(BlockPath path, const BlockJob& job) {
+// The path itself, Automatic resolved and one the processor lacks dropped.
+BlockPath Resolved(BlockPath path) {
   if (!Has(path)) path = BlockPath::Automatic;
   if (path == BlockPath::Automatic) {
     path = Has(BlockPath::Avx512) ? BlockPath::Avx512
            : Has(BlockPath::Avx2) ? BlockPath::Avx2
                                   : BlockPath::Scalar;
   }
+  return path;
+}
+
+RowRoutines NearestRoutines(BlockPath path, const BlockJob& job) {
+  path = Resolved(path);
   if (!VectorsCanIndex(job)) return {PaintSpanScalar, FillSpanScalar, FinishScalar};
   switch (path) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -57,6 +63,13 @@ RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
   RowRoutines routines = NearestRoutines(path, job);
   // The smooth rules keep the path's filling and finishing, which do not
   // depend on the rule.
-  if (job.interpolation != Interpolation::Nearest) routines.paint = PaintSpanSmooth;
+  if (job.interpolation == Interpolation::Nearest) return routines;
+  routines.paint = PaintSpanSmooth;
+#if defined(__x86_64__) || defined(__i386__)
+  // AVX2's four doubles a vector gain too little over the plain routine.
+  if (Resolved(path) == BlockPath::Avx512 && VectorsCanIndex(job)) {
+    routines.paint = PaintSpanSmoothAvx512;
+  }
+#endif
   return routines;
 }
