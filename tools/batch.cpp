@@ -124,8 +124,8 @@ class Batch {
       const Job& job = jobs_[printed_];
       std::string line = "{\"line\": " + std::to_string(job.edge.line);
       if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
       line += ", " + SamplingMembers(options_.sampling);
+      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
       if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
       std::printf("%s}\n", line.c_str());
     }

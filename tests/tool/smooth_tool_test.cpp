@@ -233,15 +233,14 @@ TEST_F(SmoothTool, FillColourInEveryFormat) {
 
 TEST_F(SmoothTool, InfoNamesTheRuleAndTheFill) {
   const CommandResult plain = Run("1 2 30 20 --info");
-  EXPECT_NE(plain.out.find(", \"interpolation\": \"nearest\", \"fill\": \"#FF0000\"}"),
-            std::string::npos)
+  EXPECT_EQ(
+      plain.out.rfind("{\"interpolation\": \"nearest\", \"fill\": \"#FF0000\", \"first\": ", 0), 0u)
       << plain.out;
   const CommandResult chosen = Run("1 2 30 20 --info --interpolation bilinear --fill abcdef");
-  EXPECT_NE(chosen.out.find(", \"interpolation\": \"bilinear\", \"fill\": \"#ABCDEF\"}"),
-            std::string::npos)
+  EXPECT_EQ(chosen.out.rfind("{\"interpolation\": \"bilinear\", \"fill\": \"#ABCDEF\", ", 0), 0u)
       << chosen.out;
   const CommandResult clear = Run("1 2 30 20 --info --fill transparent");
-  EXPECT_NE(clear.out.find("\"fill\": \"transparent\"}"), std::string::npos) << clear.out;
+  EXPECT_NE(clear.out.find("\"fill\": \"transparent\", "), std::string::npos) << clear.out;
 }
 
 TEST_F(SmoothTool, BatchWritesTheSingleRunsFiles) {
