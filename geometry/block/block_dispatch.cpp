@@ -66,9 +66,12 @@ RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
   if (job.interpolation == Interpolation::Nearest) return routines;
   routines.paint = PaintSpanSmooth;
 #if defined(__x86_64__) || defined(__i386__)
-  // AVX2's four doubles a vector gain too little over the plain routine.
-  if (Resolved(path) == BlockPath::Avx512 && VectorsCanIndex(job)) {
-    routines.paint = PaintSpanSmoothAvx512;
+  if (VectorsCanIndex(job)) {
+    switch (Resolved(path)) {
+      case BlockPath::Avx512: routines.paint = PaintSpanSmoothAvx512; break;
+      case BlockPath::Avx2: routines.paint = PaintSpanSmoothAvx2; break;
+      default: break;
+    }
   }
 #endif
   return routines;

@@ -57,6 +57,7 @@ void FinishScalar(const BlockJob& job);
 // processor with AVX2, respectively AVX-512F.
 void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
+void PaintSpanSmoothAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void PaintSpanSmoothAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void FillSpanAvx512(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
 void FinishAvx512(const BlockJob& job);
