@@ -56,8 +56,8 @@ inline AxisTaps4 Axis(bool cubic, __m256d s, int extent) {
   taps.first = first;
   const __m128i last = _mm_set1_epi32(extent - 1), zero = _mm_setzero_si128();
   for (int k = 0; k < (cubic ? 4 : 2); ++k) {
-    taps.index[k] = _mm_max_epi32(_mm_min_epi32(_mm_add_epi32(first, _mm_set1_epi32(k)), last),
-                                  zero);
+    taps.index[k] =
+        _mm_max_epi32(_mm_min_epi32(_mm_add_epi32(first, _mm_set1_epi32(k)), last), zero);
   }
   return taps;
 }
@@ -71,13 +71,13 @@ inline void RowWords(const BlockJob& job, bool cubic, const AxisTaps4& x, __m128
     // (see the AVX-512 routine).
     const __m128i zero = _mm_setzero_si128(), lastPair = _mm_set1_epi32(job.W - 2);
     const __m128i pairAt = _mm_max_epi32(_mm_min_epi32(x.first, lastPair), zero);
-    const __m256i pair =
-        _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), reinterpret_cast<const long long*>(base),
-                                    _mm_add_epi32(rowStart, pairAt), _mm256_cvtepi32_epi64(inside), 4);
-    const __m128i low =
-        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128i high =
-        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
+    const __m256i pair = _mm256_mask_i32gather_epi64(
+        _mm256_setzero_si256(), reinterpret_cast<const long long*>(base),
+        _mm_add_epi32(rowStart, pairAt), _mm256_cvtepi32_epi64(inside), 4);
+    const __m128i low = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i high = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
     words[0] = _mm_blendv_epi8(low, high, _mm_cmpgt_epi32(x.first, lastPair));
     words[1] = _mm_blendv_epi8(high, low, _mm_cmpgt_epi32(zero, x.first));
     return;
@@ -135,12 +135,12 @@ void PaintSpanSmoothAvx2(const BlockJob& job, int i, int jFirst, int jLast, std:
     __m256 sx, sy, inside;
     SamplesAvx2(row, jLow, jHigh, sx, sy, inside);
     const __m256i lanes = _mm256_castps_si256(inside);
-    const __m128i low = Colours4(job, cubic, _mm256_cvtps_pd(_mm256_castps256_ps128(sx)),
-                                 _mm256_cvtps_pd(_mm256_castps256_ps128(sy)),
-                                 _mm256_castsi256_si128(lanes));
-    const __m128i high = Colours4(job, cubic, _mm256_cvtps_pd(_mm256_extractf128_ps(sx, 1)),
-                                  _mm256_cvtps_pd(_mm256_extractf128_ps(sy, 1)),
-                                  _mm256_extracti128_si256(lanes, 1));
+    const __m128i low =
+        Colours4(job, cubic, _mm256_cvtps_pd(_mm256_castps256_ps128(sx)),
+                 _mm256_cvtps_pd(_mm256_castps256_ps128(sy)), _mm256_castsi256_si128(lanes));
+    const __m128i high =
+        Colours4(job, cubic, _mm256_cvtps_pd(_mm256_extractf128_ps(sx, 1)),
+                 _mm256_cvtps_pd(_mm256_extractf128_ps(sy, 1)), _mm256_extracti128_si256(lanes, 1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_set_m128i(high, low));
     jLow = _mm256_add_pd(jLow, eight);
     jHigh = _mm256_add_pd(jHigh, eight);
