@@ -10,4 +10,4 @@
 pybind11::list ReadBlocks(pybind11::handle source, pybind11::handle edges,
                           std::optional<int> threads, const std::string& onError,
                           const std::string& channelOrder, std::optional<double> maxMegapixels,
-                          int page);
+                          int page, const std::string& interpolation);

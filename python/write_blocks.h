@@ -4,10 +4,12 @@
 // is each edge's --info fields or its one-line failure, never pixels.
 #pragma once
 #include <optional>
+#include <string>
 
 #include <pybind11/pybind11.h>
 
 // (list of per-edge dicts, picture width, picture height).
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
                             pybind11::handle outputs, std::optional<int> threads, int quality,
-                            std::optional<double> maxMegapixels, int page);
+                            std::optional<double> maxMegapixels, int page,
+                            const std::string& interpolation, const std::string& fill);

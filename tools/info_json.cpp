@@ -20,7 +20,7 @@ std::string PointJson(FloatPoint p) {
 
 }  // namespace
 
-std::string PageMember(int page) { return ", \"page\": " + std::to_string(page); }
+std::string PageMember(int page) { return "\"page\": " + std::to_string(page); }
 
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside) {
@@ -30,6 +30,12 @@ std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
          ", \"centre\": " + PointJson(r.centre) + ", \"N\": " + std::to_string(r.N) +
          ", \"angle\": {\"value\": " + Number(r.angle) + ", \"bits\": \"" + bits +
          "\"}, \"inside\": " + (inside ? std::to_string(*inside) : "null");
+}
+
+std::string SamplingMembers(const BlockSampling& sampling) {
+  return "\"interpolation\": " +
+         JsonString(std::string(InterpolationName(sampling.interpolation))) +
+         ", \"fill\": " + JsonString(OutsideFillName(sampling.fill));
 }
 
 std::string JsonString(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "geometry/block_sampling.h"
 #include "geometry/float_point.h"
 #include "geometry/rotation.h"
 
@@ -13,7 +14,10 @@
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
 
-// The picture's page, after the other members: ", \"page\": K".
+// The sampling members: "interpolation" and "fill", without braces.
+std::string SamplingMembers(const BlockSampling& sampling);
+
+// The picture's page, before the edge's members: "\"page\": K", without braces.
 std::string PageMember(int page);
 
 // A JSON string, quoted, with what JSON requires escaped.

@@ -59,7 +59,8 @@ the row counted from the top. They are the first and the second end of the
 picked edge; the square lies to the left of the way from the first to the
 second. The straightened block is (2N + 1) x (2N + 1) pixels, N being the edge
 length truncated, with the edge running horizontally a quarter of the block's
-height from its top. Samples that fall off the picture are pure red. Equal
+height from its top. Samples that fall off the picture are pure red unless
+--fill says otherwise. Equal
 points report "atan2: DOMAIN error" and give a 1 x 1 red block. Put "--"
 before the presses, or not: a negative press is never taken for an option.
 
@@ -72,6 +73,16 @@ before the presses, or not: a negative press is never taken for an option.
 
 constexpr char kAfterFormat[] =
     R"(  --quality Q      the JPEG quality, 1 to 100 (default 90)
+  --interpolation RULE
+                   how a sample takes its colour: nearest (the default, the
+                   window's: the pixel the sample falls in), bilinear (2 x 2
+                   pixels) or bicubic (4 x 4, Keys' kernel with a = -0.5);
+                   beyond the picture's edge its border pixels repeat
+  --fill COLOUR    what samples off the picture show: #RRGGBB or RRGGBB in
+                   hex (the '#' may be left out, since the shell takes an
+                   unquoted one for a comment; default FF0000, red), or
+                   transparent: the block gets an alpha channel, opaque
+                   inside and 0 outside (PNG output only)
   --edges EDGES    many edges from one picture: EDGES is a file ("-" for
                    standard input) of lines "X1 Y1 X2 Y2"; blank lines and
                    what follows a '#' are skipped
@@ -80,10 +91,11 @@ constexpr char kAfterFormat[] =
   --start K        with --edges: the first edge's number (default 0)
   --info           prints one JSON object: both points, the centre, N, the
                    angle in degrees (value and bit pattern of the single),
-                   how many samples fall on the picture and "page"; with
-                   --edges, one object per line in the list's order, with
-                   "line" (the edge list's line), "output" and, if the edge
-                   failed, "error"
+                   how many samples fall on the picture, "page",
+                   "interpolation" and "fill" (as #RRGGBB or "transparent");
+                   with --edges, one object per line in the list's order,
+                   with "line" (the edge list's line), "output" and, if the
+                   edge failed, "error"
   --direction      prints the edge's direction in whole degrees, as "test"
                    reports it
   --max-megapixels M
@@ -170,8 +182,9 @@ std::string RotateOutputChoices() {
 std::string RotateUsage() {
   return "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o " + RotateOutputChoices() +
          " [--quality Q]\n"
-         "                      [--info] [--direction]\n"
-         "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]";
+         "                      [--interpolation RULE] [--fill COLOUR] [--info] [--direction]\n"
+         "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
+         "                      [--interpolation RULE] [--fill COLOUR]";
 }
 
 std::string RotateHelp() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/block_sampling.h"
 #include "imaging/block_file.h"
 #include "imaging/picture_file.h"
 #include "output_pattern.h"
@@ -26,7 +27,8 @@ struct RotateOptions {
   bool info = false;
   bool direction = false;
   bool quiet = false;
-  PictureLimits limits;  // --max-megapixels sets maxPixels
+  PictureLimits limits;    // --max-megapixels sets maxPixels
+  BlockSampling sampling;  // --interpolation and --fill
 };
 
 // Throws UsageError with a one-line message.
