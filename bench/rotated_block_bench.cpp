@@ -1,7 +1,9 @@
 // Time per sample of the straightened block, beside OpenCV's nearest-neighbour
 // warpAffine on the same affine map and output size, and beside merely filling
-// the block with one colour (the memory-traffic floor). After the benchmarks it
-// prints one summary line per size, computed from this run's own results.
+// the block with one colour (the memory-traffic floor); the bilinear and
+// bicubic blocks beside warpAffine's INTER_LINEAR and INTER_CUBIC. After the
+// benchmarks it prints one summary line per size and rule, computed from this
+// run's own results.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "geometry/angle_factors.h"
+#include "geometry/block_band.h"
 #include "geometry/raster_surface.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
@@ -93,6 +96,22 @@ void Ours(benchmark::State& state, int N, int threads) {
   Finish(state, setup);
 }
 
+// The smooth rules, which only the band painter offers, on one thread into the
+// same output.
+void OursSmooth(benchmark::State& state, int N, Interpolation rule) {
+  Setup& setup = SetupFor(N);
+  const Rotation& r = setup.rotation;
+  const BlockBandPainter painter(setup.picture.Bitmap().View(), r.centre.x, r.centre.y, r.N,
+                                 r.angle, kFactors.degToRad, BlockPath::Automatic,
+                                 BlockSampling{rule, OutsideFill{}});
+  for (auto _ : state) {
+    painter.Paint(0, setup.side - 1, setup.output.Pixels().data(), setup.side);
+    benchmark::DoNotOptimize(setup.output.Pixels().data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state, setup);
+}
+
 void Fill(benchmark::State& state, int N) {
   Setup& setup = SetupFor(N);
   Colour* pixels = setup.output.Pixels().data();
@@ -111,7 +130,9 @@ void Fill(benchmark::State& state, int N) {
 // the picture at column c x + s y + (cx - N c - N s) and top-down row
 // -s x + c y + (H - cy + N s - N c). OpenCV rounds to the nearest pixel where
 // the block truncates, hence the half-pixel shift.
-void OpenCv(benchmark::State& state, int N) {
+// OpenCV's linear and cubic rules put pixel centres at whole numbers, as the
+// smooth rules do after their half-pixel shift: the same map serves.
+void OpenCv(benchmark::State& state, int N, int flags) {
   Setup& setup = SetupFor(N);
   const Rotation& r = setup.rotation;
   const BlockTurn turn = TurnOf(r.angle, kFactors.degToRad);
@@ -124,7 +145,7 @@ void OpenCv(benchmark::State& state, int N) {
   cv::Mat output(setup.side, setup.side, CV_8UC4, setup.output.Pixels().data());
   cv::setNumThreads(1);
   for (auto _ : state) {
-    cv::warpAffine(source, output, M, output.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+    cv::warpAffine(source, output, M, output.size(), flags | cv::WARP_INVERSE_MAP,
                    cv::BORDER_CONSTANT, cv::Scalar(255, 0, 0, 0));  // bytes R, G, B, 0: red
     benchmark::DoNotOptimize(output.data);
     benchmark::ClobberMemory();
@@ -132,6 +153,15 @@ void OpenCv(benchmark::State& state, int N) {
   Finish(state, setup);
 }
 #endif
+
+// Each smooth rule and OpenCV's flag for it (0 without OpenCV).
+std::vector<std::pair<Interpolation, int>> SmoothRules() {
+#ifdef SWIVLET_WITH_OPENCV
+  return {{Interpolation::Bilinear, cv::INTER_LINEAR}, {Interpolation::Bicubic, cv::INTER_CUBIC}};
+#else
+  return {{Interpolation::Bilinear, 0}, {Interpolation::Bicubic, 0}};
+#endif
+}
 
 int Threads() { return int(std::max(2u, std::thread::hardware_concurrency())); }
 
@@ -141,8 +171,20 @@ void Register() {
     const std::string n = "/N=" + std::to_string(N);
     benchmark::RegisterBenchmark(("ours" + n).c_str(), Ours, N, 1)->UseRealTime();
 #ifdef SWIVLET_WITH_OPENCV
-    benchmark::RegisterBenchmark(("opencv" + n).c_str(), OpenCv, N)->UseRealTime();
+    benchmark::RegisterBenchmark(("opencv" + n).c_str(), OpenCv, N, cv::INTER_NEAREST)
+        ->UseRealTime();
 #endif
+    if (N >= 340) {
+      for (const auto& [rule, flags] : SmoothRules()) {
+        const std::string name(InterpolationName(rule));
+        benchmark::RegisterBenchmark(("ours_" + name + n).c_str(), OursSmooth, N, rule)
+            ->UseRealTime();
+#ifdef SWIVLET_WITH_OPENCV
+        benchmark::RegisterBenchmark(("opencv_" + name + n).c_str(), OpenCv, N, flags)
+            ->UseRealTime();
+#endif
+      }
+    }
     benchmark::RegisterBenchmark(("fill" + n).c_str(), Fill, N)->UseRealTime();
     if (scene.W == 4096) {
       benchmark::RegisterBenchmark(("ours_threaded" + n).c_str(), Ours, N, Threads())
@@ -181,6 +223,18 @@ void Summarise(const std::map<std::string, double>& ns) {
   for (const Scene& scene : Scenes()) {
     const int N = Setup(scene).rotation.N;
     const std::string n = "/N=" + std::to_string(N);
+    for (const auto& [rule, flags] : SmoothRules()) {
+      const std::string name(InterpolationName(rule));
+      const double smooth = get("ours_" + name + n), theirs = get("opencv_" + name + n);
+      if (smooth < 0) continue;
+      if (theirs > 0) {
+        std::printf("interp=%s N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=%.4f ratio=%.3f\n",
+                    name.c_str(), N, smooth, theirs, smooth / theirs);
+      } else {
+        std::printf("interp=%s N=%d ours_ns_per_sample=%.4f opencv_ns_per_sample=none\n",
+                    name.c_str(), N, smooth);
+      }
+    }
     const double ours = get("ours" + n);
     if (ours < 0) continue;
     const double opencv = get("opencv" + n);

@@ -1,12 +1,15 @@
 // The straightened block painted a band of rows at a time into the caller's
 // memory, for writers that stream the block out instead of holding it whole.
-// Paints the same pixels as DrawRotatedBlock on a (2N + 1) x (2N + 1) surface.
+// With the default sampling, paints the same pixels as DrawRotatedBlock on a
+// (2N + 1) x (2N + 1) surface; a transparent fill gives words with alpha in
+// their top byte, 255 inside and all 0 outside.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "block/block_job.h"
 #include "block_options.h"
+#include "block_sampling.h"
 #include "surface.h"
 
 class BlockBandPainter {
@@ -14,7 +17,8 @@ class BlockBandPainter {
   // `picture` must stay valid and unchanged while the painter is used; N at
   // most 2^30 - 1, so that the side fits an int.
   BlockBandPainter(const PixelView& picture, float CentreX, float CentreY, int N, float Angle,
-                   float degToRadFactor, BlockPath path = BlockPath::Automatic);
+                   float degToRadFactor, BlockPath path = BlockPath::Automatic,
+                   const BlockSampling& sampling = {});
 
   // The block's side, 2N + 1 rows and columns.
   int Side() const { return lastColumn_ + 1; }

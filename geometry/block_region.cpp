@@ -11,7 +11,7 @@
 #include "rotated_block.h"
 
 PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, float Angle,
-                          float degToRadFactor) {
+                          float degToRadFactor, int reach) {
   const BlockTurn turn = TurnOf(Angle, degToRadFactor);
   PictureRect rect{W, H, -1, -1};
   // A non-finite turn or centre puts every sample off the picture: a NaN
@@ -32,5 +32,9 @@ PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, flo
       rect.y1 = std::max(rect.y1, y);
     }
   }
-  return rect.x1 < 0 ? PictureRect{} : rect;
+  if (rect.x1 < 0) return PictureRect{};
+  // A smooth rule's taps lie within `reach` of the nearest pixel (see
+  // smooth_sample.h) and are clamped to the picture.
+  return PictureRect{std::max(rect.x0 - reach, 0), std::max(rect.y0 - reach, 0),
+                     std::min(rect.x1 + reach, W - 1), std::min(rect.y1 + reach, H - 1)};
 }

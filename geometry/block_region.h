@@ -14,6 +14,8 @@ struct PictureRect {
   bool Empty() const { return x1 < x0 || y1 < y0; }
 };
 
-// For the block of DrawRotatedBlock on a W x H picture.
+// For the block of DrawRotatedBlock on a W x H picture; a rule whose taps
+// reach `reach` pixels further (TapReach) reads that much more on every side,
+// within the picture.
 PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, float Angle,
-                          float degToRadFactor);
+                          float degToRadFactor, int reach = 0);

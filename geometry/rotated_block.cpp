@@ -37,10 +37,17 @@ int ThreadCount(int requested, double samples) {
 
 BlockJob BlockJobFor(const PixelView& picture, BlockTurn turn, float centreX, float centreY, int N,
                      std::uint32_t fixedBits) {
-  BlockJob job{picture.pixels, picture.stride, picture.width,
-               picture.height, turn.c,         turn.s,
-               centreX,        centreY,        N,
-               fixedBits};
+  BlockJob job{picture.pixels,
+               picture.stride,
+               picture.width,
+               picture.height,
+               turn.c,
+               turn.s,
+               centreX,
+               centreY,
+               N,
+               fixedBits,
+               OutsideColour | fixedBits};
   if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
     // Eight rows down (the sample moves by (s, c) a row): far enough for the
     // line to arrive in time, near enough for it to be still cached when the

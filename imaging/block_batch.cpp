@@ -182,19 +182,19 @@ class Batch {
 
 }  // namespace
 
-PictureRect BlockRect(int W, int H, const Rotation& r, float degToRadFactor) {
+PictureRect BlockRect(int W, int H, const Rotation& r, float degToRadFactor, int reach) {
   if (!BlockWithinLimit(r.side)) return {};
-  return BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor);
+  return BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, degToRadFactor, reach);
 }
 
-int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor) {
-  const PictureRect rect = BlockRect(W, H, r, degToRadFactor);
+int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor, int reach) {
+  const PictureRect rect = BlockRect(W, H, r, degToRadFactor, reach);
   return rect.Empty() ? -1 : rect.y1;
 }
 
-BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor,
-                        std::int64_t samples) {
-  const PictureRect rect = BlockRect(W, H, r, degToRadFactor);
+BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor, std::int64_t samples,
+                        int reach) {
+  const PictureRect rect = BlockRect(W, H, r, degToRadFactor, reach);
   return {rect.Empty() ? -1 : rect.y1, samples, rect};
 }
 

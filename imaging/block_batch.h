@@ -33,14 +33,15 @@ struct BatchPicture {
   std::string failure;  // empty when `view` holds the pixels
 };
 
-// The last picture row the block of `r` on a W x H picture reads: -1 when it
-// reads none or is over the block limit (and so reads nothing either).
-int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor);
+// The last picture row the block of `r` on a W x H picture reads, with taps
+// reaching `reach` pixels beyond the nearest one (TapReach): -1 when it reads
+// none or is over the block limit (and so reads nothing either).
+int BlockLastRow(int W, int H, const Rotation& r, float degToRadFactor, int reach = 0);
 // The rectangle it reads: empty when it reads none or is over the block limit.
-PictureRect BlockRect(int W, int H, const Rotation& r, float degToRadFactor);
+PictureRect BlockRect(int W, int H, const Rotation& r, float degToRadFactor, int reach = 0);
 // The batch's entry for the block of `r`, held as `samples` while it is made.
-BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor,
-                        std::int64_t samples);
+BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor, std::int64_t samples,
+                        int reach = 0);
 
 // The part of the picture a batch reads: every column of rows 0 down to the
 // last row any block reads (empty when none reads any), for its

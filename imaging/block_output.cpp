@@ -16,12 +16,15 @@ std::optional<std::string> BlockLimitFault(const Rotation& r) {
 
 void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
                       const std::string& path, BlockFormat format,
-                      const BlockFileOptions& fileOptions) {
+                      const BlockFileOptions& fileOptions, const BlockSampling& sampling) {
   const int side = static_cast<int>(r.side);
-  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, degToRad);
-  const BlockRows rows{side, side, [&painter, side](int top, int last, std::uint32_t* out) {
+  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, degToRad,
+                                 BlockPath::Automatic, sampling);
+  const BlockRows rows{side, side,
+                       [&painter, side](int top, int last, std::uint32_t* out) {
                          painter.Paint(top, last, out, side);
-                       }};
+                       },
+                       sampling.fill.transparent};
   if (path == "-") {
     WriteBlockStream(stdout, format, rows, fileOptions);
   } else {
@@ -31,7 +34,8 @@ void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRa
 
 BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
                                  bool count, const std::string& path, BlockFormat format,
-                                 const BlockFileOptions& fileOptions) {
+                                 const BlockFileOptions& fileOptions,
+                                 const BlockSampling& sampling) {
   BatchBlockOutcome outcome;
   if (std::optional<std::string> fault = BlockLimitFault(r)) {
     outcome.error = std::move(*fault);
@@ -45,7 +49,7 @@ BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, fl
   try {
     BlockFileOptions alone = fileOptions;
     alone.threads = 1;
-    WriteBlockOutput(picture, r, degToRad, path, format, alone);
+    WriteBlockOutput(picture, r, degToRad, path, format, alone, sampling);
   } catch (const Exception& e) {
     outcome.error = ShownName(path) + ": " + e.Message();
   } catch (const std::bad_alloc&) {

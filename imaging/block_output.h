@@ -7,6 +7,7 @@
 #include <string>
 
 #include "block_file.h"
+#include "geometry/block_sampling.h"
 #include "geometry/rotation.h"
 #include "geometry/surface.h"
 
@@ -18,11 +19,12 @@ std::optional<std::string> BlockLimitFault(const Rotation& r);
 // picture's extent; only the pixels the block reads need be there) a band of
 // rows at a time straight into the writer, on `fileOptions.threads` threads,
 // and writes it to the file at `path`, whole or not at all (interrupted too:
-// see output_file.h), or to standard output for "-". Throws
-// Exception("cannot write: <cause>").
+// see output_file.h), or to standard output for "-". The picture must hold
+// the pixels the sampling rule's taps reach as well. A transparent fill needs
+// a format with alpha (PNG). Throws Exception("cannot write: <cause>").
 void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
                       const std::string& path, BlockFormat format,
-                      const BlockFileOptions& fileOptions);
+                      const BlockFileOptions& fileOptions, const BlockSampling& sampling = {});
 
 // What became of one block of a batch.
 struct BatchBlockOutcome {
@@ -37,4 +39,5 @@ struct BatchBlockOutcome {
 // not looked at).
 BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
                                  bool count, const std::string& path, BlockFormat format,
-                                 const BlockFileOptions& fileOptions);
+                                 const BlockFileOptions& fileOptions,
+                                 const BlockSampling& sampling = {});

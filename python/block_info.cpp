@@ -77,7 +77,7 @@ py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside
   angle["value"] = Number(r.angle);
   angle["bits"] = std::string(bits);
   py::dict info;
-  info["page"] = page;
+  info["page"] = page;  // before the edge's members, as the tool prints it
   info["first"] = Point(placed.first);
   info["second"] = Point(placed.second);
   info["centre"] = Point(r.centre);

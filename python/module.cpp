@@ -30,9 +30,10 @@ PYBIND11_MODULE(_swivlet, m) {
   options.disable_function_signatures();
   m.attr("__version__") = SWIVLET_VERSION;
 
-  m.def("straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
-        "channel_order"_a = "rgb",
-        R"(straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
+  m.def(
+      "straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
+      "channel_order"_a = "rgb", "interpolation"_a = "nearest",
+      R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest") -> numpy.ndarray
 
 The straightened (2N + 1) x (2N + 1) block on the edge, as swivlet-rotate
 makes it.
@@ -45,20 +46,30 @@ edge: four finite numbers (x1, y1, x2, y2), two presses in the picture's
 fill: the value of samples off the picture: a number (every channel) or one
   value per channel. Default: red at the dtype's full scale (255, 65535 or
   1.0) for 3 channels, with alpha at full scale for 4; one-channel pictures
-  need a fill.
+  need a fill. "transparent": a picture of 1 or 3 channels gets an alpha
+  channel ((H, W) gives (S, S, 2)), full scale inside and, like every
+  channel, 0 outside; a 4-channel picture's samples off it are all 0.
 channel_order: "rgb", or "bgr" for OpenCV's arrays: where the default red goes.
+interpolation: "nearest" (the tool's default: the pixel each sample falls
+  in), "bilinear" (2 x 2 pixels) or "bicubic" (4 x 4, Keys' kernel with
+  a = -0.5), as swivlet-rotate --interpolation; the border pixels repeat
+  beyond the picture's edge. Integer samples are rounded and clamped to their
+  type's range, float32 ones are not clamped.
 
 Returns a block of the picture's dtype and channels; for uint8 RGB it is bit
 for bit the tool's block. Coinciding presses give a 1 x 1 block of the fill
 and a RuntimeWarning "atan2: DOMAIN error". The GIL is released while the
 block is painted.)");
 
-  m.def("straighten_many", &StraightenMany, "picture"_a, "edges"_a, py::kw_only(),
-        "fill"_a = py::none(), "threads"_a = py::none(), "channel_order"_a = "rgb",
-        R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
+  m.def(
+      "straighten_many", &StraightenMany, "picture"_a, "edges"_a, py::kw_only(),
+      "fill"_a = py::none(), "threads"_a = py::none(), "channel_order"_a = "rgb",
+      "interpolation"_a = "nearest",
+      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest") -> list
 
 The blocks of many edges of one picture, in order, each equal to
-straighten(picture, edge, fill=fill, channel_order=channel_order).
+straighten(picture, edge, fill=fill, channel_order=channel_order,
+interpolation=interpolation).
 
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
 threads: how many threads paint the blocks; None: one per processor.
@@ -69,7 +80,8 @@ A fault in an edge names its index; nothing is painted then.)");
       "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
       "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
       "page"_a = 0, "orientation"_a = "apply", "return_profile"_a = false,
-      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False) -> list
+      "interpolation"_a = "nearest",
+      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest") -> list
 
 The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
@@ -93,6 +105,8 @@ return_profile: True returns (blocks, profile) instead: profile is the
   picture's embedded RGB ICC profile as bytes, the one that describes the
   blocks' values (pass it to save(icc_profile=...)), or None when the
   picture has none or its pixels are converted as they are read.
+interpolation: "nearest", "bilinear" or "bicubic", as for straighten; the
+  blocks are those of swivlet-rotate --interpolation.
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
@@ -125,7 +139,7 @@ ValueError.)");
   // list the picture's size.
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
         "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
-        "orientation"_a = "apply");
+        "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = "FF0000");
 
   // For swivlet.cluster, whose manifests name outputs and whose result lines
   // print numbers exactly as swivlet-rotate does.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "geometry/block_sampling.h"
 
 namespace py = pybind11;
 
@@ -109,10 +110,31 @@ ChannelOrder ReadChannelOrder(const std::string& order) {
   throw ValueFault{"channel_order must be \"rgb\" or \"bgr\", not \"" + order + "\""};
 }
 
+bool IsTransparent(py::handle fill) {
+  return py::isinstance<py::str>(fill) && fill.cast<std::string>() == "transparent";
+}
+
+bool AddsAlpha(const PictureArray& picture, py::handle fill) {
+  return IsTransparent(fill) && picture.strided.channels != 4;
+}
+
+Interpolation ReadInterpolation(const std::string& name) {
+  if (const std::optional<Interpolation> rule = InterpolationNamed(name)) return *rule;
+  throw ValueFault{"interpolation must be \"nearest\", \"bilinear\" or \"bicubic\", not \"" + name +
+                   "\""};
+}
+
 FillSamples ReadFill(py::handle fill, const PictureArray& picture, ChannelOrder order) {
   const StridedPicture& p = picture.strided;
   FillSamples samples{};
   std::byte* to = samples.data();
+  // Zero in every type, float32 included.
+  if (IsTransparent(fill)) return samples;
+  if (py::isinstance<py::str>(fill)) {
+    throw TypeFault{"a fill value must be a number, not str (" +
+                    py::repr(fill).cast<std::string>() +
+                    "); the one word a fill may be is \"transparent\""};
+  }
   if (fill.is_none()) {
     if (p.channels == 1) {
       throw ValueFault{"a one-channel picture needs an explicit fill"};
@@ -144,8 +166,8 @@ FillSamples ReadFill(py::handle fill, const PictureArray& picture, ChannelOrder 
   return samples;
 }
 
-py::array NewBlock(const PictureArray& picture, int side) {
+py::array NewBlock(const PictureArray& picture, int side, bool addAlpha) {
   std::vector<py::ssize_t> shape{side, side};
-  if (picture.channelAxis) shape.push_back(picture.strided.channels);
+  if (picture.channelAxis || addAlpha) shape.push_back(picture.strided.channels + addAlpha);
   return py::array(picture.array.dtype(), shape);
 }

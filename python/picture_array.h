@@ -9,6 +9,7 @@
 
 #include <pybind11/numpy.h>
 
+#include "geometry/interpolation.h"
 #include "strided_block.h"
 
 struct PictureArray {
@@ -28,6 +29,8 @@ ChannelOrder ReadChannelOrder(const std::string& order);
 // One sample per channel in the picture's sample type.
 using FillSamples = std::array<std::byte, 16>;
 
+// "transparent": all zeros, for the block's channels (one more than the
+// picture's when it has no alpha of its own; see AddsAlpha).
 // None: red at the sample type's full scale for 3 channels, and with alpha
 // at full scale for 4, red where the channel order puts it; a one-channel
 // picture needs an explicit fill. A number is every channel's; a sequence has
@@ -35,5 +38,15 @@ using FillSamples = std::array<std::byte, 16>;
 // (whole for the integer types). Throws TypeFault or ValueFault.
 FillSamples ReadFill(pybind11::handle fill, const PictureArray& picture, ChannelOrder order);
 
-// A new side x side block with the picture's dtype and channel axis.
-pybind11::array NewBlock(const PictureArray& picture, int side);
+// Whether the fill is the string "transparent".
+bool IsTransparent(pybind11::handle fill);
+// Whether a transparent fill gives the picture's blocks an alpha channel:
+// pictures of one or three channels have none of their own.
+bool AddsAlpha(const PictureArray& picture, pybind11::handle fill);
+
+// "nearest", "bilinear" or "bicubic"; ValueFault otherwise.
+Interpolation ReadInterpolation(const std::string& name);
+
+// A new side x side block with the picture's dtype and channel axis, with
+// one channel more when `addAlpha` (and then always a channel axis).
+pybind11::array NewBlock(const PictureArray& picture, int side, bool addAlpha = false);

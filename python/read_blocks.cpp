@@ -27,9 +27,11 @@ namespace {
 
 // A block painted a band of rows at a time and turned to RGB bytes (in the
 // asked order) straight into its array, as the tool's writers turn it.
-void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8_t* out) {
+void MakeBlock(const PixelView& picture, const Rotation& r, Interpolation rule, bool bgr,
+               std::uint8_t* out) {
   const int side = static_cast<int>(r.side);
-  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
+  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad(),
+                                 BlockPath::Automatic, BlockSampling{rule, OutsideFill{}});
   const int band = RowsPerBand(4 * static_cast<std::size_t>(side), 256 * 1024);
   std::vector<std::uint32_t> words(static_cast<std::size_t>(std::min(band, side)) * side);
   for (int top = 0; top < side; top += band) {
@@ -49,11 +51,12 @@ void MakeBlock(const PixelView& picture, const Rotation& r, bool bgr, std::uint8
 py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile) {
+                      bool returnProfile, const std::string& interpolation) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
   const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
+  const Interpolation rule = ReadInterpolation(interpolation);
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
   const std::vector<Presses> rows = EdgeRows(edges);
@@ -79,7 +82,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
     py::array_t<std::uint8_t> block({side, side, py::ssize_t{3}});
     outs[k] = block.mutable_data();
     blocks[k] = std::move(block);
-    batch[k] = BatchBlockOf(W, H, r, DegToRad(), 0);
+    batch[k] = BatchBlockOf(W, H, r, DegToRad(), 0, TapReach(rule));
   }
 
   Naming(s.name, [&] {
@@ -95,7 +98,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
         if (outs[k] == nullptr) return;
         try {
           if (!p.failure.empty()) throw Exception(p.failure);
-          MakeBlock(p.view, rotations[k], bgr, outs[k]);
+          MakeBlock(p.view, rotations[k], rule, bgr, outs[k]);
         } catch (...) {
           std::lock_guard lock(failureMutex);
           if (!failure) failure = std::current_exception();

@@ -12,4 +12,5 @@
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges,
                             std::optional<int> threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
-                            int page, const std::string& orientation, bool returnProfile);
+                            int page, const std::string& orientation, bool returnProfile,
+                            const std::string& interpolation);

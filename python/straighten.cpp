@@ -15,6 +15,7 @@
 #include "imaging/block_output.h"
 #include "picture_array.h"
 #include "press_edge.h"
+#include "strided_smooth.h"
 
 namespace py = pybind11;
 
@@ -57,8 +58,27 @@ std::vector<std::size_t> PaintingOrder(const std::vector<PaintJob>& jobs) {
   return order;
 }
 
-void Paint(const StridedPicture& picture, const PaintJob& job, const FillSamples& fill) {
-  PaintStridedBlock(picture, job.place, fill.data(), 0, 2 * job.place.N, job.out);
+// How the blocks of one call are sampled and filled.
+struct Sampling {
+  Interpolation rule = Interpolation::Nearest;
+  bool addAlpha = false;
+  FillSamples fill{};
+};
+
+Sampling ReadSampling(const PictureArray& array, py::handle fill, const std::string& channelOrder,
+                      const std::string& interpolation) {
+  const ChannelOrder order = ReadChannelOrder(channelOrder);
+  return {ReadInterpolation(interpolation), AddsAlpha(array, fill), ReadFill(fill, array, order)};
+}
+
+void Paint(const StridedPicture& picture, const PaintJob& job, const Sampling& sampling) {
+  // Nearest blocks of the picture's own channels keep their vector paths.
+  if (sampling.rule == Interpolation::Nearest && !sampling.addAlpha) {
+    PaintStridedBlock(picture, job.place, sampling.fill.data(), 0, 2 * job.place.N, job.out);
+  } else {
+    PaintStridedSmooth(picture, job.place, sampling.rule, sampling.addAlpha, sampling.fill.data(),
+                       0, 2 * job.place.N, job.out);
+  }
 }
 
 }  // namespace
@@ -70,12 +90,11 @@ unsigned ThreadCount(std::optional<int> threads) {
 }
 
 py::array Straighten(py::handle picture, py::handle edge, py::handle fill,
-                     const std::string& channelOrder) {
-  const ChannelOrder order = ReadChannelOrder(channelOrder);
+                     const std::string& channelOrder, const std::string& interpolation) {
   const PictureArray array = ReadPictureArray(picture);
-  const FillSamples samples = ReadFill(fill, array, order);
+  const Sampling samples = ReadSampling(array, fill, channelOrder, interpolation);
   const BlockPlace place = PlaceOnPicture(EdgePresses(edge), array.strided);
-  py::array block = NewBlock(array, 2 * place.N + 1);
+  py::array block = NewBlock(array, 2 * place.N + 1, samples.addAlpha);
   const PaintJob job{place, block.mutable_data()};
   {
     py::gil_scoped_release release;
@@ -85,10 +104,10 @@ py::array Straighten(py::handle picture, py::handle edge, py::handle fill,
 }
 
 py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill,
-                        std::optional<int> threads, const std::string& channelOrder) {
-  const ChannelOrder order = ReadChannelOrder(channelOrder);
+                        std::optional<int> threads, const std::string& channelOrder,
+                        const std::string& interpolation) {
   const PictureArray array = ReadPictureArray(picture);
-  const FillSamples samples = ReadFill(fill, array, order);
+  const Sampling samples = ReadSampling(array, fill, channelOrder, interpolation);
   const unsigned workers = ThreadCount(threads);
   const std::vector<Presses> rows = EdgeRows(edges);
   // Every edge is judged and every block made before any is painted, so a
@@ -98,7 +117,7 @@ py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill,
   for (std::size_t k = 0; k < rows.size(); ++k) {
     jobs[k].place =
         Naming("edge " + std::to_string(k), [&] { return PlaceOnPicture(rows[k], array.strided); });
-    py::array block = NewBlock(array, 2 * jobs[k].place.N + 1);
+    py::array block = NewBlock(array, 2 * jobs[k].place.N + 1, samples.addAlpha);
     jobs[k].out = block.mutable_data();
     blocks[k] = std::move(block);
   }

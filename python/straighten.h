@@ -7,11 +7,11 @@
 #include <pybind11/numpy.h>
 
 pybind11::array Straighten(pybind11::handle picture, pybind11::handle edge, pybind11::handle fill,
-                           const std::string& channelOrder);
+                           const std::string& channelOrder, const std::string& interpolation);
 
 pybind11::list StraightenMany(pybind11::handle picture, pybind11::handle edges,
                               pybind11::handle fill, std::optional<int> threads,
-                              const std::string& channelOrder);
+                              const std::string& channelOrder, const std::string& interpolation);
 
 // The threads asked for: None is one per processor; at least one.
 unsigned ThreadCount(std::optional<int> threads);

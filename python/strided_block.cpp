@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "geometry/block/inside_run.h"
 #include "rgb8_span.h"
+#include "strided_tiles.h"
 
 namespace {
 
@@ -14,13 +14,9 @@ namespace {
 // arithmetic the compiler turns into vector code, the copying follows. A
 // tile is kTileRows rows of one stretch.
 constexpr int kStretch = 64;
-constexpr int kTileRows = 32;
 // The vector routines paint runs of any length: their tiles are as wide as
 // the painter's.
 constexpr int kVectorTileColumns = 256;
-// As in the painter: rows this short are cheaper to place sample by sample
-// than to search for their inside run.
-constexpr int kShortRow = 256;
 
 // The picture column and row of samples j = jFirst .. jFirst + count - 1 of
 // block row i, by the sample formula itself; row -1 where it is off the
@@ -86,54 +82,6 @@ bool FillRgb8SpanJob(const StridedPicture& p, const BlockPlace& b, const std::ui
   return true;
 }
 
-// The tiles of block rows firstRow .. lastRow, `tileColumns` wide: the
-// samples outside each row's inside run are filled here, and paintRun(i, a,
-// z, out) paints columns a .. z of the run of block row i into out.
-template <typename Sample, int Channels, typename PaintRun>
-void PaintTiles(const StridedPicture& p, const BlockPlace& b, const Sample* fill, int firstRow,
-                int lastRow, Sample* block, int tileColumns, PaintRun paintRun) {
-  const std::ptrdiff_t rowSamples = static_cast<std::ptrdiff_t>(2 * b.N + 1) * Channels;
-  const auto fillSpan = [&](Sample* out, int count) {
-    for (int k = 0; k < count; ++k) {
-      for (int c = 0; c < Channels; ++c) *out++ = fill[c];
-    }
-  };
-  // As the painter does, in tiles some rows high and some columns wide, so
-  // that the lines a turned row reads are still cached for the rows after it.
-  for (int top = firstRow; top <= lastRow; top += kTileRows) {
-    const int tileRows = std::min(lastRow - top + 1, kTileRows);
-    // Each row's inside run as columns first[k] .. last[k]: outside it every
-    // sample is off the picture; in it each is tested by the formula itself.
-    int first[kTileRows], last[kTileRows];
-    int from = 2 * b.N + 1, to = -1;
-    for (int k = 0; k < tileRows; ++k) {
-      const ColumnRun run = 2 * b.N < kShortRow ? ColumnRun{-b.N, b.N}
-                                                : InsideRun(b.turn, b.centreX, b.centreY, p.width,
-                                                            p.height, b.N - (top + k), -b.N, b.N);
-      first[k] = run.first + b.N;
-      last[k] = run.last + b.N;
-      Sample* const out = block + (top + k - firstRow) * rowSamples;
-      if (first[k] > last[k]) {
-        fillSpan(out, 2 * b.N + 1);
-        continue;
-      }
-      fillSpan(out, first[k]);
-      fillSpan(out + (last[k] + 1) * Channels, 2 * b.N - last[k]);
-      from = std::min(from, first[k]);
-      to = std::max(to, last[k]);
-    }
-    for (int left = from; left <= to; left += tileColumns) {
-      const int right = std::min(to, left + tileColumns - 1);
-      for (int k = 0; k < tileRows; ++k) {
-        const int a = std::max(first[k], left), z = std::min(last[k], right);
-        if (a <= z) {
-          paintRun(b.N - (top + k), a, z, block + (top + k - firstRow) * rowSamples + a * Channels);
-        }
-      }
-    }
-  }
-}
-
 template <typename Sample, int Channels>
 void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillBytes, int firstRow,
                int lastRow, void* outBytes) {
@@ -163,8 +111,8 @@ void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillByt
       }
     }
   };
-  PaintTiles<Sample, Channels>(p, b, fill, firstRow, lastRow, static_cast<Sample*>(outBytes),
-                               kStretch, paintRun);
+  strided::PaintTiles<Sample, Channels>(p, b, fill, firstRow, lastRow,
+                                        static_cast<Sample*>(outBytes), kStretch, paintRun);
 }
 
 template <typename Sample>
@@ -239,9 +187,9 @@ void PaintStridedBlock(const StridedPicture& picture, const BlockPlace& place, c
     const auto paintRun = [&](int i, int a, int z, std::uint8_t* to) {
       span(job, i, a - place.N, z - place.N, to);
     };
-    return PaintTiles<std::uint8_t, 3>(picture, place, static_cast<const std::uint8_t*>(fill),
-                                       firstRow, lastRow, static_cast<std::uint8_t*>(out),
-                                       kVectorTileColumns, paintRun);
+    return strided::PaintTiles<std::uint8_t, 3>(
+        picture, place, static_cast<const std::uint8_t*>(fill), firstRow, lastRow,
+        static_cast<std::uint8_t*>(out), kVectorTileColumns, paintRun);
   }
   switch (picture.sampleBytes) {
     case 1: return PaintChannels<std::uint8_t>(picture, place, fill, firstRow, lastRow, out);

@@ -6,12 +6,14 @@
 
 #include "block_info.h"
 #include "faults.h"
+#include "geometry/block_sampling.h"
 #include "geometry/rotated_block.h"
 #include "imaging/block_batch.h"
 #include "imaging/block_format.h"
 #include "imaging/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/region_picture.h"
+#include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
 #include "straighten.h"
@@ -65,9 +67,18 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
                       std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
-                      int page, const std::string& orientation) {
+                      int page, const std::string& orientation, const std::string& interpolation,
+                      const std::string& fill) {
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
+  BlockSampling sampling{ReadInterpolation(interpolation), {}};
+  if (const std::optional<OutsideFill> outside = OutsideFillNamed(fill)) {
+    sampling.fill = *outside;
+  } else {
+    throw ValueFault{
+        "fill takes a colour as \"#RRGGBB\" or \"RRGGBB\", or \"transparent\", not \"" + fill +
+        "\""};
+  }
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
@@ -79,6 +90,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     if (!BlockFormatOf(names[k], jobs[k].format)) {
       throw ValueFault{"output " + std::to_string(k) + ": " + names[k] + ": the name must end in " +
                        BlockEndingsInWords()};
+    }
+    if (sampling.fill.transparent && jobs[k].format != BlockFormat::Png) {
+      throw ValueFault{"output " + std::to_string(k) + ": " + names[k] +
+                       ": a transparent fill needs PNG output, the one format with alpha"};
     }
   }
   const PictureLimits limits = SourceLimits(maxMegapixels);
@@ -92,7 +107,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
     // Held as words and as encoded rows while written, as the tool counts them.
-    if (BlockWithinLimit(r.side)) batch[k] = BatchBlockOf(W, H, r, DegToRad(), r.side * r.side);
+    if (BlockWithinLimit(r.side)) {
+      batch[k] =
+          BatchBlockOf(W, H, r, DegToRad(), r.side * r.side, TapReach(sampling.interpolation));
+    }
   }
 
   Naming(s.name, [&] {
@@ -107,7 +125,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
         }
         BatchBlockOutcome outcome = MakeBatchBlock(
             p.view, jobs[k].placed.rotation, DegToRad(), true, jobs[k].output, jobs[k].format,
-            {.jpegQuality = quality, .iccProfile = stored->IccProfile()});
+            {.jpegQuality = quality, .iccProfile = stored->IccProfile()}, sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -121,6 +139,9 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     py::dict result;
     result["output"] = jobs[k].output;
+    // In the order of the tool's --info line.
+    result["interpolation"] = std::string(InterpolationName(sampling.interpolation));
+    result["fill"] = OutsideFillName(sampling.fill);
     for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
       result[key] = value;
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;

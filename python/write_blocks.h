@@ -12,4 +12,5 @@
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
                             pybind11::handle outputs, std::optional<int> threads, int quality,
                             std::optional<double> maxMegapixels, int page,
-                            const std::string& orientation);
+                            const std::string& orientation, const std::string& interpolation,
+                            const std::string& fill);

@@ -87,7 +87,8 @@ class Batch {
       // Held as words and as encoded rows only when written.
       const bool writes = !job.output.empty() && BlockWithinLimit(job.rotation.side);
       blocks.push_back(BatchBlockOf(reader.Width(), reader.Height(), job.rotation, degToRad_,
-                                    writes ? job.rotation.side * job.rotation.side : 0));
+                                    writes ? job.rotation.side * job.rotation.side : 0,
+                                    TapReach(options_.sampling.interpolation)));
     }
     try {
       RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
@@ -109,8 +110,9 @@ class Batch {
       job.error = PictureName(options_.picture) + ": " + picture.failure;
       return;
     }
-    BatchBlockOutcome outcome = MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info,
-                                               job.output, options_.format, fileOptions_);
+    BatchBlockOutcome outcome =
+        MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info, job.output,
+                       options_.format, fileOptions_, options_.sampling);
     job.inside = outcome.inside;
     job.error = std::move(outcome.error);
   }
@@ -131,7 +133,7 @@ class Batch {
       const Job& job = jobs_[printed_];
       std::string line = "{\"line\": " + std::to_string(job.edge.line);
       if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      line += ", " + pictureMembers_;
+      line += ", " + SamplingMembers(options_.sampling) + ", " + pictureMembers_;
       line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
       if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
       std::printf("%s}\n", line.c_str());
@@ -199,7 +201,8 @@ int RunBatch(const RotateOptions& options) {
   try {
     std::vector<BatchBlock> reads;
     for (const Job& job : jobs)
-      reads.push_back(BatchBlockOf(W, H, job.rotation, factors.degToRad, 0));
+      reads.push_back(BatchBlockOf(W, H, job.rotation, factors.degToRad, 0,
+                                   TapReach(options.sampling.interpolation)));
     picture.emplace(W, H, BatchRect(reader, reads));
   } catch (const Exception& e) {
     throw Failure{PictureName(options.picture), e.Message()};

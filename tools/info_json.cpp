@@ -29,6 +29,12 @@ std::string PictureMembers(int orientation, int width, int height, int page) {
          ", \"height\": " + std::to_string(height) + "}, \"page\": " + std::to_string(page);
 }
 
+std::string SamplingMembers(const BlockSampling& sampling) {
+  return "\"interpolation\": " +
+         JsonString(std::string(InterpolationName(sampling.interpolation))) +
+         ", \"fill\": " + JsonString(OutsideFillName(sampling.fill));
+}
+
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
   for (unsigned char c : text) {

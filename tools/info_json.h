@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "geometry/block_sampling.h"
 #include "geometry/float_point.h"
 #include "geometry/rotation.h"
 
@@ -17,6 +18,8 @@ std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
 // shown size, in which the presses count) and "page" (a TIFF's page, 0 for
 // other pictures).
 std::string PictureMembers(int orientation, int width, int height, int page);
+// The sampling members: "interpolation" and "fill", without braces.
+std::string SamplingMembers(const BlockSampling& sampling);
 
 // A JSON string, quoted, with what JSON requires escaped.
 std::string JsonString(const std::string& text);

@@ -59,7 +59,8 @@ the row counted from the top. They are the first and the second end of the
 picked edge; the square lies to the left of the way from the first to the
 second. The straightened block is (2N + 1) x (2N + 1) pixels, N being the edge
 length truncated, with the edge running horizontally a quarter of the block's
-height from its top. Samples that fall off the picture are pure red. Equal
+height from its top. Samples that fall off the picture are pure red unless
+--fill says otherwise. Equal
 points report "atan2: DOMAIN error" and give a 1 x 1 red block. Put "--"
 before the presses, or not: a negative press is never taken for an option.
 
@@ -75,6 +76,16 @@ before the presses, or not: a negative press is never taken for an option.
 
 constexpr char kAfterFormat[] =
     R"(  --quality Q      the JPEG quality, 1 to 100 (default 90)
+  --interpolation RULE
+                   how a sample takes its colour: nearest (the default, the
+                   window's: the pixel the sample falls in), bilinear (2 x 2
+                   pixels) or bicubic (4 x 4, Keys' kernel with a = -0.5);
+                   beyond the picture's edge its border pixels repeat
+  --fill COLOUR    what samples off the picture show: #RRGGBB or RRGGBB in
+                   hex (the '#' may be left out, since the shell takes an
+                   unquoted one for a comment; default FF0000, red), or
+                   transparent: the block gets an alpha channel, opaque
+                   inside and 0 outside (PNG output only)
   --edges EDGES    many edges from one picture: EDGES is a file ("-" for
                    standard input) of lines "X1 Y1 X2 Y2"; blank lines and
                    what follows a '#' are skipped
@@ -82,8 +93,9 @@ constexpr char kAfterFormat[] =
                    %d or %0Nd (padded with zeros to N digits); %% is a '%'
   --start K        with --edges: the first edge's number (default 0)
   --info           prints one JSON object: both points, the centre, N, the
-                   angle in degrees (value and bit pattern of the single) and
-                   how many samples fall on the picture; with --edges, one
+                   angle in degrees (value and bit pattern of the single),
+                   how many samples fall on the picture, "interpolation" and
+                   "fill" (as #RRGGBB or "transparent"); with --edges, one
                    object per line in the list's order, with "line" (the edge
                    list's line), "output" and, if the edge failed, "error";
                    each object also has "orientation" (the orientation
@@ -192,9 +204,10 @@ std::string RotateOutputChoices() {
 std::string RotateUsage() {
   return "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o " + RotateOutputChoices() +
          " [--quality Q]\n"
-         "                      [--info] [--direction] [--ignore-orientation]\n"
+         "                      [--interpolation RULE] [--fill COLOUR] [--info] [--direction]\n"
+         "                      [--ignore-orientation]\n"
          "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
-         "                      [--ignore-orientation]";
+         "                      [--interpolation RULE] [--fill COLOUR] [--ignore-orientation]";
 }
 
 std::string RotateHelp() {

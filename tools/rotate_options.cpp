@@ -75,6 +75,18 @@ std::int64_t ParseMegapixels(const std::string& text) {
   return pixels;
 }
 
+Interpolation ParseInterpolation(const std::string& name) {
+  if (const std::optional<Interpolation> rule = InterpolationNamed(name)) return *rule;
+  throw UsageError{"--interpolation takes " + InterpolationChoices() + ", not '" + ShownName(name) +
+                   "'"};
+}
+
+OutsideFill ParseFill(const std::string& text) {
+  if (const std::optional<OutsideFill> fill = OutsideFillNamed(text)) return *fill;
+  throw UsageError{"--fill takes a colour as #RRGGBB or RRGGBB, or transparent, not '" +
+                   ShownName(text) + "'"};
+}
+
 // Each option and what it does to the options: a flag is given an empty
 // value, which it ignores.
 struct OptionRule {
@@ -102,6 +114,12 @@ constexpr OptionRule kOptions[] = {
     {"page", 0, true, [](RotateOptions& o, const std::string& v) { o.page = ParsePage(v); }},
     {"ignore-orientation", 0, false,
      [](RotateOptions& o, const std::string&) { o.ignoreOrientation = true; }},
+    {"interpolation", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.sampling.interpolation = ParseInterpolation(v);
+     }},
+    {"fill", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.sampling.fill = ParseFill(v); }},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -134,6 +152,11 @@ UsageError NoFormatIn(const std::string& output) {
 void CheckQuality(const RotateOptions& options) {
   if (options.quality && (!options.output || options.format != BlockFormat::Jpeg)) {
     throw UsageError{"--quality is for JPEG output (-o OUT.jpg)"};
+  }
+  if (options.sampling.fill.transparent && options.output && options.format != BlockFormat::Png) {
+    throw UsageError{
+        "--fill transparent needs PNG output, the one format here with an alpha "
+        "channel"};
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/block_sampling.h"
 #include "imaging/block_file.h"
 #include "imaging/output_pattern.h"
 #include "imaging/picture_file.h"
@@ -27,6 +28,7 @@ struct RotateOptions {
   bool direction = false;
   bool quiet = false;
   PictureLimits limits;            // --max-megapixels sets maxPixels
+  BlockSampling sampling;          // --interpolation and --fill
   bool ignoreOrientation = false;  // the stored pixel grid, whatever the Exif tag says
 };
 

@@ -1,6 +1,6 @@
 # bash completion for swivlet-rotate: its options, picture files after
 # --picture, edge lists and outputs after --edges and -o, the formats after
-# --format, nothing after --start, --quality, --max-megapixels and --page. Installed where bash-completion looks for it by the command's name;
+# --format and --interpolation, nothing after --start, --quality, --max-megapixels, --page and --fill. Installed where bash-completion looks for it by the command's name;
 # works without bash-completion too (source it).
 
 _swivlet_rotate() {
@@ -8,7 +8,7 @@ _swivlet_rotate() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=""
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options="--picture --output -o --format --quality --edges --start --page --info --direction --ignore-orientation --quiet -q --max-megapixels --version --help -h"
+    local options="--picture --output -o --format --quality --interpolation --fill --edges --start --page --info --direction --ignore-orientation --quiet -q --max-megapixels --version --help -h"
 
     # --name=VALUE: complete the value as if it were a word of its own. Bash
     # splits such a word at the '=' (COMP_WORDBREAKS), or leaves it whole.
@@ -43,7 +43,10 @@ _swivlet_rotate() {
         --format)
             COMPREPLY=($(compgen -W $'png\nppm\njpeg' -- "$cur"))
             return ;;
-        --start|--quality|--max-megapixels|--page)
+        --interpolation)
+            COMPREPLY=($(compgen -W $'nearest\nbilinear\nbicubic' -- "$cur"))
+            return ;;
+        --start|--quality|--max-megapixels|--page|--fill)
             COMPREPLY=()
             return ;;
     esac

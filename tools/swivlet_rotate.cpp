@@ -93,7 +93,8 @@ int RunSingle(const RotateOptions& options) {
 
   if (options.output) {
     const PictureRect rect =
-        BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
+        BlockReadRect(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad,
+                      TapReach(options.sampling.interpolation));
     const std::unique_ptr<RegionPicture> region = ReadSourceRegion(reader, options.picture, rect);
     times.Stage("decode");
     progress.Stage("straightening and writing");
@@ -101,7 +102,8 @@ int RunSingle(const RotateOptions& options) {
       // Bands painted and encoded on every processor.
       WriteBlockOutput(region->View(), r, factors.degToRad, *options.output, options.format,
                        {.jpegQuality = options.quality.value_or(kDefaultJpegQuality),
-                        .iccProfile = stored->IccProfile()});
+                        .iccProfile = stored->IccProfile()},
+                       options.sampling);
     } catch (const Exception& e) {
       throw Failure{OutputName(*options.output), e.Message()};
     } catch (const std::system_error& e) {  // no thread could be started
@@ -112,7 +114,8 @@ int RunSingle(const RotateOptions& options) {
   if (options.info) {
     const std::int64_t inside =
         CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
-    std::printf("{%s, %s}\n", PictureMembers(reader.Orientation(), W, H, options.page).c_str(),
+    std::printf("{%s, %s, %s}\n", SamplingMembers(options.sampling).c_str(),
+                PictureMembers(reader.Orientation(), W, H, options.page).c_str(),
                 InfoMembers(first, second, r, inside).c_str());
   }
   return 0;

@@ -32,13 +32,21 @@ bool VectorsCanIndex(const BlockJob& job) {
 
 bool BlockPathAvailable(BlockPath path) { return Has(path); }
 
-RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
+namespace {
+
+// The path itself, Automatic resolved and one the processor lacks dropped.
+BlockPath Resolved(BlockPath path) {
   if (!Has(path)) path = BlockPath::Automatic;
   if (path == BlockPath::Automatic) {
     path = Has(BlockPath::Avx512) ? BlockPath::Avx512
            : Has(BlockPath::Avx2) ? BlockPath::Avx2
                                   : BlockPath::Scalar;
   }
+  return path;
+}
+
+RowRoutines NearestRoutines(BlockPath path, const BlockJob& job) {
+  path = Resolved(path);
   if (!VectorsCanIndex(job)) return {PaintSpanScalar, FillSpanScalar, FinishScalar};
   switch (path) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -47,4 +55,24 @@ RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
 #endif
     default: return {PaintSpanScalar, FillSpanScalar, FinishScalar};
   }
+}
+
+}  // namespace
+
+RowRoutines ChooseRowRoutines(BlockPath path, const BlockJob& job) {
+  RowRoutines routines = NearestRoutines(path, job);
+  // The smooth rules keep the path's filling and finishing, which do not
+  // depend on the rule.
+  if (job.interpolation == Interpolation::Nearest) return routines;
+  routines.paint = PaintSpanSmooth;
+#if defined(__x86_64__) || defined(__i386__)
+  if (VectorsCanIndex(job)) {
+    switch (Resolved(path)) {
+      case BlockPath::Avx512: routines.paint = PaintSpanSmoothAvx512; break;
+      case BlockPath::Avx2: routines.paint = PaintSpanSmoothAvx2; break;
+      default: break;
+    }
+  }
+#endif
+  return routines;
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry/interpolation.h"
+
 struct BlockJob {
   const std::uint32_t* pixels = nullptr;  // the picture, 0x00BBGGRR in the low bits
   std::ptrdiff_t stride = 0;              // in pixels
@@ -18,7 +20,9 @@ struct BlockJob {
   float centreX = 0.0f;
   float centreY = 0.0f;
   int N = 0;
-  std::uint32_t fixedBits = 0;  // set on every written pixel
+  std::uint32_t fixedBits = 0;  // set on every inside sample's word
+  std::uint32_t outside = 0;    // the whole word of every outside sample
+  Interpolation interpolation = Interpolation::Nearest;
 
   // Hints that change no pixel. Roughly the picture offset from a sample to
   // the same sample some rows further down the block: its cache line is read
@@ -29,7 +33,7 @@ struct BlockJob {
 };
 
 // Paints the samples j = jFirst .. jLast (both included, jFirst <= jLast) of
-// block row i into out[0 .. jLast - jFirst], outside samples as OutsideColour.
+// block row i into out[0 .. jLast - jFirst], outside samples as job.outside.
 using SpanPainter = void (*)(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 // Sets out[0 .. count - 1] to colour.
 using SpanFiller = void (*)(const BlockJob& job, std::uint32_t* out, int count,
@@ -45,11 +49,15 @@ struct RowRoutines {
 };
 
 void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
+// The smooth rules (job.interpolation), one sample at a time.
+void PaintSpanSmooth(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void FillSpanScalar(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
 void FinishScalar(const BlockJob& job);
 // Need a picture with W, H <= 2^24 and every pixel index below 2^31, and a
 // processor with AVX2, respectively AVX-512F.
 void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
+void PaintSpanSmoothAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
+void PaintSpanSmoothAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void FillSpanAvx512(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
 void FinishAvx512(const BlockJob& job);

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "block_painter.h"
-#include "geometry/colour.h"
 #include "inside_run.h"
 
 namespace {
@@ -24,7 +23,7 @@ constexpr int kShortRow = 256;
 
 void PaintBlockRows(const BlockJob& job, RowRoutines routines, int firstRow, int lastRow,
                     int lastColumn, std::uint32_t* pixels, std::ptrdiff_t stride) {
-  const std::uint32_t red = OutsideColour | job.fixedBits;
+  const std::uint32_t red = job.outside;
   const BlockTurn turn{job.c, job.s};
   for (int top = firstRow; top <= lastRow; top += kTileRows) {
     const int rows = std::min(lastRow - top + 1, kTileRows);

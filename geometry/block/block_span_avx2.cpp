@@ -24,7 +24,7 @@ inline void ReadAhead(const BlockJob& job, __m256i index) {
 void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out) {
   const RowVectors8 row = RowVectorsAvx2(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const __m256i stride = _mm256_set1_epi32(static_cast<int>(job.stride));
-  const __m256i outside = _mm256_set1_epi32(static_cast<int>(OutsideColour));
+  const __m256i outside = _mm256_set1_epi32(static_cast<int>(job.outside));
   const __m256i colourBits = _mm256_set1_epi32(static_cast<int>(kColourBits));
   const __m256i fixedBits = _mm256_set1_epi32(static_cast<int>(job.fixedBits));
   const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
@@ -44,7 +44,9 @@ void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint3
     if (job.readAhead != 0) ReadAhead(job, index);
     __m256i colour = _mm256_mask_i32gather_epi32(outside, reinterpret_cast<const int*>(job.pixels),
                                                  index, _mm256_castps_si256(inside), 4);
-    colour = _mm256_or_si256(_mm256_and_si256(colour, colourBits), fixedBits);
+    colour = _mm256_blendv_epi8(outside,
+                                _mm256_or_si256(_mm256_and_si256(colour, colourBits), fixedBits),
+                                _mm256_castps_si256(inside));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), colour);
 
     jLow = _mm256_add_pd(jLow, eight);

@@ -47,7 +47,7 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
   const RowVectors16 row =
       RowVectorsAvx512(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const __m512i stride = _mm512_set1_epi32(static_cast<int>(job.stride));
-  const __m512i outside = _mm512_set1_epi32(static_cast<int>(OutsideColour));
+  const __m512i outside = _mm512_set1_epi32(static_cast<int>(job.outside));
   const __m512i colourBits = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i fixedBits = _mm512_set1_epi32(static_cast<int>(job.fixedBits));
 
@@ -65,7 +65,8 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
                                            _mm512_cvttps_epi32(sx));
     if (job.readAhead != 0) ReadAhead(job, index);
     __m512i colour = _mm512_mask_i32gather_epi32(outside, inside, index, job.pixels, 4);
-    colour = _mm512_or_si512(_mm512_and_si512(colour, colourBits), fixedBits);
+    colour = _mm512_mask_mov_epi32(
+        outside, inside, _mm512_or_si512(_mm512_and_si512(colour, colourBits), fixedBits));
     Store(job, out + k, lanes, colour);
   }
 }

@@ -10,13 +10,14 @@ void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uin
   const BlockTurn turn{job.c, job.s};
   for (int j = jFirst; j <= jLast; ++j) {
     const SamplePosition p = SampleAt(i, j, turn, job.centreX, job.centreY, job.W, job.H);
-    Colour colour = OutsideColour;
+    std::uint32_t word = job.outside;
     if (p.inside) {
-      colour = job.pixels[static_cast<std::ptrdiff_t>(p.sy) * job.stride +
-                          static_cast<std::ptrdiff_t>(p.sx)] &
-               kColourBits;
+      word = (job.pixels[static_cast<std::ptrdiff_t>(p.sy) * job.stride +
+                         static_cast<std::ptrdiff_t>(p.sx)] &
+              kColourBits) |
+             job.fixedBits;
     }
-    *out++ = colour | job.fixedBits;
+    *out++ = word;
   }
 }
 

@@ -3,12 +3,16 @@
 The same arithmetic as the swivlet-rotate command-line tool, over numpy
 arrays and picture files. Every heavy call releases the GIL.
 
-    straighten(picture, edge, *, fill=None, channel_order="rgb") -> numpy.ndarray
-    straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb") -> list
+    straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest")
+        -> numpy.ndarray
+    straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb",
+                    interpolation="nearest") -> list
     read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
-                max_megapixels=None, page=0, orientation="apply", return_profile=False) -> list
+                max_megapixels=None, page=0, orientation="apply", return_profile=False,
+                interpolation="nearest") -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=90,
-                 max_megapixels=None, page=0, orientation="apply") -> WrittenBlocks
+                 max_megapixels=None, page=0, orientation="apply", interpolation="nearest",
+                 fill="FF0000") -> WrittenBlocks
     block_info(width, height, edge, *, page=0) -> dict
     save(block, path, *, quality=90, threads=None)
 
@@ -38,9 +42,9 @@ class WrittenBlocks(list):
 
 
 def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0,
-                 orientation="apply"):
+                 orientation="apply", interpolation="nearest", fill="FF0000"):
     """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
-    page=0, orientation="apply") -> WrittenBlocks
+    page=0, orientation="apply", interpolation="nearest", fill="FF0000") -> WrittenBlocks
 
 Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -59,10 +63,15 @@ max_megapixels: the limit on the pixels decoded, as swivlet-rotate
 page: a TIFF's page, counted from 0; other pictures have page 0 only.
 orientation: "apply" (the picture as viewers show it, its Exif orientation
   applied) or "ignore" (the stored pixel grid, as --ignore-orientation).
+interpolation: "nearest", "bilinear" or "bicubic", as swivlet-rotate
+  --interpolation takes it.
+fill: what samples off the picture show, as swivlet-rotate --fill takes it:
+  "#RRGGBB" or "RRGGBB", or "transparent" (PNG outputs only, with alpha).
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
-("first", "second", "centre", "N", "angle", "inside", "page"), plus "error" with the
+("interpolation", "fill", "page", "first", "second", "centre", "N", "angle",
+"inside"), plus "error" with the
 tool's one-line message for an edge that failed (a block over the limit, whose
 "inside" is None, or a file that could not be written); the other edges are
 still done. A file that cannot be opened raises OSError; a picture that is not
@@ -70,4 +79,5 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
                                         max_megapixels=max_megapixels, page=page,
-                                        orientation=orientation))
+                                        orientation=orientation, interpolation=interpolation,
+                                        fill=fill))

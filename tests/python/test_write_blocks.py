@@ -130,3 +130,34 @@ def _float32(value):
     if isinstance(value, (int, float)) and not isinstance(value, bool):
         return np.float32(value).tobytes()
     return value
+
+
+@pytest.mark.parametrize("extension,interpolation,fill", [("png", "bicubic", "transparent"),
+                                                          ("ppm", "bilinear", "#3366cc")])
+def test_sampling_and_fill_write_the_tools_files(picture_file, tmp_path, extension,
+                                                 interpolation, fill):
+    done = tool_batch(picture_file, tmp_path / "tool", extension,
+                      ["--interpolation", interpolation, "--fill", fill])
+    lines = [json.loads(line) for line in done.stdout.splitlines()]
+    ours = tmp_path / "ours"
+    ours.mkdir()
+    outputs = names(ours, extension)
+    with pytest.warns(RuntimeWarning, match="atan2: DOMAIN error"):
+        results = swivlet.write_blocks(picture_file, EDGES, outputs, threads=2,
+                                       interpolation=interpolation, fill=fill)
+    for k, (result, line) in enumerate(zip(results, lines)):
+        assert (result["interpolation"], result["fill"]) == (line["interpolation"], line["fill"])
+        if "error" not in result:
+            tool_file = tmp_path / "tool" / f"block{k}.{extension}"
+            assert outputs[k].read_bytes() == tool_file.read_bytes(), k
+
+
+@pytest.mark.parametrize("options,message", [
+    ({"fill": "transparent"}, "output 0: .*block0.jpg: a transparent fill needs PNG output"),
+    ({"fill": "#12345"}, 'fill takes a colour .*, not "#12345"'),
+    ({"interpolation": "area"}, 'interpolation must be .*, not "area"'),
+])
+def test_sampling_errors_are_found_before_any_work(picture_file, tmp_path, options, message):
+    with pytest.raises(ValueError, match=message):
+        swivlet.write_blocks(picture_file, [EDGES[0]], [tmp_path / "block0.jpg"], **options)
+    assert not any(tmp_path.iterdir())

@@ -141,6 +141,8 @@ const CompletionCase kCompletions[] = {
     {"PictureInOneWord", "swivlet-rotate --picture=b", "b.png\n"},
     {"AnyFileAfterEdges", "swivlet-rotate --edges e", "edges.txt\n"},
     {"Formats", "swivlet-rotate -o - --format ''", "jpeg\npng\nppm\n"},
+    {"Interpolations", "swivlet-rotate 1 2 3 4 --interpolation=b", "bicubic\nbilinear\n"},
+    {"NothingAfterFill", "swivlet-rotate 1 2 3 4 --fill ''", ""},
     {"NothingForANegativePress", "swivlet-rotate 1 -2", ""},
 };
 

@@ -77,30 +77,38 @@ TEST_F(TiffTool, BlocksAreThoseOfTheSamePixelsAsPng) {
   Save(dir_ / "p.png", Png());
   Save(dir_ / "tiled.tif", WriteTiff(Picture(true)));
   Save(dir_ / "strips.tif", WriteTiff(Picture(false)));
-  std::string list;
-  for (int k = 0; k < static_cast<int>(std::size(kEdges)); ++k) {
-    list += std::string(kEdges[k]) + "\n";
-    const CommandResult want = Run("--picture p.png -o want.png -- " + std::string(kEdges[k]));
-    ASSERT_EQ(want.status, 0) << want.err;
-    // Standard input through a pipe, which does not seek, is held whole.
-    for (const auto& [before, picture] :
-         {std::pair{"", "tiled.tif"}, std::pair{"", "strips.tif"},
-          std::pair{"cat tiled.tif | ", "-"}, std::pair{"cat strips.tif | ", "-"}}) {
-      const std::string tif = std::string(before) + picture;
-      const CommandResult got = RunCommand(std::string(before) + SWIVLET_ROTATE + " --picture " +
-                                               picture + " -o got.png -- " + kEdges[k],
-                                           dir_);
-      ASSERT_EQ(got.status, 0) << got.err;
-      EXPECT_EQ(Slurp(dir_ / "got.png"), Slurp(dir_ / "want.png")) << tif << " " << kEdges[k];
+  // The smooth rules' taps reach past the nearest pixel: a region read must
+  // hold them too.
+  for (const std::string rule : {"", " --interpolation bilinear", " --interpolation bicubic"}) {
+    std::string list;
+    for (int k = 0; k < static_cast<int>(std::size(kEdges)); ++k) {
+      list += std::string(kEdges[k]) + "\n";
+      const CommandResult want =
+          Run("--picture p.png -o want.png" + rule + " -- " + std::string(kEdges[k]));
+      ASSERT_EQ(want.status, 0) << want.err;
+      // Standard input through a pipe, which does not seek, is held whole.
+      for (const auto& [before, picture] :
+           {std::pair{"", "tiled.tif"}, std::pair{"", "strips.tif"},
+            std::pair{"cat tiled.tif | ", "-"}, std::pair{"cat strips.tif | ", "-"}}) {
+        const std::string tif = std::string(before) + picture;
+        const CommandResult got =
+            RunCommand(std::string(before) + SWIVLET_ROTATE + " --picture " + picture +
+                           " -o got.png" + rule + " -- " + kEdges[k],
+                       dir_);
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(Slurp(dir_ / "got.png"), Slurp(dir_ / "want.png"))
+            << tif << rule << " " << kEdges[k];
+      }
     }
-  }
-  std::ofstream(dir_ / "edges.txt") << list;
-  const CommandResult batch = Run("--picture tiled.tif --edges edges.txt -o 'b-%d.png'");
-  ASSERT_EQ(batch.status, 0) << batch.err;
-  for (int k = 0; k < static_cast<int>(std::size(kEdges)); ++k) {
-    ASSERT_EQ(Run("--picture p.png -o want.png -- " + std::string(kEdges[k])).status, 0);
-    EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".png")), Slurp(dir_ / "want.png"))
-        << "edge " << k;
+    std::ofstream(dir_ / "edges.txt") << list;
+    const CommandResult batch = Run("--picture tiled.tif --edges edges.txt -o 'b-%d.png'" + rule);
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    for (int k = 0; k < static_cast<int>(std::size(kEdges)); ++k) {
+      ASSERT_EQ(Run("--picture p.png -o want.png" + rule + " -- " + std::string(kEdges[k])).status,
+                0);
+      EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".png")), Slurp(dir_ / "want.png"))
+          << "edge " << k << rule;
+    }
   }
 }
 
@@ -138,8 +146,8 @@ TEST_F(TiffTool, PageIsChosenAndNamed) {
     const char* says;  // in stdout for status 0, else in stderr
   };
   const Row rows[] = {
-      {"--picture pages.tif --info -- 0 0 0 10", 0, "\"page\": 0, \"first\""},
-      {"--picture pages.tif --page 1 --info -- 0 0 0 10", 0, "\"page\": 1, \"first\""},
+      {"--picture pages.tif --info -- 0 0 0 10", 0, "\"page\": 0, \"first\": "},
+      {"--picture pages.tif --page 1 --info -- 0 0 0 10", 0, "\"page\": 1, \"first\": "},
       {"--picture pages.tif --page 2 --info -- 0 0 0 10", 1, "pages.tif: no page 2"},
       {"--page 1 --info -- 0 0 0 10", 1, "carried picture: no page 1: only TIFF has pages"},
       {"--picture pages.tif --page -1 --info -- 0 0 0 10", 2, "--page takes a whole number"},
