@@ -11,6 +11,7 @@
 #include "Swivlet0/picture_layout.h"
 #include "Swivlet0/rotate_command.h"
 #include "Swivlet0/selection.h"
+#include "Swivlet0/zoom_steps.h"
 #include "geometry/direction.h"
 #include "geometry/draw_triangle.h"
 #include "geometry/perpendicular_point.h"
@@ -20,6 +21,7 @@
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
+#include "platform/zoomed_drawing.h"
 
 TForm1* Form1 = nullptr;
 
@@ -60,6 +62,14 @@ TForm1::TForm1() {
   AddShortcut("Ctrl+C", [this](TObject* Sender) { CopyImageKey(Sender); });
   AddShortcut("Ctrl+Shift+C", [this](TObject* Sender) { CopyCommandKey(Sender); });
   AddShortcut("G", [this](TObject* Sender) { GuidesKey(Sender); });
+  AddShortcut("Ctrl+0", [this](TObject* Sender) { FitKey(Sender); });
+  AddShortcut("Ctrl+1", [this](TObject* Sender) { ActualSizeKey(Sender); });
+  for (const char* keys : {"Ctrl++", "Ctrl+="}) {
+    AddShortcut(keys, [this](TObject* Sender) { ZoomInKey(Sender); });
+  }
+  AddShortcut("Ctrl+-", [this](TObject* Sender) { ZoomOutKey(Sender); });
+  OnZoomWheel = [this](int steps, QPoint at) { FormZoomWheel(steps, at); };
+  OnClientResize = [this] { ClientResized(); };
 
   Loaded();
 }
@@ -101,21 +111,118 @@ void TForm1::OpenPicture(const std::string& path) {
   RefillClient();
 }
 
-void TForm1::LayOutForPicture() {
-  // The picture is shown one device pixel per picture pixel; the layout
-  // counts in units that the scale factor enlarges.
-  const auto inLayoutUnits = [this](int pixels) {
-    return static_cast<int>(std::ceil(pixels / Ratio()));
-  };
-  const PictureLayout layout = LayoutForPicture(inLayoutUnits(Image1->Picture.Width()),
-                                                inLayoutUnits(Image1->Picture.Height()));
-  for (TButton* button : {Button1, btnRotate}) {
+namespace {
+
+// The picture is shown one device pixel per picture pixel; the layout
+// counts in units that the scale factor enlarges.
+int InLayoutUnits(int pixels, double ratio) { return static_cast<int>(std::ceil(pixels / ratio)); }
+
+void MoveButtonsTo(int top, std::initializer_list<TButton*> buttons) {
+  for (TButton* button : buttons) {
     const QRect at = button->LayoutBounds();
-    button->SetBounds(at.left(), layout.buttonTop, at.width(), at.height());
+    button->SetBounds(at.left(), top, at.width(), at.height());
   }
+}
+
+}  // namespace
+
+PictureLayout TForm1::OneForOneLayout() const {
+  return LayoutForPicture(InLayoutUnits(Image1->Picture.Width(), Ratio()),
+                          InLayoutUnits(Image1->Picture.Height(), Ratio()));
+}
+
+bool TForm1::OneForOneFits() const {
+  const ClientExtent needed = OneForOneExtent(InLayoutUnits(Image1->Picture.Width(), Ratio()),
+                                              InLayoutUnits(Image1->Picture.Height(), Ratio()));
+  const QRect area = AvailableArea();
+  return area.isEmpty() || (needed.width <= area.width() - FrameSize().width() &&
+                            needed.height <= area.height() - FrameSize().height());
+}
+
+void TForm1::LayOutForPicture() {
   const QRect outer = OuterBounds();
+  if (!OneForOneFits()) {
+    // The window takes what the screen has, the whole picture fitted in it.
+    const QRect area = AvailableArea();
+    SetBoundsOnScreen(outer.left(), outer.top(), area.width(), area.height());
+    fitting_ = true;
+    ShowAtZoom(FittingZoom(), std::nullopt);
+    return;
+  }
+  fitting_ = false;
+  SetStatusText("");
+  ShowUnzoomed();
+  const PictureLayout layout = OneForOneLayout();
+  MoveButtonsTo(layout.buttonTop, {Button1, btnRotate});
   SetBoundsOnScreen(outer.left(), outer.top(), layout.outerWidth, layout.outerHeight);
   Relayout();
+}
+
+void TForm1::ShowAtZoom(double zoom, std::optional<QPoint> anchor) {
+  zoom_ = zoom;
+  const QSize view = ClientLayoutSize();
+  const int shownHeight = InLayoutUnits(ZoomedLength(Image1->Picture.Height(), zoom), Ratio());
+  const ZoomedLayout layout = LayoutForZoom(view.width(), view.height(), shownHeight);
+  MoveButtonsTo(layout.buttonTop, {Button1, btnRotate});
+  SetStatusText(zoom == 1.0 ? "" : ZoomStatusText(zoom));
+  ShowZoomed(Image1, zoom,
+             QRect(layout.areaLeft, layout.areaTop, layout.areaWidth, layout.areaHeight), anchor);
+}
+
+double TForm1::FittingZoom() const {
+  const QSize view = ClientLayoutSize();
+  const ZoomedLayout largest = LargestZoomArea(view.width(), view.height());
+  const auto device = [this](int layout) { return static_cast<int>(std::floor(layout * Ratio())); };
+  return FitZoom(Image1->Picture.Width(), Image1->Picture.Height(), device(largest.areaWidth),
+                 device(largest.areaHeight));
+}
+
+QPoint TForm1::ZoomAnchor() const {
+  if (Zoomed()) return ZoomArea().center();
+  const QRect client(QPoint(0, 0), ClientLayoutSize() * Ratio());
+  return (ImageRect(*Image1) & client).center();
+}
+
+void TForm1::ClientResized() {
+  if (!Zoomed()) return;
+  if (fitting_) {
+    ShowAtZoom(FittingZoom(), std::nullopt);
+  } else {
+    // The picture point at the area's corner stays there.
+    ShowAtZoom(zoom_, ZoomArea().topLeft());
+  }
+}
+
+void TForm1::FitKey(TObject*) {
+  fitting_ = true;
+  ShowAtZoom(FittingZoom(), std::nullopt);
+}
+
+void TForm1::ActualSizeKey(TObject*) {
+  fitting_ = false;
+  if (OneForOneFits()) {
+    LayOutForPicture();
+    RefillClient();
+  } else {
+    ShowAtZoom(1.0, ZoomAnchor());
+  }
+}
+
+void TForm1::ZoomInKey(TObject*) {
+  fitting_ = false;
+  ShowAtZoom(ZoomStepIn(CurrentZoom()), ZoomAnchor());
+}
+
+void TForm1::ZoomOutKey(TObject*) {
+  fitting_ = false;
+  ShowAtZoom(ZoomStepOut(CurrentZoom()), ZoomAnchor());
+}
+
+void TForm1::FormZoomWheel(int steps, QPoint at) {
+  double zoom = CurrentZoom();
+  for (int k = 0; k < std::abs(steps); ++k) zoom = steps > 0 ? ZoomStepIn(zoom) : ZoomStepOut(zoom);
+  fitting_ = false;
+  ShowAtZoom(zoom, at);
 }
 
 void TForm1::SetGuidesOn(bool on) {

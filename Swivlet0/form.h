@@ -6,13 +6,16 @@
 // Beside them: opening a picture file (at start, by dropping it on the window
 // or with Ctrl+O), the last "rotate" block kept for Ctrl+S (save), Ctrl+C
 // (copy the image) and Ctrl+Shift+C (copy the swivlet-rotate command line),
-// and guides toggled with G.
+// and guides toggled with G. A picture too big for the screen at one pixel
+// for one opens fitted; Ctrl+0 fits any picture, Ctrl+1 shows it one for one,
+// Ctrl+Plus, Ctrl+Minus and Ctrl+wheel step through the zoom levels.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Swivlet0/kept_block.h"
+#include "Swivlet0/picture_layout.h"
 #include "platform/form.h"
 
 class TForm1 : public TForm {
@@ -42,9 +45,26 @@ class TForm1 : public TForm {
   void CopyImageKey(TObject* Sender);
   void CopyCommandKey(TObject* Sender);
   void GuidesKey(TObject* Sender);
+  void FitKey(TObject* Sender);
+  void ActualSizeKey(TObject* Sender);
+  void ZoomInKey(TObject* Sender);
+  void ZoomOutKey(TObject* Sender);
+  void FormZoomWheel(int steps, QPoint at);
 
  private:
   void LayOutForPicture();
+  // Whether the stored layout, grown for the picture one for one, fits the
+  // available area of the window's screen.
+  bool OneForOneFits() const;
+  PictureLayout OneForOneLayout() const;
+  // Zoomed: the picture at `zoom` in the largest area the client gives,
+  // the buttons below it, the zoom on the status line.
+  void ShowAtZoom(double zoom, std::optional<QPoint> anchor);
+  double FittingZoom() const;
+  double CurrentZoom() const { return Zoomed() ? zoom_ : 1.0; }
+  // Where key zooms keep the picture still: the middle of what shows of it.
+  QPoint ZoomAnchor() const;
+  void ClientResized();
   void ShowGuides();
   void HideGuides();
   // The message for save and copy when there is no block to give, shown;
@@ -54,6 +74,8 @@ class TForm1 : public TForm {
   std::optional<std::string> pictureFile_;
   std::optional<KeptBlock> kept_;
   bool guidesOn_ = false;
+  double zoom_ = 1.0;     // while Zoomed()
+  bool fitting_ = false;  // the zoom follows the client area's size
   bool pointSet_[2] = {false, false};
 };
 
