@@ -3,8 +3,7 @@
 #pragma once
 #include <string>
 
-inline constexpr double kZoomSteps[] = {0.125, 0.25, 0.33, 0.5, 0.67, 1.0,
-                                        1.5,   2.0,  3.0,  4.0, 8.0};
+inline constexpr double kZoomSteps[] = {0.125, 0.25, 0.33, 0.5, 0.67, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0};
 
 // The first step above `zoom` (the largest step when none is).
 double ZoomStepIn(double zoom);

@@ -36,9 +36,7 @@ int ZoomedLength(int length, double zoom) {
   return std::max(1, static_cast<int>(std::floor(length * zoom + kSlack)));
 }
 
-int PictureIndexAt(int offset, double zoom) {
-  return static_cast<int>(std::floor(offset / zoom));
-}
+int PictureIndexAt(int offset, double zoom) { return static_cast<int>(std::floor(offset / zoom)); }
 
 void DrawZoomed(const QImage& source, double zoom, QImage& target, const QRect& wanted,
                 QPoint origin) {
@@ -46,8 +44,8 @@ void DrawZoomed(const QImage& source, double zoom, QImage& target, const QRect& 
   if (part.isEmpty() || source.isNull()) return;
   const std::vector<Span> columns =
       SpansOf(part.left(), part.width(), origin.x(), zoom, source.width());
-  const std::vector<Span> rows = SpansOf(part.top(), part.height(), origin.y(), zoom,
-                                         source.height());
+  const std::vector<Span> rows =
+      SpansOf(part.top(), part.height(), origin.y(), zoom, source.height());
   // Per target column: sums of red, green and blue over the span's pixels.
   std::vector<std::uint32_t> sums(static_cast<std::size_t>(part.width()) * 3);
   for (int y = 0; y < part.height(); ++y) {

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PressAtZoom {
   const char* name;
   std::vector<QKeySequence> keys;
-  QPoint pan;     // device pixels, by the scroll bars
+  QPoint pan;  // device pixels, by the scroll bars
   // Device pixels from the area's top-left corner; negative: from just past
   // the shown picture's bottom-right corner.
   QPoint offset;
@@ -159,8 +159,8 @@ TEST_P(PressesAtZoom, PickThePicturePixelUnderThePointer) {
   QCoreApplication::processEvents();
   const QRect area = form->ZoomArea();
   const QRect shown = form->ImageRect(*form->Image1);
-  const QPoint at = c.offset.x() < 0 ? shown.bottomRight() + QPoint(1, 1) + c.offset
-                                     : area.topLeft() + c.offset;
+  const QPoint at =
+      c.offset.x() < 0 ? shown.bottomRight() + QPoint(1, 1) + c.offset : area.topLeft() + c.offset;
   ASSERT_TRUE(area.contains(at));
   const QPoint fromCorner = at - form->ImageRect(*form->Image1).topLeft();
   Click(Qt::LeftButton, At(at.x(), at.y()));
@@ -176,13 +176,14 @@ TEST_P(PressesAtZoom, PickThePicturePixelUnderThePointer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PressesAtZoom,
-    ::testing::Values(PressAtZoom{"Fitted", {}, {0, 0}, {101, 77}},
-                      PressAtZoom{"FittedLastPixel", {}, {0, 0}, {-1, -1}},
-                      PressAtZoom{"OneForOne", {kActual}, {37, 250}, {13, 9}},
-                      PressAtZoom{"At150Panned", {kActual, kIn}, {333, 71}, {200, 100}},
-                      PressAtZoom{"At400Panned", {kActual, kIn, kIn, kIn, kIn}, {1001, 517}, {9, 15}},
-                      PressAtZoom{"At33", {kActual, kOut, kOut, kOut}, {5, 3}, {150, 120}},
-                      PressAtZoom{"At12Point5", {kActual, kOut, kOut, kOut, kOut, kOut}, {}, {17, 23}}),
+    ::testing::Values(
+        PressAtZoom{"Fitted", {}, {0, 0}, {101, 77}},
+        PressAtZoom{"FittedLastPixel", {}, {0, 0}, {-1, -1}},
+        PressAtZoom{"OneForOne", {kActual}, {37, 250}, {13, 9}},
+        PressAtZoom{"At150Panned", {kActual, kIn}, {333, 71}, {200, 100}},
+        PressAtZoom{"At400Panned", {kActual, kIn, kIn, kIn, kIn}, {1001, 517}, {9, 15}},
+        PressAtZoom{"At33", {kActual, kOut, kOut, kOut}, {5, 3}, {150, 120}},
+        PressAtZoom{"At12Point5", {kActual, kOut, kOut, kOut, kOut, kOut}, {}, {17, 23}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Zoom, PressOutsideTheAreaPicksNothing) {
