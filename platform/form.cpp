@@ -318,7 +318,7 @@ void TForm::SetStatusText(const std::string& text) {
 }
 
 std::string TForm::StatusText() const {
-  return status_->isVisible() ? status_->text().toStdString() : std::string();
+  return !status_->isHidden() ? status_->text().toStdString() : std::string();
 }
 
 void TForm::PlaceControls() {
@@ -337,7 +337,7 @@ void TForm::PlaceControls() {
     keepClear(*button);
     row |= button->geometry();
   }
-  if (status_->isVisible()) {
+  if (!status_->isHidden()) {
     constexpr int kStatusGap = 16;
     status_->move(row.right() + 1 + kStatusGap, row.center().y() - status_->height() / 2);
     keepClear(*status_);
