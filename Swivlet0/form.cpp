@@ -19,8 +19,11 @@
 #include "geometry/rotation.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
+#include "platform/busy_cursor.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
+#include "platform/error_sink.h"
+#include "platform/staged_picture.h"
 #include "platform/zoomed_drawing.h"
 
 TForm1* Form1 = nullptr;
@@ -84,6 +87,7 @@ void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) 
 
 void TForm1::btnRotateClick(TObject*) {
   HideGuides();
+  WaitForFullPicture();
   const Rotation r = RotationFromEdge(FirstPoint, SecondPoint, RadToDegFactor);
   DrawRotatedBlock(Form1->Canvas, *Form1->Image1, r.centre.x, r.centre.y, r.N, r.angle,
                    DegToRadFactor);
@@ -101,7 +105,14 @@ void TForm1::Button1Click(TObject*) {
 }
 
 void TForm1::OpenPicture(const std::string& path) {
-  LoadPictureFile(path, Image1->Picture);
+  // A picture that opens fitted is first shown from a reduced decode.
+  const PictureFileSize size = ReadPictureFileSize(path);
+  const QSize client = AvailableArea().size() - FrameSize();
+  const int reduction = OneForOneFits(size.width, size.height)
+                            ? 1
+                            : FirstLookReduction(FittingZoom(size.width, size.height, client));
+  LoadPictureFileStaged(path, Image1->Picture, reduction, this, [this] { FullPictureArrived(); });
+  openedPath_ = path;
   pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
   kept_.reset();
   ResetPicking();
@@ -131,9 +142,9 @@ PictureLayout TForm1::OneForOneLayout() const {
                           InLayoutUnits(Image1->Picture.Height(), Ratio()));
 }
 
-bool TForm1::OneForOneFits() const {
-  const ClientExtent needed = OneForOneExtent(InLayoutUnits(Image1->Picture.Width(), Ratio()),
-                                              InLayoutUnits(Image1->Picture.Height(), Ratio()));
+bool TForm1::OneForOneFits(int width, int height) const {
+  const ClientExtent needed =
+      OneForOneExtent(InLayoutUnits(width, Ratio()), InLayoutUnits(height, Ratio()));
   const QRect area = AvailableArea();
   return area.isEmpty() || (needed.width <= area.width() - FrameSize().width() &&
                             needed.height <= area.height() - FrameSize().height());
@@ -169,12 +180,28 @@ void TForm1::ShowAtZoom(double zoom, std::optional<QPoint> anchor) {
              QRect(layout.areaLeft, layout.areaTop, layout.areaWidth, layout.areaHeight), anchor);
 }
 
-double TForm1::FittingZoom() const {
-  const QSize view = ClientLayoutSize();
-  const ZoomedLayout largest = LargestZoomArea(view.width(), view.height());
+double TForm1::FittingZoom(int width, int height, QSize client) const {
+  const ZoomedLayout largest = LargestZoomArea(client.width(), client.height());
   const auto device = [this](int layout) { return static_cast<int>(std::floor(layout * Ratio())); };
-  return FitZoom(Image1->Picture.Width(), Image1->Picture.Height(), device(largest.areaWidth),
-                 device(largest.areaHeight));
+  return FitZoom(width, height, device(largest.areaWidth), device(largest.areaHeight));
+}
+
+double TForm1::FittingZoom() const {
+  return FittingZoom(Image1->Picture.Width(), Image1->Picture.Height(), ClientLayoutSize());
+}
+
+void TForm1::WaitForFullPicture() {
+  const BusyCursor busy(Staged(Image1->Picture));
+  TakeFullPicture(Image1->Picture, openedPath_);
+}
+
+void TForm1::FullPictureArrived() {
+  GuardHandler([this] {
+    auto* staged = dynamic_cast<TStagedPicture*>(Image1->Picture.Graphic());
+    // A picture opened since has its own worker, which calls again.
+    if (staged != nullptr && staged->FullReady()) TakeFullPicture(Image1->Picture, openedPath_);
+  });
+  FlushDrawing();
 }
 
 QPoint TForm1::ZoomAnchor() const {
@@ -261,11 +288,13 @@ void TForm1::SaveKey(TObject*) {
   if (!BlockAvailable()) return;
   const std::string path = CurrentDialogs().SaveFileName("Save the block", BlockFileFilter());
   if (path.empty()) return;
+  WaitForFullPicture();
   SaveBlockFile(path, PaintKeptBlock(*kept_, *Image1));
 }
 
 void TForm1::CopyImageKey(TObject*) {
   if (!BlockAvailable()) return;
+  WaitForFullPicture();
   CurrentClipboard().SetImage(CanvasImageOf(PaintKeptBlock(*kept_, *Image1)));
 }
 

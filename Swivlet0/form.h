@@ -55,12 +55,20 @@ class TForm1 : public TForm {
   void LayOutForPicture();
   // Whether the stored layout, grown for the picture one for one, fits the
   // available area of the window's screen.
-  bool OneForOneFits() const;
+  bool OneForOneFits() const {
+    return OneForOneFits(Image1->Picture.Width(), Image1->Picture.Height());
+  }
+  bool OneForOneFits(int width, int height) const;
   PictureLayout OneForOneLayout() const;
   // Zoomed: the picture at `zoom` in the largest area the client gives,
   // the buttons below it, the zoom on the status line.
   void ShowAtZoom(double zoom, std::optional<QPoint> anchor);
   double FittingZoom() const;
+  double FittingZoom(int width, int height, QSize client) const;
+  // "rotate", save and copy read the full-resolution pixels: a picture shown
+  // from its reduced decode waits for them here, under a busy cursor.
+  void WaitForFullPicture();
+  void FullPictureArrived();
   double CurrentZoom() const { return Zoomed() ? zoom_ : 1.0; }
   // Where key zooms keep the picture still: the middle of what shows of it.
   QPoint ZoomAnchor() const;
@@ -72,6 +80,7 @@ class TForm1 : public TForm {
   bool BlockAvailable();
 
   std::optional<std::string> pictureFile_;
+  std::string openedPath_;  // as given, for messages
   std::optional<KeptBlock> kept_;
   bool guidesOn_ = false;
   double zoom_ = 1.0;     // while Zoomed()

@@ -234,6 +234,13 @@ JpegFileDecoder::~JpegFileDecoder() = default;
 int JpegFileDecoder::Width() const { return static_cast<int>(state_->d.Info().output_width); }
 int JpegFileDecoder::Height() const { return static_cast<int>(state_->d.Info().output_height); }
 
+void JpegFileDecoder::ScaleDown(int denominator) {
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(denominator);
+  Guarded(state_->d.Trap(), [&cinfo] { jpeg_calc_output_dimensions(&cinfo); });
+}
+
 void JpegFileDecoder::Start() {
   jpeg_decompress_struct& cinfo = state_->d.Info();
   Guarded(state_->d.Trap(), [&cinfo] { jpeg_start_decompress(&cinfo); });

@@ -58,6 +58,11 @@ class JpegFileDecoder {
 
   int Width() const;
   int Height() const;
+  // Before Start: the lines come out `denominator` (2, 4 or 8) times smaller
+  // in each direction, scaled by the library while it transforms them (far
+  // less work than a full decode); Width and Height are then the reduced
+  // size. Not the fixed settings' pixels: for a first look only.
+  void ScaleDown(int denominator);
   // Allocates the image buffers; a multi-scan stream is read whole here.
   void Start();
   // The next line, top to bottom: triples of 8-bit red, green, blue, from

@@ -75,6 +75,14 @@ void PictureReader::Open(const PictureLimits& limits) {
   stream_->SetBudget(stream_->Consumed() + kBytesBeforeSize + kBytesPerPixel * pixels);
 }
 
+bool PictureReader::ScaleDown(int denominator) {
+  if (!jpeg_ || started_) return false;
+  JpegStep([&] { jpeg_->ScaleDown(denominator); });
+  width_ = jpeg_->Width();
+  height_ = jpeg_->Height();
+  return true;
+}
+
 void PictureReader::Start() {
   if (started_) return;
   if (jpeg_) JpegStep([&] { jpeg_->Start(); });

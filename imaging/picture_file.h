@@ -47,6 +47,12 @@ class PictureReader {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
+  bool IsJpeg() const { return jpeg_ != nullptr; }
+  // Before Start: a JPEG's rows come out `denominator` (2, 4 or 8) times
+  // smaller each way, by the library's own scaling (JpegFileDecoder::
+  // ScaleDown), and Width and Height become the reduced size; the limits
+  // stay those of the whole picture. False, and nothing changes, for a PNG.
+  bool ScaleDown(int denominator);
   // Decodes what comes before the first row: every scan of a multi-scan
   // JPEG, the whole of a PNG. ReadRows does it when not done yet; calling it
   // first refuses a bad stream before the caller allocates for the pixels.
