@@ -1,6 +1,8 @@
 #include "form.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cmath>
 
 #include "Swivlet0/block_export.h"
@@ -17,6 +19,7 @@
 #include "geometry/perpendicular_point.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
+#include "imaging/exception.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/busy_cursor.h"
@@ -107,10 +110,8 @@ void TForm1::Button1Click(TObject*) {
 void TForm1::OpenPicture(const std::string& path) {
   // A picture that opens fitted is first shown from a reduced decode.
   const PictureFileSize size = ReadPictureFileSize(path);
-  const QSize client = AvailableArea().size() - FrameSize();
-  const int reduction = OneForOneFits(size.width, size.height)
-                            ? 1
-                            : FirstLookReduction(FittingZoom(size.width, size.height, client));
+  const int reduction =
+      OpeningReduction(size.width, size.height, AvailableArea().size() - FrameSize(), Ratio());
   LoadPictureFileStaged(path, Image1->Picture, reduction, this, [this] { FullPictureArrived(); });
   openedPath_ = path;
   pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
@@ -142,12 +143,45 @@ PictureLayout TForm1::OneForOneLayout() const {
                           InLayoutUnits(Image1->Picture.Height(), Ratio()));
 }
 
-bool TForm1::OneForOneFits(int width, int height) const {
+namespace {
+
+// Whether the stored layout, grown for the picture one for one, fits a
+// client area of the given size.
+bool FitsOneForOne(int width, int height, QSize client, double ratio) {
   const ClientExtent needed =
-      OneForOneExtent(InLayoutUnits(width, Ratio()), InLayoutUnits(height, Ratio()));
+      OneForOneExtent(InLayoutUnits(width, ratio), InLayoutUnits(height, ratio));
+  return needed.width <= client.width() && needed.height <= client.height();
+}
+
+double FittingZoomIn(int width, int height, QSize client, double ratio) {
+  const ZoomedLayout largest = LargestZoomArea(client.width(), client.height());
+  const auto device = [ratio](int layout) { return static_cast<int>(std::floor(layout * ratio)); };
+  return FitZoom(width, height, device(largest.areaWidth), device(largest.areaHeight));
+}
+
+}  // namespace
+
+int OpeningReduction(int width, int height, QSize client, double ratio) {
+  if (client.isEmpty() || FitsOneForOne(width, height, client, ratio)) return 1;
+  return FirstLookReduction(FittingZoomIn(width, height, client, ratio));
+}
+
+void StartOpeningPicture(const std::string& path) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  try {
+    const PictureFileSize size = ReadPictureFileSize(path);
+    StartStagedPictureFile(
+        path, OpeningReduction(size.width, size.height, screen->availableGeometry().size(),
+                               screen->devicePixelRatio()));
+  } catch (const Exception&) {
+    // Opening the file tells.
+  }
+}
+
+bool TForm1::OneForOneFits(int width, int height) const {
   const QRect area = AvailableArea();
-  return area.isEmpty() || (needed.width <= area.width() - FrameSize().width() &&
-                            needed.height <= area.height() - FrameSize().height());
+  return area.isEmpty() || FitsOneForOne(width, height, area.size() - FrameSize(), Ratio());
 }
 
 void TForm1::LayOutForPicture() {
@@ -180,14 +214,9 @@ void TForm1::ShowAtZoom(double zoom, std::optional<QPoint> anchor) {
              QRect(layout.areaLeft, layout.areaTop, layout.areaWidth, layout.areaHeight), anchor);
 }
 
-double TForm1::FittingZoom(int width, int height, QSize client) const {
-  const ZoomedLayout largest = LargestZoomArea(client.width(), client.height());
-  const auto device = [this](int layout) { return static_cast<int>(std::floor(layout * Ratio())); };
-  return FitZoom(width, height, device(largest.areaWidth), device(largest.areaHeight));
-}
-
 double TForm1::FittingZoom() const {
-  return FittingZoom(Image1->Picture.Width(), Image1->Picture.Height(), ClientLayoutSize());
+  return FittingZoomIn(Image1->Picture.Width(), Image1->Picture.Height(), ClientLayoutSize(),
+                       Ratio());
 }
 
 void TForm1::WaitForFullPicture() {

@@ -64,7 +64,6 @@ class TForm1 : public TForm {
   // the buttons below it, the zoom on the status line.
   void ShowAtZoom(double zoom, std::optional<QPoint> anchor);
   double FittingZoom() const;
-  double FittingZoom(int width, int height, QSize client) const;
   // "rotate", save and copy read the full-resolution pixels: a picture shown
   // from its reduced decode waits for them here, under a busy cursor.
   void WaitForFullPicture();
@@ -87,6 +86,15 @@ class TForm1 : public TForm {
   bool fitting_ = false;  // the zoom follows the client area's size
   bool pointSet_[2] = {false, false};
 };
+
+// How many times smaller a picture file of width x height pixels is first
+// decoded when it opens in a client area of `client` layout units at a device
+// pixel ratio: 1 when it opens one for one (or no reduced decode loses
+// nothing), else 2, 4 or 8 for the zoom it is fitted at.
+int OpeningReduction(int width, int height, QSize client, double ratio);
+// Starts decoding the picture file the window will open, while the window is
+// still being made; OpenPicture of that file takes the work over.
+void StartOpeningPicture(const std::string& path);
 
 // The one main form, set before it is constructed.
 extern TForm1* Form1;

@@ -39,15 +39,43 @@ int FirstLookReduction(double zoom) {
   return 1;
 }
 
+namespace {
+// A staged picture started before the window existed, for the first open.
+std::unique_ptr<TStagedPicture> started;
+}  // namespace
+
+void StartStagedPictureFile(const std::string& path, int reduction) {
+  started.reset();
+  if (reduction <= 1) return;
+  try {
+    started = std::make_unique<TStagedPicture>(path, reduction);
+  } catch (const Exception&) {
+    // Opening the file tells, in its own time.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void LoadPictureFileStaged(const std::string& path, TPicture& picture, int reduction,
                            QObject* notify, std::function<void()> ready) {
+  std::unique_ptr<TStagedPicture> staged = std::move(started);
   if (reduction <= 1) {
     LoadPictureFile(path, picture);
     return;
   }
-  picture.SetGraphic(Reading(path, [&] {
-    return std::make_unique<TStagedPicture>(path, reduction, notify, std::move(ready));
-  }));
+  if (!staged || staged->Path() != path || staged->Reduction() != reduction) {
+    staged = Reading(path, [&] { return std::make_unique<TStagedPicture>(path, reduction); });
+  }
+  if (staged->Reduction() == 1) {  // a PNG: no reduced decode to show first
+    staged.reset();
+    LoadPictureFile(path, picture);
+    return;
+  }
+  Reading(path, [&] {
+    staged->WaitForFirstLook();
+    return 0;
+  });
+  staged->NotifyWhenFull(notify, std::move(ready));
+  picture.SetGraphic(std::move(staged));
 }
 
 bool Staged(const TPicture& picture) {

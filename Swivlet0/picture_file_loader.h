@@ -28,6 +28,11 @@ int FirstLookReduction(double zoom);
 void LoadPictureFileStaged(const std::string& path, TPicture& picture, int reduction,
                            QObject* notify, std::function<void()> ready);
 
+// Starts decoding the file the way LoadPictureFileStaged will, before the
+// window exists; the next LoadPictureFileStaged of the same file and
+// reduction takes it over. Errors wait for that call.
+void StartStagedPictureFile(const std::string& path, int reduction);
+
 // Whether the picture still waits for its full pixels.
 bool Staged(const TPicture& picture);
 // Makes a staged picture hold its full pixels as a bitmap, waiting for them

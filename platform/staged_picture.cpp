@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 
@@ -36,46 +37,68 @@ QImage DecodeToImage(PictureReader& reader, const std::atomic<bool>* stop) {
   return image;
 }
 
-// What the worker and the GUI thread share; the worker writes, then sets
-// `done` under the lock.
+// What the worker and the GUI thread share, under the lock.
 struct TStagedPicture::Work {
   std::atomic<bool> stop{false};
   std::mutex lock;
+  std::condition_variable changed;
+  bool firstLookDone = false;
+  QImage reduced;
+  std::string firstLookError;
   bool done = false;
   QImage full;
   std::string error;
+  QObject* notify = nullptr;
+  std::function<void()> ready;
 };
 
-TStagedPicture::TStagedPicture(const std::string& path, int reduction, QObject* notify,
-                               std::function<void()> ready)
-    : reduction_(reduction), work_(std::make_shared<Work>()) {
+namespace {
+
+// Decodes the file, the reduced way when `reduction` > 1; the cause of a
+// failure in `error`.
+QImage Decode(const std::string& path, int reduction, const std::atomic<bool>& stop,
+              std::string& error) {
+  try {
+    PictureReader reader(path);
+    if (reduction > 1) reader.ScaleDown(reduction);
+    return DecodeToImage(reader, &stop);
+  } catch (const Exception& e) {
+    error = e.Message();
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+  }
+  return {};
+}
+
+}  // namespace
+
+TStagedPicture::TStagedPicture(const std::string& path, int reduction)
+    : path_(path), reduction_(reduction), work_(std::make_shared<Work>()) {
   {
     PictureReader reader(path);
     width_ = reader.Width();
     height_ = reader.Height();
-    if (!reader.ScaleDown(reduction)) reduction_ = 1;
-    reduced_ = DecodeToImage(reader);
+    if (!reader.IsJpeg()) reduction_ = 1;
   }
-  worker_ = std::thread([work = work_, path, notify, ready = std::move(ready)] {
-    QImage full;
+  worker_ = std::thread([work = work_, path, reduction = reduction_] {
     std::string error;
-    try {
-      PictureReader reader(path);
-      full = DecodeToImage(reader, &work->stop);
-    } catch (const Exception& e) {
-      error = e.Message();
-    } catch (const std::bad_alloc&) {
-      error = "out of memory";
-    }
+    QImage reduced = Decode(path, reduction, work->stop, error);
     {
       const std::lock_guard<std::mutex> hold(work->lock);
-      work->full = std::move(full);
-      work->error = std::move(error);
-      work->done = true;
+      work->reduced = std::move(reduced);
+      work->firstLookError = error;
+      work->firstLookDone = true;
     }
+    work->changed.notify_all();
+    QImage full;
+    if (error.empty()) full = Decode(path, 1, work->stop, error);
+    const std::lock_guard<std::mutex> hold(work->lock);
+    work->full = std::move(full);
+    work->error = std::move(error);
+    work->done = true;
     // Dropped by Qt if `notify` is gone by the time its loop gets to it.
-    if (!work->stop.load() && notify != nullptr) {
-      QMetaObject::invokeMethod(notify, ready, Qt::QueuedConnection);
+    if (!work->stop.load() && work->notify != nullptr) {
+      QMetaObject::invokeMethod(work->notify, work->ready, Qt::QueuedConnection);
     }
   });
 }
@@ -83,6 +106,23 @@ TStagedPicture::TStagedPicture(const std::string& path, int reduction, QObject* 
 TStagedPicture::~TStagedPicture() {
   work_->stop = true;
   if (worker_.joinable()) worker_.join();
+}
+
+void TStagedPicture::WaitForFirstLook() {
+  std::unique_lock<std::mutex> hold(work_->lock);
+  work_->changed.wait(hold, [this] { return work_->firstLookDone; });
+  if (!work_->firstLookError.empty()) throw Exception(work_->firstLookError);
+  reduced_ = work_->reduced;
+}
+
+void TStagedPicture::NotifyWhenFull(QObject* notify, std::function<void()> ready) {
+  const std::lock_guard<std::mutex> hold(work_->lock);
+  if (work_->done) {
+    QMetaObject::invokeMethod(notify, ready, Qt::QueuedConnection);
+    return;
+  }
+  work_->notify = notify;
+  work_->ready = std::move(ready);
 }
 
 bool TStagedPicture::FullReady() const {

@@ -46,8 +46,7 @@ TEST_P(ScaledRead, GivesTheLibrarysScaledDecode) {
   ASSERT_EQ(want.height, reader.Height());
   for (int y = 0; y < want.height; ++y) {
     for (int x = 0; x < want.width; ++x) {
-      ASSERT_EQ(got[static_cast<std::size_t>(y) * want.width + x], want.At(x, y))
-          << x << "," << y;
+      ASSERT_EQ(got[static_cast<std::size_t>(y) * want.width + x], want.At(x, y)) << x << "," << y;
     }
   }
 }
