@@ -148,9 +148,12 @@ def one_big_run(d, command, env):
     app = subprocess.Popen(command, env=env, stderr=subprocess.DEVNULL)
     deadline = start + 10
     while time.monotonic() < deadline:
-        frames.append((time.monotonic(), strip(d)))
-        if len(frames) > 1 and frames[-1][1] != frames[0][1] and \
-                time.monotonic() - start > 3.0:
+        frame = strip(d)
+        # Changes only: a long list of frames here would count in the peak
+        # memory of the programs this process starts next.
+        if not frames or frame != frames[-1][1]:
+            frames.append((time.monotonic(), frame))
+        if len(frames) > 1 and time.monotonic() - start > 3.0:
             break
     final = strip(d)
     app.terminate()
@@ -158,8 +161,7 @@ def one_big_run(d, command, env):
     app.returncode = 0
     shown = next((t for t, f in frames if f != frames[0][1] and close_to(f, final)), None)
     if os.environ.get("FIRST_FRAME_DEBUG"):
-        changes = [(round((t - start) * 1000), round(difference(f, final), 1))
-                   for k, (t, f) in enumerate(frames) if k == 0 or f != frames[k - 1][1]]
+        changes = [(round((t - start) * 1000), round(difference(f, final), 1)) for t, f in frames]
         print("%s: frames (ms, difference from the last) %r" % (os.path.basename(command[0]),
                                                                  changes), file=sys.stderr)
     if shown is None:
