@@ -237,3 +237,34 @@ TEST_F(Zoom, RotatePaintsTheSameBlockAtAnyZoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Guides follow the zoom: the mark of a press is drawn where the zoomed
+// picture shows the pressed pixel, not where it would be one for one.
+TEST_F(Zoom, GuidesFollowTheZoom) {
+  QTest::keyClick(Window(), Qt::Key_G);
+  Keys({kIn, kIn});
+  ASSERT_EQ(form->ZoomOf(*form->Image1), 2.0);
+  form->horizontalScrollBar()->setValue(0);
+  form->verticalScrollBar()->setValue(0);
+  const QPoint origin = form->ImageRect(*form->Image1).topLeft();
+  Click(Qt::LeftButton, At(origin.x() + 2 * 30, origin.y() + 2 * 40));
+  Click(Qt::LeftButton, At(origin.x() + 2 * 40, origin.y() + 2 * 30));
+  const QImage shown = form->viewport()->grab().toImage();
+  // Screen pixels within 6 of a point that differ from the client image.
+  const auto marked = [&](QPointF centre) {
+    int count = 0;
+    for (int dy = -6; dy <= 6; ++dy) {
+      for (int dx = -6; dx <= 6; ++dx) {
+        const int x = static_cast<int>(centre.x()) + dx, y = static_cast<int>(centre.y()) + dy;
+        count += ShownColour(shown, x, y) != ClientPixel(x, y);
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(marked(QPointF(origin) + QPointF(2 * 30.5, 2 * 40.5)), 10);
+  EXPECT_EQ(marked(QPointF(origin) + QPointF(30.5, 40.5)), 0);
+}
+
+}  // namespace
