@@ -224,9 +224,11 @@ def main():
         return
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2].isdigit() else 20
+    # The big photo first: the carried picture's run keeps every frame, and a
+    # child forked from a larger process would count it in its peak memory.
+    big_photo(build, max(1, runs // 2))
     if "--big-only" not in sys.argv:
         carried(build, runs)
-    big_photo(build, max(1, runs // 2))
 
 
 def carried(build, runs):
