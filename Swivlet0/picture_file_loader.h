@@ -2,9 +2,43 @@
 // reader, so that the window takes exactly what swivlet-rotate --picture takes
 // (JPEG decoded as the carried picture is, PNG; the same limits and messages).
 #pragma once
+#include <functional>
 #include <string>
 
+class QObject;
 class TPicture;
+
+struct PictureFileSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The size the file's header gives; throws as LoadPictureFile does.
+PictureFileSize ReadPictureFileSize(const std::string& path);
+
+// How many times smaller a JPEG can first be decoded for a view of `zoom`
+// device pixels per picture pixel and still give each device pixel a pixel
+// of its own: 8, 4 or 2, or 1 when no reduction can.
+int FirstLookReduction(double zoom);
+
+// Like LoadPictureFile, but a JPEG is first decoded `reduction` times
+// smaller and shown so while its full pixels are decoded on a worker thread
+// (staged_picture.h); `ready` runs on `notify`'s thread once they are in.
+// A PNG, or a reduction of 1, loads as LoadPictureFile loads.
+void LoadPictureFileStaged(const std::string& path, TPicture& picture, int reduction,
+                           QObject* notify, std::function<void()> ready);
+
+// Starts decoding the file the way LoadPictureFileStaged will, before the
+// window exists; the next LoadPictureFileStaged of the same file and
+// reduction takes it over. Errors wait for that call.
+void StartStagedPictureFile(const std::string& path, int reduction);
+
+// Whether the picture still waits for its full pixels.
+bool Staged(const TPicture& picture);
+// Makes a staged picture hold its full pixels as a bitmap, waiting for them
+// if need be; throws "<path>: <cause>" when the full decode failed, and the
+// picture stays as it was. Does nothing to a picture that is not staged.
+void TakeFullPicture(TPicture& picture, const std::string& path);
 
 // Reads the file and, only once it is read whole, makes the picture hold its
 // pixels as a bitmap. A file that cannot be read throws an Exception

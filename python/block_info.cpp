@@ -69,12 +69,12 @@ py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside
   angle["value"] = Number(r.angle);
   angle["bits"] = std::string(bits);
   py::dict info;
+  info["page"] = page;
   info["first"] = Point(placed.first);
   info["second"] = Point(placed.second);
   info["centre"] = Point(r.centre);
   info["N"] = r.N;
   info["angle"] = angle;
   info["inside"] = inside ? py::object(py::int_(*inside)) : py::object(py::none());
-  info["page"] = page;
   return info;
 }

@@ -128,8 +128,8 @@ class Batch {
       const Job& job = jobs_[printed_];
       std::string line = "{\"line\": " + std::to_string(job.edge.line);
       if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside) +
-              PageMember(options_.page);
+      line += ", " + PageMember(options_.page) +
+              InfoMembers(job.first, job.second, job.rotation, job.inside);
       if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
       std::printf("%s}\n", line.c_str());
     }

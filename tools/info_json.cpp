@@ -20,7 +20,7 @@ std::string PointJson(FloatPoint p) {
 
 }  // namespace
 
-std::string PageMember(int page) { return ", \"page\": " + std::to_string(page); }
+std::string PageMember(int page) { return "\"page\": " + std::to_string(page) + ", "; }
 
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside) {

@@ -13,7 +13,9 @@
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
 
-// The picture's page, after the other members: ", \"page\": K".
+// The picture's page, before the other members (what a line adds about its
+// picture comes before "first", so a single run's object stays the tail of a
+// batch's line): "\"page\": K, ".
 std::string PageMember(int page);
 
 // A JSON string, quoted, with what JSON requires escaped.

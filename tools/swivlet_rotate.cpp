@@ -109,8 +109,8 @@ int RunSingle(const RotateOptions& options) {
   if (options.info) {
     const std::int64_t inside =
         CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
-    std::printf("{%s%s}\n", InfoMembers(first, second, r, inside).c_str(),
-                PageMember(options.page).c_str());
+    std::printf("{%s%s}\n", PageMember(options.page).c_str(),
+                InfoMembers(first, second, r, inside).c_str());
   }
   return 0;
 }

@@ -57,7 +57,7 @@ page: a TIFF's page, counted from 0; other pictures have page 0 only.
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
-("first", "second", "centre", "N", "angle", "inside", "page"), plus "error" with the
+("page", "first", "second", "centre", "N", "angle", "inside"), plus "error" with the
 tool's one-line message for an edge that failed (a block over the limit, whose
 "inside" is None, or a file that could not be written); the other edges are
 still done. A file that cannot be opened raises OSError; a picture that is not

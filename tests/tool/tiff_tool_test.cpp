@@ -138,8 +138,8 @@ TEST_F(TiffTool, PageIsChosenAndNamed) {
     const char* says;  // in stdout for status 0, else in stderr
   };
   const Row rows[] = {
-      {"--picture pages.tif --info -- 0 0 0 10", 0, "\"page\": 0}"},
-      {"--picture pages.tif --page 1 --info -- 0 0 0 10", 0, "\"page\": 1}"},
+      {"--picture pages.tif --info -- 0 0 0 10", 0, "{\"page\": 0, \"first\": "},
+      {"--picture pages.tif --page 1 --info -- 0 0 0 10", 0, "{\"page\": 1, \"first\": "},
       {"--picture pages.tif --page 2 --info -- 0 0 0 10", 1, "pages.tif: no page 2"},
       {"--page 1 --info -- 0 0 0 10", 1, "carried picture: no page 1: only TIFF has pages"},
       {"--picture pages.tif --page -1 --info -- 0 0 0 10", 2, "--page takes a whole number"},
