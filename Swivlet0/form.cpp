@@ -1,6 +1,8 @@
 #include "form.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cmath>
 
 #include "Swivlet0/block_export.h"
@@ -11,15 +13,21 @@
 #include "Swivlet0/picture_layout.h"
 #include "Swivlet0/rotate_command.h"
 #include "Swivlet0/selection.h"
+#include "Swivlet0/zoom_steps.h"
 #include "geometry/direction.h"
 #include "geometry/draw_triangle.h"
 #include "geometry/perpendicular_point.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
+#include "imaging/exception.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
+#include "platform/busy_cursor.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
+#include "platform/error_sink.h"
+#include "platform/staged_picture.h"
+#include "platform/zoomed_drawing.h"
 
 TForm1* Form1 = nullptr;
 
@@ -61,6 +69,14 @@ TForm1::TForm1() {
   AddShortcut("Ctrl+C", [this](TObject* Sender) { CopyImageKey(Sender); });
   AddShortcut("Ctrl+Shift+C", [this](TObject* Sender) { CopyCommandKey(Sender); });
   AddShortcut("G", [this](TObject* Sender) { GuidesKey(Sender); });
+  AddShortcut("Ctrl+0", [this](TObject* Sender) { FitKey(Sender); });
+  AddShortcut("Ctrl+1", [this](TObject* Sender) { ActualSizeKey(Sender); });
+  for (const char* keys : {"Ctrl++", "Ctrl+="}) {
+    AddShortcut(keys, [this](TObject* Sender) { ZoomInKey(Sender); });
+  }
+  AddShortcut("Ctrl+-", [this](TObject* Sender) { ZoomOutKey(Sender); });
+  OnZoomWheel = [this](int steps, QPoint at) { FormZoomWheel(steps, at); };
+  OnClientResize = [this] { ClientResized(); };
 
   Loaded();
 }
@@ -75,6 +91,7 @@ void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) 
 
 void TForm1::btnRotateClick(TObject*) {
   HideGuides();
+  WaitForFullPicture();
   const Rotation r = RotationFromEdge(FirstPoint, SecondPoint, RadToDegFactor);
   DrawRotatedBlock(Form1->Canvas, *Form1->Image1, r.centre.x, r.centre.y, r.N, r.angle,
                    DegToRadFactor);
@@ -92,7 +109,13 @@ void TForm1::Button1Click(TObject*) {
 }
 
 void TForm1::OpenPicture(const std::string& path) {
-  pictureProfile_ = LoadPictureFile(path, Image1->Picture);
+  // A picture that opens fitted is first shown from a reduced decode.
+  const PictureFileSize size = ReadPictureFileSize(path);
+  const int reduction =
+      OpeningReduction(size.width, size.height, AvailableArea().size() - FrameSize(), Ratio());
+  pictureProfile_ = LoadPictureFileStaged(path, Image1->Picture, reduction, this,
+                                          [this] { FullPictureArrived(); });
+  openedPath_ = path;
   pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
   kept_.reset();
   ResetPicking();
@@ -102,21 +125,162 @@ void TForm1::OpenPicture(const std::string& path) {
   RefillClient();
 }
 
-void TForm1::LayOutForPicture() {
-  // The picture is shown one device pixel per picture pixel; the layout
-  // counts in units that the scale factor enlarges.
-  const auto inLayoutUnits = [this](int pixels) {
-    return static_cast<int>(std::ceil(pixels / Ratio()));
-  };
-  const PictureLayout layout = LayoutForPicture(inLayoutUnits(Image1->Picture.Width()),
-                                                inLayoutUnits(Image1->Picture.Height()));
-  for (TButton* button : {Button1, btnRotate}) {
+namespace {
+
+// The picture is shown one device pixel per picture pixel; the layout
+// counts in units that the scale factor enlarges.
+int InLayoutUnits(int pixels, double ratio) { return static_cast<int>(std::ceil(pixels / ratio)); }
+
+void MoveButtonsTo(int top, std::initializer_list<TButton*> buttons) {
+  for (TButton* button : buttons) {
     const QRect at = button->LayoutBounds();
-    button->SetBounds(at.left(), layout.buttonTop, at.width(), at.height());
+    button->SetBounds(at.left(), top, at.width(), at.height());
   }
+}
+
+}  // namespace
+
+PictureLayout TForm1::OneForOneLayout() const {
+  return LayoutForPicture(InLayoutUnits(Image1->Picture.Width(), Ratio()),
+                          InLayoutUnits(Image1->Picture.Height(), Ratio()));
+}
+
+namespace {
+
+// Whether the stored layout, grown for the picture one for one, fits a
+// client area of the given size.
+bool FitsOneForOne(int width, int height, QSize client, double ratio) {
+  const ClientExtent needed =
+      OneForOneExtent(InLayoutUnits(width, ratio), InLayoutUnits(height, ratio));
+  return needed.width <= client.width() && needed.height <= client.height();
+}
+
+double FittingZoomIn(int width, int height, QSize client, double ratio) {
+  const ZoomedLayout largest = LargestZoomArea(client.width(), client.height());
+  const auto device = [ratio](int layout) { return static_cast<int>(std::floor(layout * ratio)); };
+  return FitZoom(width, height, device(largest.areaWidth), device(largest.areaHeight));
+}
+
+}  // namespace
+
+int OpeningReduction(int width, int height, QSize client, double ratio) {
+  if (client.isEmpty() || FitsOneForOne(width, height, client, ratio)) return 1;
+  return FirstLookReduction(FittingZoomIn(width, height, client, ratio));
+}
+
+void StartOpeningPicture(const std::string& path) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  try {
+    const PictureFileSize size = ReadPictureFileSize(path);
+    StartStagedPictureFile(
+        path, OpeningReduction(size.width, size.height, screen->availableGeometry().size(),
+                               screen->devicePixelRatio()));
+  } catch (const Exception&) {
+    // Opening the file tells.
+  }
+}
+
+bool TForm1::OneForOneFits(int width, int height) const {
+  const QRect area = AvailableArea();
+  return area.isEmpty() || FitsOneForOne(width, height, area.size() - FrameSize(), Ratio());
+}
+
+void TForm1::LayOutForPicture() {
   const QRect outer = OuterBounds();
+  if (!OneForOneFits()) {
+    // The window takes what the screen has, the whole picture fitted in it.
+    const QRect area = AvailableArea();
+    SetBoundsOnScreen(outer.left(), outer.top(), area.width(), area.height());
+    fitting_ = true;
+    ShowAtZoom(FittingZoom(), std::nullopt);
+    return;
+  }
+  fitting_ = false;
+  SetStatusText("");
+  ShowUnzoomed();
+  const PictureLayout layout = OneForOneLayout();
+  MoveButtonsTo(layout.buttonTop, {Button1, btnRotate});
   SetBoundsOnScreen(outer.left(), outer.top(), layout.outerWidth, layout.outerHeight);
   Relayout();
+}
+
+void TForm1::ShowAtZoom(double zoom, std::optional<QPoint> anchor) {
+  zoom_ = zoom;
+  const QSize view = ClientLayoutSize();
+  const int shownHeight = InLayoutUnits(ZoomedLength(Image1->Picture.Height(), zoom), Ratio());
+  const ZoomedLayout layout = LayoutForZoom(view.width(), view.height(), shownHeight);
+  MoveButtonsTo(layout.buttonTop, {Button1, btnRotate});
+  SetStatusText(zoom == 1.0 ? "" : ZoomStatusText(zoom));
+  ShowZoomed(Image1, zoom,
+             QRect(layout.areaLeft, layout.areaTop, layout.areaWidth, layout.areaHeight), anchor);
+}
+
+double TForm1::FittingZoom() const {
+  return FittingZoomIn(Image1->Picture.Width(), Image1->Picture.Height(), ClientLayoutSize(),
+                       Ratio());
+}
+
+void TForm1::WaitForFullPicture() {
+  const BusyCursor busy(Staged(Image1->Picture));
+  TakeFullPicture(Image1->Picture, openedPath_);
+}
+
+void TForm1::FullPictureArrived() {
+  GuardHandler([this] {
+    auto* staged = dynamic_cast<TStagedPicture*>(Image1->Picture.Graphic());
+    // A picture opened since has its own worker, which calls again.
+    if (staged != nullptr && staged->FullReady()) TakeFullPicture(Image1->Picture, openedPath_);
+  });
+  FlushDrawing();
+}
+
+QPoint TForm1::ZoomAnchor() const {
+  if (Zoomed()) return ZoomArea().center();
+  const QRect client(QPoint(0, 0), ClientLayoutSize() * Ratio());
+  return (ImageRect(*Image1) & client).center();
+}
+
+void TForm1::ClientResized() {
+  if (!Zoomed()) return;
+  if (fitting_) {
+    ShowAtZoom(FittingZoom(), std::nullopt);
+  } else {
+    // The picture point at the area's corner stays there.
+    ShowAtZoom(zoom_, ZoomArea().topLeft());
+  }
+}
+
+void TForm1::FitKey(TObject*) {
+  fitting_ = true;
+  ShowAtZoom(FittingZoom(), std::nullopt);
+}
+
+void TForm1::ActualSizeKey(TObject*) {
+  fitting_ = false;
+  if (OneForOneFits()) {
+    LayOutForPicture();
+    RefillClient();
+  } else {
+    ShowAtZoom(1.0, ZoomAnchor());
+  }
+}
+
+void TForm1::ZoomInKey(TObject*) {
+  fitting_ = false;
+  ShowAtZoom(ZoomStepIn(CurrentZoom()), ZoomAnchor());
+}
+
+void TForm1::ZoomOutKey(TObject*) {
+  fitting_ = false;
+  ShowAtZoom(ZoomStepOut(CurrentZoom()), ZoomAnchor());
+}
+
+void TForm1::FormZoomWheel(int steps, QPoint at) {
+  double zoom = CurrentZoom();
+  for (int k = 0; k < std::abs(steps); ++k) zoom = steps > 0 ? ZoomStepIn(zoom) : ZoomStepOut(zoom);
+  fitting_ = false;
+  ShowAtZoom(zoom, at);
 }
 
 void TForm1::SetGuidesOn(bool on) {
@@ -155,11 +319,13 @@ void TForm1::SaveKey(TObject*) {
   if (!BlockAvailable()) return;
   const std::string path = CurrentDialogs().SaveFileName("Save the block", BlockFileFilter());
   if (path.empty()) return;
+  WaitForFullPicture();
   SaveBlockFile(path, PaintKeptBlock(*kept_, *Image1), pictureProfile_);
 }
 
 void TForm1::CopyImageKey(TObject*) {
   if (!BlockAvailable()) return;
+  WaitForFullPicture();
   CurrentClipboard().SetImage(CanvasImageOf(PaintKeptBlock(*kept_, *Image1)));
 }
 

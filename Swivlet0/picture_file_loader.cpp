@@ -2,12 +2,100 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "imaging/exception.h"
 #include "imaging/oriented_reader.h"
 #include "imaging/picture_file.h"
 #include "platform/bitmap.h"
 #include "platform/picture.h"
+#include "platform/staged_picture.h"
+
+namespace {
+
+// Runs a step of reading the file, its errors behind the file's name.
+template <class Step>
+auto Reading(const std::string& path, const Step& step) {
+  try {
+    return step();
+  } catch (const Exception& e) {
+    throw Exception(path + ": " + e.Message());
+  } catch (const std::bad_alloc&) {
+    throw Exception(path + ": out of memory");
+  }
+}
+
+}  // namespace
+
+PictureFileSize ReadPictureFileSize(const std::string& path) {
+  return Reading(path, [&] {
+    PictureReader reader(path);
+    const OrientedReader shown(reader, true);
+    return PictureFileSize{shown.Width(), shown.Height()};
+  });
+}
+
+int FirstLookReduction(double zoom) {
+  for (const int reduction : {8, 4, 2}) {
+    if (zoom * reduction <= 1.0) return reduction;
+  }
+  return 1;
+}
+
+namespace {
+// A staged picture started before the window existed, for the first open.
+std::unique_ptr<TStagedPicture> started;
+}  // namespace
+
+void StartStagedPictureFile(const std::string& path, int reduction) {
+  started.reset();
+  if (reduction <= 1) return;
+  try {
+    started = std::make_unique<TStagedPicture>(path, reduction);
+  } catch (const Exception&) {
+    // Opening the file tells, in its own time.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path, TPicture& picture,
+                                                int reduction, QObject* notify,
+                                                std::function<void()> ready) {
+  std::unique_ptr<TStagedPicture> staged = std::move(started);
+  // The reduced first look is of the stored grid: a picture tagged as turned
+  // or mirrored loads whole, as viewers show it.
+  const auto [orientation, profile] = Reading(path, [&] {
+    const PictureReader reader(path);
+    return std::pair(reader.Orientation(), reader.IccProfile());
+  });
+  if (reduction <= 1 || orientation != 1) return LoadPictureFile(path, picture);
+  if (!staged || staged->Path() != path || staged->Reduction() != reduction) {
+    staged = Reading(path, [&] { return std::make_unique<TStagedPicture>(path, reduction); });
+  }
+  if (staged->Reduction() == 1) {  // a PNG or a TIFF: no reduced decode to show first
+    staged.reset();
+    return LoadPictureFile(path, picture);
+  }
+  Reading(path, [&] {
+    staged->WaitForFirstLook();
+    return 0;
+  });
+  staged->NotifyWhenFull(notify, std::move(ready));
+  picture.SetGraphic(std::move(staged));
+  return profile;
+}
+
+bool Staged(const TPicture& picture) {
+  return dynamic_cast<const TStagedPicture*>(picture.Graphic()) != nullptr;
+}
+
+void TakeFullPicture(TPicture& picture, const std::string& path) {
+  auto* staged = dynamic_cast<TStagedPicture*>(picture.Graphic());
+  if (staged == nullptr) return;
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetImage(Reading(path, [&] { return staged->TakeFull(); }));
+  picture.SetGraphic(std::move(bitmap));
+}
 
 std::vector<std::uint8_t> LoadPictureFile(const std::string& path, TPicture& picture) {
   auto bitmap = std::make_unique<TBitmap>();

@@ -4,10 +4,48 @@
 // shown as viewers show it, its Exif orientation applied.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+class QObject;
 class TPicture;
+
+struct PictureFileSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The shown size the file's header gives (its orientation applied); throws
+// as LoadPictureFile does.
+PictureFileSize ReadPictureFileSize(const std::string& path);
+
+// How many times smaller a JPEG can first be decoded for a view of `zoom`
+// device pixels per picture pixel and still give each device pixel a pixel
+// of its own: 8, 4 or 2, or 1 when no reduction can.
+int FirstLookReduction(double zoom);
+
+// Like LoadPictureFile, but a JPEG is first decoded `reduction` times
+// smaller and shown so while its full pixels are decoded on a worker thread
+// (staged_picture.h); `ready` runs on `notify`'s thread once they are in.
+// A PNG, a TIFF, a picture tagged as turned or mirrored, or a reduction of 1,
+// loads as LoadPictureFile loads. Returns the embedded RGB profile as
+// LoadPictureFile does.
+std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path, TPicture& picture,
+                                                int reduction, QObject* notify,
+                                                std::function<void()> ready);
+
+// Starts decoding the file the way LoadPictureFileStaged will, before the
+// window exists; the next LoadPictureFileStaged of the same file and
+// reduction takes it over. Errors wait for that call.
+void StartStagedPictureFile(const std::string& path, int reduction);
+
+// Whether the picture still waits for its full pixels.
+bool Staged(const TPicture& picture);
+// Makes a staged picture hold its full pixels as a bitmap, waiting for them
+// if need be; throws "<path>: <cause>" when the full decode failed, and the
+// picture stays as it was. Does nothing to a picture that is not staged.
+void TakeFullPicture(TPicture& picture, const std::string& path);
 
 // Reads the file and, only once it is read whole, makes the picture hold its
 // shown pixels as a bitmap; returns its embedded RGB profile (empty without

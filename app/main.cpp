@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
+    // A big picture's first look is decoded while the window is being made.
+    if (options.picture) StartOpeningPicture(*options.picture);
     status = ProgramEntry(application, Form1, [&] {
       // Before the window first shows; a picture that cannot be read is
       // shown in the error box and the carried picture stays.

@@ -10,7 +10,8 @@ neighbourhood straightened in the window's top-left corner; "test" draws a
 triangle on the side and tells its direction in whole degrees.
 
   PICTURE     a JPEG or PNG file to show in place of the picture the window
-              carries (also: drop a file on the window, or Ctrl+O)
+              carries (also: drop a file on the window, or Ctrl+O); one too
+              big for the screen opens fitted
   --guides    start with the guides on (G toggles them): marks at the
               presses and the outline of the square "rotate" straightens
   --help      this text
@@ -20,6 +21,11 @@ Keys: Ctrl+O open a picture; Ctrl+S save the last "rotate" block, as
 swivlet-rotate writes it (the name's extension tells the format);
 Ctrl+C copy it as an image; Ctrl+Shift+C copy the swivlet-rotate command line
 that writes the same block; G guides on or off.
+Zoom: Ctrl+0 fit the picture; Ctrl+1 one screen pixel per picture pixel;
+Ctrl+Plus (also Ctrl+=) and Ctrl+Minus step through 12.5, 25, 33, 50, 67,
+100, 150, 200, 300, 400 and 800 %, and so does Ctrl+wheel, about the pointer;
+the wheel and the scroll bars move a picture larger than its area. A press
+picks the picture pixel under the pointer at any zoom.
 
 Exit status: 0 once the window is closed, 2 usage error.
 )";

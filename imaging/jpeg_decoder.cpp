@@ -288,6 +288,13 @@ bool JpegFileDecoder::SeveralScans() const {
   return jpeg_has_multiple_scans(&state_->d.Info()) != FALSE;
 }
 
+void JpegFileDecoder::ScaleDown(int denominator) {
+  jpeg_decompress_struct& cinfo = state_->d.Info();
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(denominator);
+  Guarded(state_->d.Trap(), [&cinfo] { jpeg_calc_output_dimensions(&cinfo); });
+}
+
 void JpegFileDecoder::Start() {
   jpeg_decompress_struct& cinfo = state_->d.Info();
   Guarded(state_->d.Trap(), [&cinfo] { jpeg_start_decompress(&cinfo); });

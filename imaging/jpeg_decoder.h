@@ -61,6 +61,11 @@ class JpegFileDecoder {
   int Height() const;
   // Progressive or otherwise multi-scan: Start reads every scan.
   bool SeveralScans() const;
+  // Before Start: the lines come out `denominator` (2, 4 or 8) times smaller
+  // in each direction, scaled by the library while it transforms them (far
+  // less work than a full decode); Width and Height are then the reduced
+  // size. Not the fixed settings' pixels: for a first look only.
+  void ScaleDown(int denominator);
   // Allocates the image buffers; a multi-scan stream is read whole here.
   void Start();
   // The next line, top to bottom: triples of 8-bit red, green, blue, from

@@ -146,6 +146,9 @@ bool PictureReader::DecodesWhole() const {
 }
 
 std::int64_t PictureReader::PixelsToDecode(int lastRow) const {
+  // The library's reduced decode passes every row of the whole picture, at
+  // its whole width, through its transform, whatever the last row shown.
+  if (reduced_) return std::int64_t{wholeWidth_} * wholeHeight_;
   const int rows = lastRow < 0 || lastRow >= height_ || DecodesWhole() ? height_ : lastRow + 1;
   if (tiff_) return tiff_->DecodedPixels(PictureRect{0, 0, width_ - 1, rows - 1});
   return std::int64_t{width_} * rows;
@@ -154,14 +157,16 @@ std::int64_t PictureReader::PixelsToDecode(int lastRow) const {
 void PictureReader::CheckLimit(int lastRow) const {
   const std::int64_t pixels = PixelsToDecode(lastRow);
   if (pixels <= limits_.maxPixels) return;
-  const std::string size = std::to_string(width_) + " x " + std::to_string(height_);
+  const std::string size = reduced_
+                               ? std::to_string(wholeWidth_) + " x " + std::to_string(wholeHeight_)
+                               : std::to_string(width_) + " x " + std::to_string(height_);
   const std::string over = std::to_string(pixels) + " pixels to decode, over the limit of " +
                            Megapixels(limits_.maxPixels) + " megapixels";
   if (DecodesWhole()) {
     throw Exception("the " + size + " picture is " +
                     (jpeg_ ? "a progressive JPEG" : "an interlaced PNG") + ", read whole: " + over);
   }
-  if (lastRow < 0 || lastRow >= height_) {
+  if (reduced_ || lastRow < 0 || lastRow >= height_) {
     throw Exception("the " + size + " picture read whole is " + over);
   }
   throw Exception("rows 0 to " + std::to_string(lastRow) + " of the " + size +
@@ -182,6 +187,19 @@ int PictureReader::Orientation() const {
 const std::vector<std::uint8_t>& PictureReader::IccProfile() const {
   if (tiff_) return tiffProfile_;
   return jpeg_ ? jpeg_->IccProfile() : png_->IccProfile();
+}
+
+bool PictureReader::ScaleDown(int denominator) {
+  if (!jpeg_ || started_) return false;
+  JpegStep([&] { jpeg_->ScaleDown(denominator); });
+  if (!reduced_) {
+    wholeWidth_ = width_;
+    wholeHeight_ = height_;
+    reduced_ = true;
+  }
+  width_ = jpeg_->Width();
+  height_ = jpeg_->Height();
+  return true;
 }
 
 void PictureReader::Start(int lastRow) {

@@ -72,6 +72,14 @@ class PictureReader {
   // them (no conversion of colours, no transparency laid over white); else
   // empty.
   const std::vector<std::uint8_t>& IccProfile() const;
+  bool IsJpeg() const { return jpeg_ != nullptr; }
+  // Before Start: a JPEG's rows come out `denominator` (2, 4 or 8) times
+  // smaller each way, by the library's own scaling (JpegFileDecoder::
+  // ScaleDown), and Width and Height become the reduced size. Such a read
+  // decodes the whole picture at the reduced size, so the limit (and the
+  // stream's budget) count the whole picture at its full size for any read
+  // of it. False, and nothing changes, for a PNG or a TIFF.
+  bool ScaleDown(int denominator);
   // Whether any read decodes the whole picture: a multi-scan JPEG, an
   // interlaced PNG.
   bool DecodesWhole() const;
@@ -134,6 +142,10 @@ class PictureReader {
   int height_ = 0;
   int nextRow_ = 0;
   int lastRow_ = -1;  // the last row the started read may give
+  // After ScaleDown: the picture's full size, which the limit counts.
+  bool reduced_ = false;
+  int wholeWidth_ = 0;
+  int wholeHeight_ = 0;
   bool started_ = false;
 };
 

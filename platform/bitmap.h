@@ -31,6 +31,7 @@ class TBitmap final : public TGraphic {
   TCanvas& Canvas();
   void Assign(const TBitmap& source);
   void Draw(TCanvas& canvas, int x, int y) override;
+  ShownPixels Shown() override { return {image_, 1}; }
 
   // The pixels as they stand: a null image while a size is zero.
   const QImage& Image() const { return image_; }

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "error_sink.h"
 #include "first_frame.h"
 #include "graphic.h"
+#include "zoomed_drawing.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ TForm::TForm() {
   QFont font = this->font();
   font.setPixelSize(11);  // characters 11 pixels high, as the layout was made for
   setFont(font);
+  status_ = new QLabel(viewport());
+  status_->hide();
   Canvas.SetImage(&client_);
   Canvas.OnChange = [this](const QRect& changed) { NoteChange(changed); };
 }
@@ -102,6 +106,16 @@ void TForm::SetBoundsOnScreen(int left, int top, int width, int height) {
   SetBounds(std::clamp(left, area.left(), area.right() + 1 - size.width()),
             std::clamp(top, area.top(), area.bottom() + 1 - size.height()), size.width(),
             size.height());
+}
+
+QRect TForm::AvailableArea() const {
+  QScreen* on = QGuiApplication::screenAt(pos());
+  if (on == nullptr) on = screen();
+  return on != nullptr ? on->availableGeometry() : QRect();
+}
+
+QSize TForm::FrameSize() const {
+  return isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
 }
 
 QRect TForm::OuterBounds() const { return QRect(frameGeometry().topLeft(), outerSize_); }
@@ -230,24 +244,121 @@ QPoint TForm::ScrollOffset() const {
 }
 
 QRect TForm::ImageRect(const TImage& image) const {
+  if (zoomed_ && zoomed_->image == &image) {
+    const QSize shown(ZoomedLength(image.Width(), zoomed_->zoom),
+                      ZoomedLength(image.Height(), zoomed_->zoom));
+    return QRect(ZoomArea().topLeft() - pan_, shown);
+  }
   const QRect bounds = image.BoundsRect();
   return QRect(ToDevice(bounds.left()), ToDevice(bounds.top()), image.Width(), image.Height())
       .translated(-scrolled_);
 }
 
+double TForm::ZoomOf(const TImage& image) const {
+  return zoomed_ && zoomed_->image == &image ? zoomed_->zoom : 1.0;
+}
+
+QRect TForm::ZoomArea() const {
+  if (!zoomed_) return {};
+  const QRect& area = zoomed_->area;
+  return QRect(
+      QPoint(ToDevice(area.left()), ToDevice(area.top())),
+      QPoint(ToDevice(area.left() + area.width()) - 1, ToDevice(area.top() + area.height()) - 1));
+}
+
+QSize TForm::ClientLayoutSize() const {
+  // A hidden window has its size but lays out its viewport only when shown.
+  return isVisible() ? viewport()->size() : maximumViewportSize();
+}
+
+void TForm::ShowZoomed(const TImage* image, double zoom, const QRect& area,
+                       std::optional<QPoint> anchor) {
+  const bool entering = !zoomed_;
+  const QRect before = ZoomArea();
+  // The picture point under the anchor, in picture pixels, before the change.
+  QPointF held;
+  if (anchor) held = QPointF(*anchor - ImageRect(*image).topLeft()) / ZoomOf(*image);
+  zoomed_ = ZoomedImage{image, zoom, area};
+  scrolled_ = QPoint();
+  const QRect now = ZoomArea();
+  const QRect shown = ImageRect(*image).translated(pan_);  // at no pan
+  QPoint pan;
+  if (anchor) pan = (held * zoom).toPoint() - (*anchor - now.topLeft());
+  pan_ = QPoint(std::clamp(pan.x(), 0, std::max(0, shown.width() - now.width())),
+                std::clamp(pan.y(), 0, std::max(0, shown.height() - now.height())));
+  UpdateScrollRanges();
+  PlaceControls();
+  if (entering) {
+    RefillClient();
+  } else {
+    Refill(before | now);
+    viewport()->update();
+  }
+}
+
+void TForm::ShowUnzoomed() {
+  if (!zoomed_) return;
+  zoomed_.reset();
+  pan_ = QPoint();
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    const QSignalBlocker quiet(bar);
+    bar->setValue(0);
+  }
+  scrolled_ = QPoint();
+  UpdateScrollRanges();
+  PlaceControls();
+  RefillClient();
+}
+
+void TForm::SetStatusText(const std::string& text) {
+  status_->setText(QString::fromStdString(text));
+  status_->setVisible(!text.empty());
+  status_->adjustSize();
+  PlaceControls();
+}
+
+std::string TForm::StatusText() const {
+  return !status_->isHidden() ? status_->text().toStdString() : std::string();
+}
+
 void TForm::PlaceControls() {
-  const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  // A zoomed picture pans within its area; the controls stay put.
+  const QPoint offset =
+      zoomed_ ? QPoint() : QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
   std::vector<QRect> keptClear;
+  const auto keepClear = [&](const QWidget& widget) {
+    const QRectF device(QPointF(widget.geometry().topLeft()) * Ratio(),
+                        QSizeF(widget.size()) * Ratio());
+    keptClear.push_back(device.toAlignedRect());
+  };
+  QRect row;
   for (TButton* button : buttons_) {
     button->setGeometry(button->LayoutBounds().translated(-offset));
-    const QRectF device(QPointF(button->geometry().topLeft()) * Ratio(),
-                        QSizeF(button->size()) * Ratio());
-    keptClear.push_back(device.toAlignedRect());
+    keepClear(*button);
+    row |= button->geometry();
+  }
+  if (!status_->isHidden()) {
+    constexpr int kStatusGap = 16;
+    status_->move(row.right() + 1 + kStatusGap, row.center().y() - status_->height() / 2);
+    keepClear(*status_);
   }
   Canvas.SetExcluded(std::move(keptClear));
 }
 
 void TForm::UpdateScrollRanges() {
+  if (zoomed_) {
+    // Device pixels of the picture beyond its area.
+    const QSize shown = ImageRect(*zoomed_->image).size();
+    const QRect area = ZoomArea();
+    const QSignalBlocker quietH(horizontalScrollBar()), quietV(verticalScrollBar());
+    horizontalScrollBar()->setRange(0, std::max(0, shown.width() - area.width()));
+    horizontalScrollBar()->setPageStep(area.width());
+    horizontalScrollBar()->setValue(pan_.x());
+    verticalScrollBar()->setRange(0, std::max(0, shown.height() - area.height()));
+    verticalScrollBar()->setPageStep(area.height());
+    verticalScrollBar()->setValue(pan_.y());
+    return;
+  }
   QSize extent;
   for (const ImageControl& control : images_) {
     const QRect bounds = control.image->BoundsRect();
@@ -272,6 +383,7 @@ bool TForm::viewportEvent(QEvent* event) {
     UpdateScrollRanges();
     ResizeClient();
     PlaceControls();
+    if (OnClientResize) OnClientResize();
   }
   return QAbstractScrollArea::viewportEvent(event);
 }
@@ -297,6 +409,12 @@ void TForm::ResizeClient() {
 }
 
 void TForm::scrollContentsBy(int, int) {
+  if (zoomed_) {
+    pan_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    Refill(ZoomArea());
+    viewport()->update();
+    return;
+  }
   const QPoint now = ScrollOffset();
   const QRegion exposed = ShiftClient(scrolled_ - now);
   scrolled_ = now;
@@ -326,6 +444,10 @@ void TForm::Refill(const QRect& wanted) {
 void TForm::DrawImages(const QRect& area) {
   for (const ImageControl& control : images_) {
     const QRect at = ImageRect(*control.image);
+    if (zoomed_ && zoomed_->image == control.image.get()) {
+      DrawZoomedImage(*control.image, at, at & area & ZoomArea());
+      continue;
+    }
     const QRect part = at & area;
     if (part.isEmpty()) continue;
     // The graphic draws whole; a scratch image of the part clips it.
@@ -340,12 +462,29 @@ void TForm::DrawImages(const QRect& area) {
   }
 }
 
+// The part of a zoomed picture, from the pixels its graphic has at hand.
+void TForm::DrawZoomedImage(TImage& image, const QRect& at, const QRect& part) {
+  if (part.isEmpty()) return;
+  GuardHandler([&] {
+    TGraphic* graphic = image.Picture.Graphic();
+    if (graphic == nullptr || graphic->Empty()) return;
+    const ShownPixels shown = graphic->Shown();
+    DrawZoomed(shown.image, zoomed_->zoom * shown.reduction, client_, part, at.topLeft());
+  });
+}
+
 void TForm::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.setClipRegion(event->region());
   painter.drawImage(QPoint(0, 0), client_);
   if (guidedImage_ != nullptr) {
-    PaintGuides(painter, guides_, ImageRect(*guidedImage_).topLeft(), Ratio());
+    if (zoomed_) {
+      const QRectF area(ZoomArea());
+      painter.setClipRect(QRectF(area.topLeft() / Ratio(), area.size() / Ratio()),
+                          Qt::IntersectClip);
+    }
+    PaintGuides(painter, guides_, ImageRect(*guidedImage_).topLeft(), Ratio(),
+                ZoomOf(*guidedImage_));
   }
   // The first paint on the screen, not the one that rendered the first frame
   // while the window was hidden; a window manager may map the window later
@@ -379,6 +518,8 @@ void TForm::FlushDrawing() {
 
 TForm::ImageControl* TForm::ImageAt(QPoint devicePoint) {
   for (auto it = images_.rbegin(); it != images_.rend(); ++it) {
+    const bool zoomed = zoomed_ && zoomed_->image == it->image.get();
+    if (zoomed && !ZoomArea().contains(devicePoint)) continue;
     if (ImageRect(*it->image).contains(devicePoint)) return &*it;
   }
   return nullptr;
@@ -398,11 +539,14 @@ void TForm::Press(QMouseEvent* event, bool doubleClick) {
   TImage* image = target->image.get();
   if (*button == TMouseButton::mbLeft) captured_ = image;
   const QPoint origin = ImageRect(*image).topLeft();
+  const double zoom = ZoomOf(*image);
+  const int X = PictureIndexAt(device.x() - origin.x(), zoom);
+  const int Y = PictureIndexAt(device.y() - origin.y(), zoom);
   const TShiftState shift = ShiftOf(*event, doubleClick);
   // The handler may add controls, which moves `target`: it runs from a copy.
   const TMouseEvent handler = target->onMouseDown;
   GuardHandler([&] {
-    if (handler) handler(image, *button, shift, device.x() - origin.x(), device.y() - origin.y());
+    if (handler) handler(image, *button, shift, X, Y);
   });
   FlushDrawing();
 }
@@ -424,6 +568,27 @@ void TForm::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
 
 void TForm::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) captured_ = nullptr;
+}
+
+// Ctrl+wheel asks for zoom steps, a notch (120 eighths of a degree) each;
+// without Ctrl the wheel scrolls, or pans a zoomed picture.
+void TForm::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier) || !OnZoomWheel) {
+    wheelAngle_ = 0;
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  event->accept();
+  wheelAngle_ += event->angleDelta().y();
+  const int steps = wheelAngle_ / 120;
+  if (steps == 0) return;
+  wheelAngle_ -= steps * 120;
+  const QPointF at = event->position() * Ratio();
+  GuardHandler([&] {
+    OnZoomWheel(steps,
+                QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y()))));
+  });
+  FlushDrawing();
 }
 
 // Qt hands widgets press positions rounded to whole layout units; at a scale

@@ -15,12 +15,18 @@
 // control's device position is its layout position times the device pixel
 // ratio, rounded down. At ratio 1 the two coincide.
 //
+// One image may be shown zoomed instead (ShowZoomed): then it shows at a zoom
+// within an area of the client that stays put with the buttons, while the
+// scroll bars and the wheel pan the picture in it; presses pick the picture
+// pixel under them (zoomed_drawing.h) and Ctrl+wheel asks for a zoom step.
+//
 // Beside that, the form takes files dropped on it and keys of its own
 // (shortcuts, wherever the focus is in the window), and draws guides over the
 // client image on screen only (guide_layer.h).
 #pragma once
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QLabel>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +56,11 @@ class TForm : public QAbstractScrollArea, public TObject {
   // area of the screen the window is on (or will be on).
   void SetBoundsOnScreen(int left, int top, int width, int height);
   QRect OuterBounds() const;
+  // The available area of the screen the window is on; empty without one.
+  QRect AvailableArea() const;
+  // What the window system's frame adds to the client area's size; nothing
+  // until the window is framed.
+  QSize FrameSize() const;
   void SetCaption(const std::string& caption);
   // The form colour, 0x00BBGGRR: the style's button face.
   Colour Color() const;
@@ -83,8 +94,33 @@ class TForm : public QAbstractScrollArea, public TObject {
   // Repaints now whatever the canvas changed since the last repaint.
   void FlushDrawing();
 
-  // Where an image is shown in the client area now, in device pixels.
+  // Where an image is shown in the client area now, in device pixels (a
+  // zoomed image whole, also where its area cuts it off).
   QRect ImageRect(const TImage& image) const;
+
+  // Shows the image at `zoom` device pixels per picture pixel in `area`
+  // (layout units of the client area, kept clear of the buttons by the
+  // caller), keeping the picture point under `anchor` (device pixels of the
+  // client area) in place, or the area's top-left corner when there is none.
+  // The client area is refilled.
+  void ShowZoomed(const TImage* image, double zoom, const QRect& area,
+                  std::optional<QPoint> anchor);
+  // Back to showing every image one for one, the form scrolling whole.
+  void ShowUnzoomed();
+  bool Zoomed() const { return zoomed_.has_value(); }
+  // 1 unless the image is the zoomed one.
+  double ZoomOf(const TImage& image) const;
+  // The zoomed image's area in device pixels; empty when none is zoomed.
+  QRect ZoomArea() const;
+  // Ctrl+wheel: steps up (positive) or down, at a point in device pixels.
+  std::function<void(int steps, QPoint at)> OnZoomWheel;
+  // After the client area changed size.
+  std::function<void()> OnClientResize;
+  // The client area's size in layout units, also before the window shows.
+  QSize ClientLayoutSize() const;
+  // A line of text right of the buttons; empty hides it.
+  void SetStatusText(const std::string& text);
+  std::string StatusText() const;
   double Ratio() const { return devicePixelRatioF(); }
 
  signals:
@@ -96,6 +132,7 @@ class TForm : public QAbstractScrollArea, public TObject {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
@@ -104,6 +141,11 @@ class TForm : public QAbstractScrollArea, public TObject {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  struct ZoomedImage {
+    const TImage* image = nullptr;
+    double zoom = 1.0;
+    QRect area;  // layout units
+  };
   struct ImageControl {
     std::unique_ptr<TImage> image;
     TMouseEvent onMouseDown;
@@ -115,6 +157,7 @@ class TForm : public QAbstractScrollArea, public TObject {
   QRegion ShiftClient(QPoint delta);
   void Refill(const QRect& area);
   void DrawImages(const QRect& area);
+  void DrawZoomedImage(TImage& image, const QRect& at, const QRect& part);
   void PlaceControls();
   void UpdateScrollRanges();
   void Press(QMouseEvent* event, bool doubleClick);
@@ -142,4 +185,8 @@ class TForm : public QAbstractScrollArea, public TObject {
   const TImage* guidedImage_ = nullptr;
   GuideLayer guides_;
   bool paintedOnce_ = false;
+  std::optional<ZoomedImage> zoomed_;
+  QPoint pan_;                // device pixels: the zoomed picture's point at the area's corner
+  int wheelAngle_ = 0;        // Ctrl+wheel turns not yet a whole step
+  QLabel* status_ = nullptr;  // a child of the viewport, deleted with it
 };

@@ -17,14 +17,15 @@ void Stroke(QPainter& painter, const QPainterPath& path, const QColor& colour, d
 
 }  // namespace
 
-void PaintGuides(QPainter& painter, const GuideLayer& layer, const QPointF& origin, double ratio) {
+void PaintGuides(QPainter& painter, const GuideLayer& layer, const QPointF& origin, double ratio,
+                 double zoom) {
   if (layer.Empty()) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   // Device pixels from here on.
   painter.scale(1.0 / ratio, 1.0 / ratio);
   painter.translate(origin);
-  const auto at = [](GuidePoint p) { return QPointF(p.x, p.y); };
+  const auto at = [zoom](GuidePoint p) { return QPointF(p.x * zoom, p.y * zoom); };
 
   if (layer.outline.size() >= 2) {
     QPainterPath square(at(layer.outline.front()));

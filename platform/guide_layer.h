@@ -28,6 +28,9 @@ struct GuideLayer {
 };
 
 // Paints the layer with the image's top-left corner at `origin` (device
-// pixels); the painter draws in layout units of a device pixel ratio `ratio`.
+// pixels), the image shown `zoom` device pixels per image pixel; the painter
+// draws in layout units of a device pixel ratio `ratio`. Strokes keep their
+// width at any zoom.
 // Dark halos under light strokes keep the guides visible on any picture.
-void PaintGuides(QPainter& painter, const GuideLayer& layer, const QPointF& origin, double ratio);
+void PaintGuides(QPainter& painter, const GuideLayer& layer, const QPointF& origin, double ratio,
+                 double zoom = 1.0);

@@ -29,6 +29,7 @@ class TJPEGImage final : public TGraphic {
   const std::vector<std::uint8_t>& Data() const { return data_; }
 
   void Draw(TCanvas& canvas, int x, int y) override;
+  ShownPixels Shown() override { return {DecodedBitmap().Image(), 1}; }
   // Decodes now if that has not happened yet; EJPEG if the library refuses.
   const TBitmap& DecodedBitmap();
 

@@ -671,7 +671,88 @@ def case_first_frame(s):
     print("all %d frames captured after mapping show the picture" % len(after))
 
 
+BIG_SIZE = (5000, 3000)
+
+
+def big_jpeg(tmp):
+    """A picture larger than the screen: colour ramps across and down under a
+    checkerboard, so that neighbouring blocks differ."""
+    w, h = BIG_SIZE
+    ramp = bytes(x * 255 // w for x in range(w))
+    checks = [bytes(((x // 200 + k) % 2) * 100 + 28 for x in range(w)) for k in (0, 1)]
+    ppm = os.path.join(tmp, "big.ppm")
+    with open(ppm, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (w, h))
+        row = bytearray(3 * w)
+        row[0::3] = ramp
+        for y in range(h):
+            row[1::3] = bytes([y * 255 // h]) * w
+            row[2::3] = checks[(y // 200) % 2]
+            f.write(row)
+    path = os.path.join(tmp, "big picture.jpg")
+    with open(path, "wb") as out:
+        subprocess.run(["cjpeg", "-quality", "90", ppm], stdout=out, check=True)
+    os.remove(ppm)
+    return path
+
+
+def fitted_layout(client_w, client_h, w, h):
+    """Where a picture too big for the screen shows: fitted into the client
+    from (89, 1) to 8 pixels off its right edge and down to 17 above the
+    buttons, which sit 8 above the client's bottom or right under the picture.
+    (zoom, shown width, shown height, buttons' top)."""
+    area_w, area_h = client_w - 89 - 8, client_h - 8 - 25 - 17 - 1
+    zoom = min(area_w / w, area_h / h)
+    shown_w, shown_h = int(w * zoom + 1e-9), int(h * zoom + 1e-9)
+    return zoom, shown_w, shown_h, min(client_h - 33, max(296, 1 + shown_h + 17))
+
+
+def case_big_picture_fitted(s):
+    """swivlet BIG.jpg, larger than the screen: the whole picture fitted with
+    both buttons on the screen; two presses pick floor(offset / zoom), and
+    "rotate" and Ctrl+S give what swivlet-rotate --picture gives for them."""
+    picture = os.path.join(s.tmp, "big picture.jpg")
+    x, y, cw, ch = s.geometry(s.window)
+    if x < 0 or y < 0 or x + cw > 1024 or y + ch > 768:
+        fail("the window %r runs off the 1024 x 768 screen" % ((x, y, cw, ch),))
+    zoom, shown_w, shown_h, top = fitted_layout(cw, ch, *BIG_SIZE)
+    s.buttons = tuple((r[0], top, r[2], r[3]) for r in s.buttons)
+
+    def layout_problem():
+        sw, sh, screen = s.screenshot()
+        face = screen[0][0]
+        for edge, inside_at, outside_at in (("right", (89 + shown_w - 1, 50), (89 + shown_w, 50)),
+                                            ("bottom", (150, shown_h), (150, 1 + shown_h))):
+            if screen[inside_at[1]][inside_at[0]] == face or screen[outside_at[1]][outside_at[0]] != face:
+                return "the picture's %s edge is not where a %.4f zoom puts it" % (edge, zoom)
+        for rect in s.buttons:
+            drawn = sum(screen[yy][xx] != face for yy in range(rect[1], rect[1] + rect[3])
+                        for xx in range(rect[0], rect[0] + rect[2]))
+            if rect[1] + rect[3] > ch or drawn < 40:
+                return "no button shown at %r" % (rect,)
+        return None
+
+    eventually(layout_problem)
+    print("5000 x 3000 picture fitted at zoom %.4f (%d x %d), buttons at %d on the screen"
+          % (zoom, shown_w, shown_h, top))
+    presses = [(89 + 400, 1 + 200), (89 + 415, 1 + 225)]
+    picked = [(int((px - 89) // zoom), int((py - 1) // zoom)) for px, py in presses]
+    for px, py in presses:
+        s.client_click(px, py)
+        time.sleep(0.4)
+    s.click_button(s.buttons[1])
+    out = os.path.join(s.tmp, "tool.ppm")
+    tool(s, picture, picked[0], picked[1], out)
+    with open(out, "rb") as f:
+        block = read_ppm(f.read())
+    eventually(lambda: block_problem(s, block, "block of the presses at zoom %.4f" % zoom))
+    print("presses picked %r; the %d x %d block equals swivlet-rotate --picture's"
+          % (picked, block[0], block[1]))
+    save_and_compare(s, picture, picked[0], picked[1], "png")
+
+
 CASE_ARGS = {
+    "big_picture_fitted": lambda tmp: [big_jpeg(tmp)],
     "open_png": lambda tmp: [coded_png(tmp)],
     "open_jpg": lambda tmp: [coded_jpeg(tmp)],
     "open_oriented": lambda tmp: [oriented_png(tmp)],
