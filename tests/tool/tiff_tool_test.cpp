@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/colour.h"
+#include "geometry/orientation.h"
 #include "imaging/png_block.h"
 #include "tests/support/command.h"
 #include "tests/support/tiff_writer.h"
@@ -30,18 +31,22 @@ void Save(const fs::path& path, const Bytes& bytes) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-// The same pixels as a PNG, written by the block writer.
-Bytes Png() {
+// The same pixels as a PNG, written by the block writer; turned as a TIFF
+// tagged with `orientation` is shown.
+Bytes Png(int orientation = 1) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* file = open_memstream(&data, &size);
-  const BlockRows rows{kWidth, kHeight, [](int first, int last, std::uint32_t* out) {
-                         for (int y = first; y <= last; ++y) {
-                           for (int x = 0; x < kWidth; ++x) {
-                             *out++ = RgbColour(Sample(x, y, 0), Sample(x, y, 1), Sample(x, y, 2));
-                           }
-                         }
-                       }};
+  const OrientationMap map(orientation, kWidth, kHeight);
+  const BlockRows rows{
+      map.ShownWidth(), map.ShownHeight(), [&map](int first, int last, std::uint32_t* out) {
+        for (int y = first; y <= last; ++y) {
+          for (int x = 0; x < map.ShownWidth(); ++x) {
+            const PixelPlace at = map.StoredPixel({x, y});
+            *out++ = RgbColour(Sample(at.x, at.y, 0), Sample(at.x, at.y, 1), Sample(at.x, at.y, 2));
+          }
+        }
+      }};
   WritePngBlock(file, rows, 1);
   std::fclose(file);
   Bytes bytes(data, data + size);
@@ -109,6 +114,36 @@ TEST_F(TiffTool, BlocksAreThoseOfTheSamePixelsAsPng) {
       EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".png")), Slurp(dir_ / "want.png"))
           << "edge " << k << rule;
     }
+  }
+}
+
+// The orientation tag is applied as a JPEG's Exif orientation is: the block of
+// a tagged TIFF is the block of its pixels turned, single and batched.
+TEST_F(TiffTool, OrientationTagTurnsThePicture) {
+  for (const int orientation : {3, 6, 8}) {
+    const std::string name = "turned-" + std::to_string(orientation);
+    Save(dir_ / (name + ".png"), Png(orientation));
+    TiffToWrite p = Picture(true);
+    p.orientation = orientation;
+    Save(dir_ / (name + ".tif"), WriteTiff(p));
+    std::string list;
+    for (const char* edge : kEdges) list += std::string(edge) + "\n";
+    Save(dir_ / "edges.txt", Bytes(list.begin(), list.end()));
+    ASSERT_EQ(Run("--picture " + name + ".tif --edges edges.txt -o 'b-%d.png'").status, 0);
+    for (int k = 0; k < static_cast<int>(std::size(kEdges)); ++k) {
+      ASSERT_EQ(Run("--picture " + name + ".png -o want.png -- " + kEdges[k]).status, 0);
+      ASSERT_EQ(Run("--picture " + name + ".tif -o got.png -- " + kEdges[k]).status, 0);
+      EXPECT_EQ(Slurp(dir_ / "got.png"), Slurp(dir_ / "want.png")) << orientation << " " << k;
+      EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".png")), Slurp(dir_ / "want.png"))
+          << orientation << " " << k;
+    }
+    const OrientationMap map(orientation, kWidth, kHeight);
+    const CommandResult info = Run("--picture " + name + ".tif --info -- 20 150 250 60");
+    EXPECT_NE(info.out.find("\"orientation\": " + std::to_string(orientation) +
+                            ", \"picture\": {\"width\": " + std::to_string(map.ShownWidth()) +
+                            ", \"height\": " + std::to_string(map.ShownHeight()) + "}"),
+              std::string::npos)
+        << info.out;
   }
 }
 
