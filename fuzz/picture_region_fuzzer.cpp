@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
     const PictureRect rect{x0, y0, x1, y1};
-    reader.CheckLimit(rect.y1);  // before the rows are mapped, as the tool does
+    // Before the rows are mapped, as the tool does.
+    reader.Stored().CheckLimit(reader.StoredRect(rect).y1);
     RegionPicture region(W, H, rect);
     reader.ReadRect(rect, region.Row(0), W);
 
