@@ -110,10 +110,10 @@ void TForm1::Button1Click(TObject*) {
 
 void TForm1::OpenPicture(const std::string& path) {
   // A picture that opens fitted is first shown from a reduced decode.
-  const PictureFileSize size = ReadPictureFileSize(path);
+  const PictureFileHeader header = ReadPictureFileHeader(path);
   const int reduction =
-      OpeningReduction(size.width, size.height, AvailableArea().size() - FrameSize(), Ratio());
-  pictureProfile_ = LoadPictureFileStaged(path, Image1->Picture, reduction, this,
+      OpeningReduction(header.width, header.height, AvailableArea().size() - FrameSize(), Ratio());
+  pictureProfile_ = LoadPictureFileStaged(path, header, Image1->Picture, reduction, this,
                                           [this] { FullPictureArrived(); });
   openedPath_ = path;
   pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
@@ -172,9 +172,11 @@ void StartOpeningPicture(const std::string& path) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   try {
-    const PictureFileSize size = ReadPictureFileSize(path);
+    const PictureFileHeader header = ReadPictureFileHeader(path);
+    // A turned or mirrored picture opens whole (LoadPictureFileStaged).
+    if (header.orientation != 1) return;
     StartStagedPictureFile(
-        path, OpeningReduction(size.width, size.height, screen->availableGeometry().size(),
+        path, OpeningReduction(header.width, header.height, screen->availableGeometry().size(),
                                screen->devicePixelRatio()));
   } catch (const Exception&) {
     // Opening the file tells.

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "imaging/exception.h"
 #include "imaging/oriented_reader.h"
@@ -27,11 +26,12 @@ auto Reading(const std::string& path, const Step& step) {
 
 }  // namespace
 
-PictureFileSize ReadPictureFileSize(const std::string& path) {
+PictureFileHeader ReadPictureFileHeader(const std::string& path) {
   return Reading(path, [&] {
     PictureReader reader(path);
     const OrientedReader shown(reader, true);
-    return PictureFileSize{shown.Width(), shown.Height()};
+    return PictureFileHeader{shown.Width(), shown.Height(), shown.Orientation(),
+                             reader.IccProfile()};
   });
 }
 
@@ -58,17 +58,14 @@ void StartStagedPictureFile(const std::string& path, int reduction) {
   }
 }
 
-std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path, TPicture& picture,
+std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path,
+                                                const PictureFileHeader& header, TPicture& picture,
                                                 int reduction, QObject* notify,
                                                 std::function<void()> ready) {
   std::unique_ptr<TStagedPicture> staged = std::move(started);
   // The reduced first look is of the stored grid: a picture tagged as turned
   // or mirrored loads whole, as viewers show it.
-  const auto [orientation, profile] = Reading(path, [&] {
-    const PictureReader reader(path);
-    return std::pair(reader.Orientation(), reader.IccProfile());
-  });
-  if (reduction <= 1 || orientation != 1) return LoadPictureFile(path, picture);
+  if (reduction <= 1 || header.orientation != 1) return LoadPictureFile(path, picture);
   if (!staged || staged->Path() != path || staged->Reduction() != reduction) {
     staged = Reading(path, [&] { return std::make_unique<TStagedPicture>(path, reduction); });
   }
@@ -82,7 +79,7 @@ std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path, TPictur
   });
   staged->NotifyWhenFull(notify, std::move(ready));
   picture.SetGraphic(std::move(staged));
-  return profile;
+  return header.profile;
 }
 
 bool Staged(const TPicture& picture) {

@@ -11,14 +11,17 @@
 class QObject;
 class TPicture;
 
-struct PictureFileSize {
+// What the file's header tells: the shown size (its orientation applied),
+// the orientation and the embedded RGB profile (empty without one).
+struct PictureFileHeader {
   int width = 0;
   int height = 0;
+  int orientation = 1;
+  std::vector<std::uint8_t> profile;
 };
 
-// The shown size the file's header gives (its orientation applied); throws
-// as LoadPictureFile does.
-PictureFileSize ReadPictureFileSize(const std::string& path);
+// Reads the header only; throws as LoadPictureFile does.
+PictureFileHeader ReadPictureFileHeader(const std::string& path);
 
 // How many times smaller a JPEG can first be decoded for a view of `zoom`
 // device pixels per picture pixel and still give each device pixel a pixel
@@ -31,7 +34,8 @@ int FirstLookReduction(double zoom);
 // A PNG, a TIFF, a picture tagged as turned or mirrored, or a reduction of 1,
 // loads as LoadPictureFile loads. Returns the embedded RGB profile as
 // LoadPictureFile does.
-std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path, TPicture& picture,
+std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path,
+                                                const PictureFileHeader& header, TPicture& picture,
                                                 int reduction, QObject* notify,
                                                 std::function<void()> ready);
 
