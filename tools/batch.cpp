@@ -80,16 +80,7 @@ class Batch {
                      .iccProfile = iccProfile} {}
 
   // A picture that fails part way ends the batch after the blocks under way.
-  int Run(OrientedReader& reader) {
-    std::vector<BatchBlock> blocks;
-    blocks.reserve(jobs_.size());
-    for (const Job& job : jobs_) {
-      // Held as words and as encoded rows only when written.
-      const bool writes = !job.output.empty() && BlockWithinLimit(job.rotation.side);
-      blocks.push_back(BatchBlockOf(reader.Width(), reader.Height(), job.rotation, degToRad_,
-                                    writes ? job.rotation.side * job.rotation.side : 0,
-                                    TapReach(options_.sampling.interpolation)));
-    }
+  int Run(OrientedReader& reader, const std::vector<BatchBlock>& blocks) {
     try {
       RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
         Do(jobs_[k], p);
@@ -196,14 +187,20 @@ int RunBatch(const RotateOptions& options) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
+  std::vector<BatchBlock> blocks;
+  blocks.reserve(jobs.size());
+  for (const Job& job : jobs) {
+    // Held as words and as encoded rows only when written.
+    const bool writes = !job.output.empty() && BlockWithinLimit(job.rotation.side);
+    blocks.push_back(BatchBlockOf(W, H, job.rotation, factors.degToRad,
+                                  writes ? job.rotation.side * job.rotation.side : 0,
+                                  TapReach(options.sampling.interpolation)));
+  }
+
   // Rows are filled in as they come; no block reads one before it has.
   std::optional<RegionPicture> picture;
   try {
-    std::vector<BatchBlock> reads;
-    for (const Job& job : jobs)
-      reads.push_back(BatchBlockOf(W, H, job.rotation, factors.degToRad, 0,
-                                   TapReach(options.sampling.interpolation)));
-    picture.emplace(W, H, BatchRect(reader, reads));
+    picture.emplace(W, H, BatchRect(reader, blocks));
   } catch (const Exception& e) {
     throw Failure{PictureName(options.picture), e.Message()};
   } catch (const std::bad_alloc&) {
@@ -212,5 +209,5 @@ int RunBatch(const RotateOptions& options) {
   progress.Stage("");
   return Batch(options, std::move(jobs), *picture, factors.degToRad, progress,
                PictureMembers(reader.Orientation(), W, H, options.page), stored->IccProfile())
-      .Run(reader);
+      .Run(reader, blocks);
 }
