@@ -1,6 +1,7 @@
 #include "picture_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "imaging/byte_stream.h"
@@ -56,6 +57,11 @@ auto JpegStep(const Step& step) {
 }
 
 }  // namespace
+
+std::int64_t LimitPixels(double megapixels) {
+  if (!(megapixels > 0 && megapixels <= kMostLimitMegapixels)) return 0;
+  return std::llround(megapixels * 1e6);
+}
 
 PictureReader::PictureReader(const std::string& path, const PictureLimits& limits, int page)
     : limits_(limits), stream_(std::make_unique<ByteStream>(path)) {

@@ -36,6 +36,13 @@ struct PictureLimits {
   int maxScans = kMaxJpegScans;
 };
 
+// The most megapixels a pixel limit may be given: a thousand times what the
+// largest sides hold.
+inline constexpr double kMostLimitMegapixels = 1e9;
+// A pixel limit given in megapixels, to the pixel; 0 when it is not above 0
+// or is over kMostLimitMegapixels.
+std::int64_t LimitPixels(double megapixels);
+
 class ByteStream;
 class JpegFileDecoder;
 class PngFileDecoder;

@@ -1,7 +1,6 @@
 #include "picture_source.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -55,11 +54,12 @@ PictureSource ReadPictureSource(py::handle source) {
 PictureLimits SourceLimits(std::optional<double> maxMegapixels) {
   PictureLimits limits;
   if (!maxMegapixels) return limits;
-  // As the tool takes --max-megapixels: above 0, to the pixel, at most 10^9.
+  // As the tool takes --max-megapixels.
   const double value = *maxMegapixels;
-  const std::int64_t pixels = value > 0 && value <= 1e9 ? std::llround(value * 1e6) : 0;
+  const std::int64_t pixels = LimitPixels(value);
   if (pixels < 1) {
-    throw ValueFault{"max_megapixels must be above 0 and at most 1000000000, not " +
+    throw ValueFault{"max_megapixels must be above 0 and at most " +
+                     std::to_string(static_cast<long long>(kMostLimitMegapixels)) + ", not " +
                      py::repr(py::float_(value)).cast<std::string>()};
   }
   limits.maxPixels = pixels;

@@ -1,7 +1,6 @@
 #include "rotate_options.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -58,19 +57,16 @@ int ParseQuality(const std::string& text) {
 }
 
 // Megapixels as pixels: a positive number with up to six decimals (one
-// pixel), and at most a thousand times what the largest sides hold.
+// pixel), and at most kMostLimitMegapixels.
 std::int64_t ParseMegapixels(const std::string& text) {
-  constexpr double kMost = 1e9;
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  const std::int64_t pixels = ec == std::errc() && ptr == end && value > 0 && value <= kMost
-                                  ? std::llround(value * 1e6)
-                                  : 0;
+  const std::int64_t pixels = ec == std::errc() && ptr == end ? LimitPixels(value) : 0;
   if (pixels < 1) {
     throw UsageError{"--max-megapixels takes a number of megapixels above 0 and up to " +
-                     std::to_string(static_cast<long long>(kMost)) + ", not '" + ShownName(text) +
-                     "'"};
+                     std::to_string(static_cast<long long>(kMostLimitMegapixels)) + ", not '" +
+                     ShownName(text) + "'"};
   }
   return pixels;
 }
