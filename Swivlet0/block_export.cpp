@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "imaging/block_file.h"
+#include "imaging/write/block_file.h"
 #include "imaging/exception.h"
 
 namespace {

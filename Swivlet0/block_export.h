@@ -8,7 +8,7 @@
 #include "geometry/raster_surface.h"
 
 // The formats the writer takes, as a file dialog's filter, one entry each in
-// the list's order (imaging/block_format.h), the default first.
+// the list's order (imaging/write/block_format.h), the default first.
 std::string BlockFileFilter();
 
 // Writes the block in the format the name's extension asks for, whole or not

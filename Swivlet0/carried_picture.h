@@ -2,7 +2,7 @@
 // payload (class-name length, "TJPEGImage", the stream's length, the stream),
 // built into the program from assets/carried_picture.jpg.
 #pragma once
-#include "imaging/carried_payload.h"
+#include "imaging/read/carried_payload.h"
 
 class TPicture;
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "imaging/exception.h"
-#include "imaging/oriented_reader.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/oriented_reader.h"
+#include "imaging/read/picture_file.h"
 #include "platform/bitmap.h"
 #include "platform/picture.h"
 #include "platform/staged_picture.h"

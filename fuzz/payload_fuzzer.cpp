@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "imaging/exception.h"
-#include "imaging/jpeg_decoder.h"
-#include "imaging/picture_payload.h"
+#include "imaging/read/jpeg_decoder.h"
+#include "imaging/read/picture_payload.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "imaging/exception.h"
-#include "imaging/exif_orientation.h"
-#include "imaging/icc_profile.h"
-#include "imaging/oriented_reader.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/exif_orientation.h"
+#include "imaging/read/icc_profile.h"
+#include "imaging/read/oriented_reader.h"
+#include "imaging/read/picture_file.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "geometry/block_region.h"
 #include "imaging/exception.h"
-#include "imaging/oriented_reader.h"
-#include "imaging/picture_file.h"
-#include "imaging/region_picture.h"
+#include "imaging/read/oriented_reader.h"
+#include "imaging/read/picture_file.h"
+#include "imaging/read/region_picture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imaging/exception.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -13,7 +13,7 @@
 
 #include "geometry/block_region.h"
 #include "imaging/exception.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphic.h"
-#include "imaging/byte_reader.h"
+#include "imaging/read/byte_reader.h"
 
 struct GraphicClass {
   std::string name;

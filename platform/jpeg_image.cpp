@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "imaging/exception.h"
-#include "imaging/picture_payload.h"
+#include "imaging/read/picture_payload.h"
 
 namespace {
 

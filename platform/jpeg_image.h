@@ -8,8 +8,8 @@
 
 #include "bitmap.h"
 #include "graphic.h"
-#include "imaging/byte_reader.h"
-#include "imaging/jpeg_decoder.h"
+#include "imaging/read/byte_reader.h"
+#include "imaging/read/jpeg_decoder.h"
 
 class TJPEGImage final : public TGraphic {
  public:

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "graphic_classes.h"
-#include "imaging/byte_reader.h"
-#include "imaging/picture_payload.h"
+#include "imaging/read/byte_reader.h"
+#include "imaging/read/picture_payload.h"
 
 TPicture::~TPicture() = default;
 

@@ -8,7 +8,7 @@
 
 #include "canvas.h"
 #include "imaging/exception.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 #include "zoomed_drawing.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "faults.h"
 #include "geometry/rotated_block.h"
-#include "imaging/block_output.h"
+#include "imaging/batch/block_output.h"
 #include "press_edge.h"
 
 namespace py = pybind11;

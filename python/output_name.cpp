@@ -1,8 +1,8 @@
 #include "output_name.h"
 
 #include "faults.h"
-#include "imaging/block_format.h"
-#include "imaging/output_pattern.h"
+#include "imaging/write/block_format.h"
+#include "imaging/write/output_pattern.h"
 
 std::string OutputName(const std::string& pattern, long long number) {
   if (number < 0) throw ValueFault{"an output's number is never negative"};

@@ -11,7 +11,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 
 struct PictureSource {
   std::string name;  // in messages

@@ -12,9 +12,9 @@
 
 #include "faults.h"
 #include "geometry/block_band.h"
-#include "imaging/block_batch.h"
-#include "imaging/block_output.h"
-#include "imaging/block_rows.h"
+#include "imaging/batch/block_batch.h"
+#include "imaging/batch/block_output.h"
+#include "imaging/write/block_rows.h"
 #include "imaging/exception.h"
 #include "picture_array.h"
 #include "picture_source.h"

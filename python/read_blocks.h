@@ -1,5 +1,5 @@
 // read_blocks: many blocks from one JPEG or PNG, a path or bytes, read once
-// by the batch engine swivlet-rotate --edges runs on (imaging/block_batch.h),
+// by the batch engine swivlet-rotate --edges runs on (imaging/batch/block_batch.h),
 // each block the uint8 RGB block the tool writes for its edge.
 #pragma once
 #include <optional>

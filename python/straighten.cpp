@@ -12,7 +12,7 @@
 #include "faults.h"
 #include "geometry/rotated_block.h"
 #include "geometry/thread_start.h"
-#include "imaging/block_output.h"
+#include "imaging/batch/block_output.h"
 #include "picture_array.h"
 #include "press_edge.h"
 #include "strided_smooth.h"

@@ -15,8 +15,8 @@
 #include "geometry/angle_factors.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
-#include "imaging/block_batch.h"
-#include "imaging/block_output.h"
+#include "imaging/batch/block_batch.h"
+#include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
@@ -64,7 +64,7 @@ struct Job {
 
 // What the tool makes of each block: its file and its --info line, each
 // failure reported on its own line as the edge's. The picture is read and the
-// blocks scheduled by the shared engine (imaging/block_batch.h).
+// blocks scheduled by the shared engine (imaging/batch/block_batch.h).
 class Batch {
  public:
   Batch(const RotateOptions& options, std::vector<Job> jobs, RegionPicture& picture, float degToRad,

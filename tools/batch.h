@@ -1,6 +1,6 @@
 // Many edges from one picture (--edges): the edge list is read and checked
 // before any work, the picture is read once, and the blocks are painted and
-// written by the shared engine's pool (imaging/block_batch.h), one worker per
+// written by the shared engine's pool (imaging/batch/block_batch.h), one worker per
 // processor, each block on one thread.
 #pragma once
 #include "rotate_options.h"

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "imaging/carried_payload.h"
+#include "imaging/read/carried_payload.h"
 #include "imaging/exception.h"
-#include "imaging/picture_file.h"
-#include "imaging/picture_payload.h"
+#include "imaging/read/picture_file.h"
+#include "imaging/read/picture_payload.h"
 
 std::string PictureName(const std::optional<std::string>& picture) {
   if (!picture) return "carried picture";

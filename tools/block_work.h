@@ -1,15 +1,15 @@
 // The calls every run makes, single or batch, kept in one place: open the
 // picture and read its rows (in order, or only a block's rectangle), their
 // failures named as the tool names the picture. Making the blocks is below
-// the tool (imaging/block_output.h, imaging/block_batch.h).
+// the tool (imaging/batch/block_output.h, imaging/batch/block_batch.h).
 #pragma once
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "imaging/oriented_reader.h"
-#include "imaging/picture_file.h"
-#include "imaging/region_picture.h"
+#include "imaging/read/oriented_reader.h"
+#include "imaging/read/picture_file.h"
+#include "imaging/read/region_picture.h"
 
 // A failure to report as "swivlet-rotate: <subject>: <cause>".
 struct Failure {

@@ -22,7 +22,7 @@
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
-#include "imaging/block_output.h"
+#include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"

@@ -10,7 +10,7 @@
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 #include "picture_files.h"
 #include "platform/error_text.h"
 #include "recording_clipboard.h"

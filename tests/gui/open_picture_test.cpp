@@ -11,7 +11,7 @@
 
 #include "form_fixture.h"
 #include "imaging/exception.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 #include "picture_files.h"
 #include "platform/error_text.h"
 #include "tests/support/tiff_writer.h"

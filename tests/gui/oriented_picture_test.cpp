@@ -11,7 +11,7 @@
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
 #include "geometry/rotation.h"
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 #include "picture_files.h"
 #include "tests/support/tagged_formats.h"
 

@@ -7,7 +7,7 @@
 
 #include "geometry/colour.h"
 #include "geometry/raster_surface.h"
-#include "imaging/block_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 
 inline Colour CodedColour(int x, int y) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "geometry/thread_start.h"
-#include "imaging/band_pipeline.h"
+#include "imaging/write/band_pipeline.h"
 
 namespace {
 

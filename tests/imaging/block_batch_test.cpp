@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "geometry/colour.h"
-#include "imaging/block_batch.h"
+#include "imaging/batch/block_batch.h"
 #include "imaging/exception.h"
-#include "imaging/png_block.h"
+#include "imaging/write/png_block.h"
 #include "tests/support/tagged_pictures.h"
 
 namespace {

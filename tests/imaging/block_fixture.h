@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/block_rows.h"
+#include "imaging/write/block_rows.h"
 
 inline std::uint32_t FixtureColour(int x, int y, int width, int height) {
   // Red beyond a tilted line near the right edge, as off-picture samples.

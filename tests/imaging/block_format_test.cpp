@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "imaging/block_format.h"
+#include "imaging/write/block_format.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "block_fixture.h"
-#include "imaging/block_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/pnm.h"

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "imaging/exception.h"
-#include "imaging/output_file.h"
+#include "imaging/write/output_file.h"
 #include "tests/support/command.h"
 
 namespace {

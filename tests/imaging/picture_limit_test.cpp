@@ -10,8 +10,8 @@
 #include <string>
 
 #include "imaging/exception.h"
-#include "imaging/picture_file.h"
-#include "imaging/region_picture.h"
+#include "imaging/read/picture_file.h"
+#include "imaging/read/region_picture.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/png_writer.h"
 

@@ -15,7 +15,7 @@
 #include <zlib.h>
 
 #include "block_fixture.h"
-#include "imaging/block_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "geometry/colour.h"
-#include "imaging/block_batch.h"
+#include "imaging/batch/block_batch.h"
 #include "imaging/exception.h"
-#include "imaging/picture_file.h"
-#include "imaging/tiff_decoder.h"
+#include "imaging/read/picture_file.h"
+#include "imaging/read/tiff_decoder.h"
 #include "tests/support/tiff_writer.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <png.h>
 
 #include "geometry/colour.h"
-#include "imaging/picture_file.h"
-#include "imaging/region_picture.h"
+#include "imaging/read/picture_file.h"
+#include "imaging/read/region_picture.h"
 
 namespace {
 

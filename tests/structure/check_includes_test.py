@@ -64,6 +64,24 @@ class CheckIncludes(unittest.TestCase):
             "scripts/helper.cpp": '#include "platform/picture.h"\n',
             "platform/picture.h": "",
         }, 1, ["scripts/helper.cpp", "scripts/, which holds no code"]),
+        "imaging's rooms: batch/ reads through read/ and writes through write/": ({
+            "imaging/batch/engine.cpp": '#include "imaging/read/reader.h"\n#include "imaging/write/writer.h"\n',
+            "imaging/read/reader.h": '#include "imaging/exception.h"\n',
+            "imaging/write/writer.h": '#include "imaging/exception.h"\n',
+            "imaging/exception.h": "",
+        }, 0, []),
+        "a reader reaching up into the batch engine": ({
+            "imaging/read/reader.cpp": '#include "imaging/batch/engine.h"\n',
+            "imaging/batch/engine.h": "",
+        }, 1, ["imaging/read/reader.cpp", "imaging/read/ may not use imaging/batch/"]),
+        "a writer reaching sideways into the readers": ({
+            "imaging/write/writer.cpp": '#include "../read/reader.h"\n',
+            "imaging/read/reader.h": "",
+        }, 1, ["imaging/write/ may not use imaging/read/"]),
+        "a shared imaging file reaching into a room": ({
+            "imaging/exception.h": '#include "imaging/read/reader.h"\n',
+            "imaging/read/reader.h": "",
+        }, 1, ["imaging/ may not use imaging/read/"]),
         "tests may use every room": ({
             "tests/gui/t.cpp": '#include "Swivlet0/form.h"\n',
             "Swivlet0/form.h": '#include "platform/form.h"\n',

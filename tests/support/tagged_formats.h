@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "imaging/block_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/tagged_pictures.h"

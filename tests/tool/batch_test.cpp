@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "imaging/picture_file.h"
+#include "imaging/read/picture_file.h"
 #include "tests/support/command.h"
 #include "tests/support/pnm.h"
 

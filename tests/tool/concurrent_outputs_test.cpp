@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/output_file.h"
+#include "imaging/write/output_file.h"
 #include "tests/support/command.h"
 
 namespace {

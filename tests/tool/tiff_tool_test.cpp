@@ -12,7 +12,7 @@
 
 #include "geometry/colour.h"
 #include "geometry/orientation.h"
-#include "imaging/png_block.h"
+#include "imaging/write/png_block.h"
 #include "tests/support/command.h"
 #include "tests/support/tiff_writer.h"
 

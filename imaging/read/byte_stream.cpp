@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "exception.h"
+#include "imaging/exception.h"
 
 ByteStream::ByteStream(std::span<const std::uint8_t> bytes) : memory_(bytes), whole_(bytes) {}
 

@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "big_endian.h"
+#include "imaging/big_endian.h"
 #include "byte_stream.h"
 #include "exif_orientation.h"
 #include "icc_profile.h"

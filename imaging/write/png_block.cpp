@@ -8,8 +8,8 @@
 #include <zlib.h>
 
 #include "band_pipeline.h"
-#include "big_endian.h"
-#include "exception.h"
+#include "imaging/big_endian.h"
+#include "imaging/exception.h"
 
 namespace {
 

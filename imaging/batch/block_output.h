@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "block_file.h"
+#include "imaging/write/block_file.h"
 #include "geometry/block_sampling.h"
 #include "geometry/rotation.h"
 #include "geometry/surface.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "exception.h"
+#include "imaging/exception.h"
 
 class ByteReader {
  public:

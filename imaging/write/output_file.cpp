@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "exception.h"
+#include "imaging/exception.h"
 #include "temporary_cleanup.h"
 
 // The buffered stream's write side: every byte reaches the file or the first

@@ -13,7 +13,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include "exception.h"
+#include "imaging/exception.h"
 #include "tiff_samples.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "byte_stream.h"
 #include "exif_orientation.h"
 #include "icc_profile.h"
-#include "jpeg_trap.h"
+#include "imaging/jpeg_trap.h"
 
 namespace {
 

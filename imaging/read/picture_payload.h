@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "imaging/byte_reader.h"
+#include "imaging/read/byte_reader.h"
 
 inline constexpr char kJpegClassName[] = "TJPEGImage";
 

@@ -8,7 +8,7 @@
 
 #include "band_pipeline.h"
 #include "imaging/exception.h"
-#include "imaging/output_file.h"
+#include "imaging/write/output_file.h"
 #include "png_block.h"
 
 namespace {

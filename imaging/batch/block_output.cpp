@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "exception.h"
+#include "imaging/exception.h"
 #include "geometry/block_band.h"
 #include "geometry/rotated_block.h"
-#include "shown_name.h"
+#include "imaging/shown_name.h"
 
 std::optional<std::string> BlockLimitFault(const Rotation& r) {
   if (BlockWithinLimit(r.side)) return std::nullopt;

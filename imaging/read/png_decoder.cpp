@@ -10,9 +10,9 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "big_endian.h"
+#include "imaging/big_endian.h"
 #include "byte_stream.h"
-#include "exception.h"
+#include "imaging/exception.h"
 #include "png_metadata.h"
 #include "png_twin.h"
 

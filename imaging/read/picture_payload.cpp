@@ -1,4 +1,4 @@
-#include "imaging/picture_payload.h"
+#include "imaging/read/picture_payload.h"
 
 #include "imaging/exception.h"
 

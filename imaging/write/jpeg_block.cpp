@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "band_pipeline.h"
-#include "jpeg_trap.h"
+#include "imaging/jpeg_trap.h"
 
 namespace {
 

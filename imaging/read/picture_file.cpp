@@ -4,12 +4,12 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "imaging/byte_stream.h"
+#include "imaging/read/byte_stream.h"
 #include "imaging/exception.h"
-#include "imaging/icc_profile.h"
-#include "imaging/jpeg_decoder.h"
-#include "imaging/png_decoder.h"
-#include "imaging/tiff_decoder.h"
+#include "imaging/read/icc_profile.h"
+#include "imaging/read/jpeg_decoder.h"
+#include "imaging/read/png_decoder.h"
+#include "imaging/read/tiff_decoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imaging/carried_payload.h"
+#include "imaging/read/carried_payload.h"
 
 // Generated at build time from the asset.
 extern const std::uint8_t kCarriedPicturePayload[];

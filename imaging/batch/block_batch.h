@@ -17,8 +17,8 @@
 #include "geometry/block_region.h"
 #include "geometry/rotation.h"
 #include "geometry/surface.h"
-#include "oriented_reader.h"
-#include "region_picture.h"
+#include "imaging/read/oriented_reader.h"
+#include "imaging/read/region_picture.h"
 
 struct BatchBlock {
   int lastRow = -1;          // the last picture row the block reads; -1: none

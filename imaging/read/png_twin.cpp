@@ -10,8 +10,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "big_endian.h"
-#include "exception.h"
+#include "imaging/big_endian.h"
+#include "imaging/exception.h"
 
 namespace {
 
