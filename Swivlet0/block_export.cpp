@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "imaging/write/block_file.h"
 #include "imaging/exception.h"
+#include "imaging/write/block_file.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <pybind11/numpy.h>
 
 #include "faults.h"
-#include "imaging/write/block_file.h"
-#include "imaging/write/block_format.h"
 #include "imaging/exception.h"
 #include "imaging/read/icc_profile.h"
+#include "imaging/write/block_file.h"
+#include "imaging/write/block_format.h"
 #include "picture_array.h"
 #include "straighten.h"
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "imaging/read/carried_payload.h"
 #include "imaging/exception.h"
+#include "imaging/read/carried_payload.h"
 #include "imaging/read/picture_file.h"
 #include "imaging/read/picture_payload.h"
 

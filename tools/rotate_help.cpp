@@ -7,8 +7,8 @@
 #include <string>
 
 #include "geometry/rotation.h"
-#include "imaging/write/block_format.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_format.h"
 #include "rotate_options.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "geometry/block_sampling.h"
+#include "imaging/read/picture_file.h"
 #include "imaging/write/block_file.h"
 #include "imaging/write/output_pattern.h"
-#include "imaging/read/picture_file.h"
 
 struct RotateOptions {
   bool help = false;

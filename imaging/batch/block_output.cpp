@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "imaging/exception.h"
 #include "geometry/block_band.h"
 #include "geometry/rotated_block.h"
+#include "imaging/exception.h"
 #include "imaging/shown_name.h"
 
 std::optional<std::string> BlockLimitFault(const Rotation& r) {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "imaging/write/block_file.h"
 #include "geometry/block_sampling.h"
 #include "geometry/rotation.h"
 #include "geometry/surface.h"
+#include "imaging/write/block_file.h"
 
 // Why the block of this rotation cannot be made, if it cannot: judged on its
 // side before anything is allocated or counted.

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "imaging/read/byte_stream.h"
 #include "imaging/exception.h"
+#include "imaging/read/byte_stream.h"
 #include "imaging/read/icc_profile.h"
 #include "imaging/read/jpeg_decoder.h"
 #include "imaging/read/png_decoder.h"

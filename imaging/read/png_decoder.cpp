@@ -10,8 +10,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "imaging/big_endian.h"
 #include "byte_stream.h"
+#include "imaging/big_endian.h"
 #include "imaging/exception.h"
 #include "png_metadata.h"
 #include "png_twin.h"

@@ -5,10 +5,10 @@
 
 #include <zlib.h>
 
-#include "imaging/big_endian.h"
 #include "byte_stream.h"
 #include "exif_orientation.h"
 #include "icc_profile.h"
+#include "imaging/big_endian.h"
 
 namespace {
 

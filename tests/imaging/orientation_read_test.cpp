@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "geometry/orientation.h"
-#include "imaging/write/block_file.h"
 #include "imaging/read/oriented_reader.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/jpeg_writer.h"

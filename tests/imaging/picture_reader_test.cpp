@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "geometry/colour.h"
-#include "imaging/write/block_file.h"
 #include "imaging/exception.h"
 #include "imaging/read/jpeg_decoder.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_writer.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/write/block_file.h"
 #include "imaging/exception.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/pnm.h"

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "geometry/rotation.h"
-#include "imaging/write/block_format.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_format.h"
 #include "tests/support/command.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <sys/mount.h>
 
-#include "imaging/write/block_file.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "geometry/orientation.h"
-#include "imaging/write/block_file.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/jpeg_writer.h"
