@@ -1,5 +1,5 @@
 // The manual pages read without formatting faults and name every option that
-// --help names; --help, the manual page and the README state the limits the
+// --help names; --help, the manual page and docs/pictures.md state the limits the
 // tool applies; the bash completion offers those options, picture files after
 // --picture and the formats after --format, driven in bash through its
 // completion function as bash itself calls it.
@@ -98,7 +98,7 @@ std::string OneLine(const std::string& text) {
   return std::regex_replace(text, std::regex("\\s+"), " ");
 }
 
-TEST_F(Docs, HelpPageAndReadmeStateTheLimitsApplied) {
+TEST_F(Docs, HelpPageAndPicturesPageStateTheLimitsApplied) {
   const std::pair<std::int64_t, const char*> limits[] = {
       {kMaxPicturePixels / 1'000'000, "megapixels"},
       {kMaxPictureSide, "pixels a side"},
@@ -108,7 +108,7 @@ TEST_F(Docs, HelpPageAndReadmeStateTheLimitsApplied) {
   const std::pair<const char*, std::string> texts[] = {
       {"--help", RunCommand(std::string(SWIVLET_ROTATE) + " --help", dir_).out},
       {"swivlet-rotate.1", Slurp(std::string(SWIVLET_MAN_DIR) + "/swivlet-rotate.1")},
-      {"README.md", Slurp(SWIVLET_README)},
+      {"docs/pictures.md", Slurp(SWIVLET_PICTURES_PAGE)},
   };
   for (const auto& [name, raw] : texts) {
     const std::string text = OneLine(raw);
