@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "geometry/block_region.h"
+#include "geometry/pixel_region.h"
 #include "geometry/rotation.h"
-#include "geometry/surface.h"
 #include "imaging/read/oriented_reader.h"
 #include "imaging/read/region_picture.h"
 
@@ -29,7 +29,7 @@ struct BatchBlock {
 // What a block is made from: the picture's pixels it reads, or why they could
 // not be read (only a picture read by region fails one block alone).
 struct BatchPicture {
-  PixelView view;
+  RegionView view;
   std::string failure;  // empty when `view` holds the pixels
 };
 

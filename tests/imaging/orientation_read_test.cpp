@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "geometry/orientation.h"
-#include "imaging/write/block_file.h"
 #include "imaging/read/oriented_reader.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/jpeg_writer.h"
@@ -75,7 +75,7 @@ TEST_P(TaggedPicture, AShownRectangleReadsWhatTheWholeTurnedPictureHolds) {
     PictureReader reader(tagged);
     OrientedReader oriented(reader, true);
     std::vector<Colour> part(static_cast<std::size_t>(w) * h, kUntouched);
-    oriented.ReadRect(rect, part.data(), w);
+    oriented.ReadRect(WholeRegion(part.data(), w, w, h).Part(rect));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const bool inside = x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
