@@ -51,8 +51,8 @@ BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor, s
 // on its own.
 PictureRect BatchRect(OrientedReader& reader, const std::vector<BatchBlock>& blocks);
 
-// Reads `reader`'s rows into `picture` (the reader's whole shown extent) down
-// to the last row any block reads (every row, unless the shown rows come in
+// Reads `reader`'s rows into `picture` (holding BatchRect, else refused with
+// std::logic_error) down to the last row any block reads (every row, unless the shown rows come in
 // the stored order), the rest of the picture checked only when every row is
 // read (or, read by region, each block's rectangle into a picture of its own,
 // `picture` left alone), and calls make(k, its picture) once for each block k

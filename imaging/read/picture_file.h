@@ -105,16 +105,16 @@ class PictureReader {
   void ReadRows(Colour* to, std::ptrdiff_t stride, int count);
   // After the last row: checks the rest of the picture, up to its end.
   void Finish();
-  // Instead of ReadRows: only the region's rectangle, each pixel to its
-  // place in the region (PixelRegion::At). A JPEG's rows above
-  // it are passed over without being transformed, and only its columns (and
-  // an MCU on either side) are transformed, the same pixels as a whole
-  // decode gives; reading stops after its last row, so what the file holds
-  // after that row is never read. A non-interlaced PNG is likewise read only
-  // down to the rectangle's last row (those rows decoded in full width); an
-  // interlaced one is read whole. A TIFF decodes only the tiles or strips the
-  // rectangle touches. An empty rectangle reads nothing; one
-  // over the limit (CheckLimit(rect.y1)) is refused before anything is read.
+  // Instead of ReadRows: only the region's rectangle, each pixel to its place
+  // in the region (PixelRegion::At), whose memory need hold nothing else. A
+  // JPEG's rows above it are passed over without being transformed, and only
+  // its columns (and an MCU on either side) are transformed, the same pixels
+  // as a whole decode gives; reading stops after its last row, so what the
+  // file holds after that row is never read. A non-interlaced PNG is likewise
+  // read only down to the rectangle's last row (those rows decoded in full
+  // width); an interlaced one is read whole. A TIFF decodes only the tiles or
+  // strips the rectangle touches. An empty rectangle reads nothing; one over
+  // the limit (CheckLimit(rect.y1)) is refused before anything is read.
   void ReadRect(const PixelRegion& to);
 
   // Whether the picture is read by region (a TIFF): ReadRegion then reads
