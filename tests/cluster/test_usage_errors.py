@@ -69,6 +69,7 @@ def test_standard_input_is_named_in_messages():
 @pytest.mark.parametrize("args, words", [
     (["--workers", "0"], "--workers K (1 or more)"),
     (["--workers", "2", "--scheduler", "tcp://127.0.0.1:9"], "not --scheduler"),
+    (["--dashboard", "--scheduler", "tcp://127.0.0.1:9"], "--dashboard is for the local cluster"),
     (["--workers", "two"], "invalid int value"),
     (["--unknown"], "unrecognized arguments"),
 ])

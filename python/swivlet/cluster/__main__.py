@@ -1,4 +1,4 @@
-"""python3 -m swivlet.cluster MANIFEST [--scheduler ADDRESS] [--workers K] [--quiet]
+"""python3 -m swivlet.cluster MANIFEST [--scheduler ADDRESS | --workers K --dashboard] [--quiet]
 
 The blocks of a manifest's pictures made on a Dask cluster; one JSON line an edge
 on standard output, in manifest order. Exit 0 when every edge is done, 1 when any
@@ -43,6 +43,9 @@ def _parser():
                              "be on storage every worker sees")
     parser.add_argument("--workers", metavar="K", type=int,
                         help="worker processes of the local cluster (default: one a processor)")
+    parser.add_argument("--dashboard", action="store_true",
+                        help="the local cluster serves Dask's dashboard on 127.0.0.1, at the "
+                             "address shown on standard error (default: none)")
     parser.add_argument("-q", "--quiet", action="store_true", help="no progress line")
     return parser
 
@@ -90,6 +93,8 @@ def main(argv=None):
     args = _parser().parse_args(argv)
     if args.workers is not None and (args.workers < 1 or args.scheduler):
         return _usage_error("--workers K (1 or more) is for the local cluster, not --scheduler")
+    if args.dashboard and args.scheduler:
+        return _usage_error("--dashboard is for the local cluster, not --scheduler")
     try:
         manifest = Manifest(args.manifest)
         total = manifest.check()
@@ -131,8 +136,10 @@ def _run(manifest, args, progress):
             client = Client(args.scheduler)
         else:
             from .local import LocalCluster
-            cluster = LocalCluster(args.workers)
+            cluster = LocalCluster(args.workers, dashboard=args.dashboard)
             client = cluster.client
+            if args.dashboard:
+                progress.say(f"{NAME}: dashboard at {cluster.dashboard_link}")
         progress.stage("")  # edges done of all from here on
         failed = False
         for result in run_pictures(manifest.pictures(), client, progress=progress.done):

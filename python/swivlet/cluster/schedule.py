@@ -33,7 +33,8 @@ def run(records, client=None, *, base=None, progress=None):
       sent; a one-shot iterator is checked as it is read. A malformed record
       raises ManifestError naming its line (its 1-based place).
     client: a distributed.Client; None starts a local cluster on 127.0.0.1 with
-      one worker process per processor, stopped when the iterator ends (in a
+      one worker process per processor, speaking TLS with a certificate of its
+      own and serving no dashboard, stopped when the iterator ends (in a
       script, call run under `if __name__ == "__main__":`, since Dask's worker
       processes start by importing the script).
     progress: called with the number of edges done each time a task finishes.
