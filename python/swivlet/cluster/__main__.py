@@ -8,6 +8,7 @@ of one is left.
 """
 import argparse
 import os
+import shutil
 import signal
 import sys
 import tempfile
@@ -56,14 +57,14 @@ class Manifest:
     memory."""
 
     def __init__(self, name):
-        self.shown = "standard input" if name == "-" else name
+        # Read as bytes, each line decoded alone, so that a line that is not
+        # UTF-8 is named as any other fault is.
         if name == "-":
-            self._file = tempfile.TemporaryFile("w+", encoding="utf-8")
-            for text in sys.stdin:
-                self._file.write(text)
+            self._file = tempfile.TemporaryFile()
+            shutil.copyfileobj(sys.stdin.buffer, self._file)
             self.base = os.getcwd()
         else:
-            self._file = open(name, encoding="utf-8")
+            self._file = open(name, "rb")
             self.base = os.path.dirname(os.path.abspath(name))
 
     def pictures(self):
@@ -95,15 +96,14 @@ def main(argv=None):
         return _usage_error("--workers K (1 or more) is for the local cluster, not --scheduler")
     if args.dashboard and args.scheduler:
         return _usage_error("--dashboard is for the local cluster, not --scheduler")
+    shown = "standard input" if args.manifest == "-" else args.manifest
     try:
         manifest = Manifest(args.manifest)
         total = manifest.check()
     except OSError as e:
-        return _usage_error(f"{args.manifest}: cannot read: {e.strerror or e}")
-    except UnicodeDecodeError as e:
-        return _usage_error(f"{manifest.shown}: not UTF-8 text: {e}")
+        return _usage_error(f"{shown}: cannot read: {e.strerror or e}")
     except ManifestError as e:
-        return _usage_error(f"{manifest.shown}:{e}")
+        return _usage_error(f"{shown}:{e}")
 
     signal.signal(signal.SIGTERM, _on_signal)
     progress = Progress(total, args.quiet, stage=f"connecting to {args.scheduler}"

@@ -44,7 +44,7 @@ def _picture_blocks(path, jobs, options, hold):
         written = swivlet.write_blocks(path, edges, outputs, threads=1, **options)
     except OSError as e:
         return [(None, ("picture", f"cannot open: {e.strerror or e}"))] * len(jobs)
-    except ValueError as e:
+    except (ValueError, TypeError) as e:  # a picture's fault is its own edges'
         return [(None, ("picture", _without_name(e, path)))] * len(jobs)
     except MemoryError:
         return [(None, ("picture", "out of memory"))] * len(jobs)
