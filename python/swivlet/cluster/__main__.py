@@ -35,8 +35,9 @@ def _parser():
                "(one %%d or %%0Nd field, numbered by the edge's place in its list); it may "
                "carry options of swivlet.write_blocks by their names, such as \"quality\". Relative "
                "names are taken from the manifest's folder. Standard output: one JSON line "
-               "an edge, the fields of swivlet-rotate --info with \"picture\", \"line\", "
-               "\"index\", \"output\", and \"error\" for a failed edge.")
+               "an edge, \"source\" (the record's picture), \"line\", \"index\" and "
+               "\"output\", the members of swivlet-rotate --info, and \"error\" for a "
+               "failed edge.")
     parser.add_argument("manifest", metavar="MANIFEST", help="JSON Lines file, or - for standard input")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="a running Dask scheduler, tcp://HOST:PORT or tls://HOST:PORT "

@@ -50,10 +50,7 @@ def _picture_blocks(path, jobs, options, hold):
         return [(None, ("picture", "out of memory"))] * len(jobs)
     results = []
     for (_, output), info in zip(jobs, written):
-        del info["output"]
-        # As swivlet-rotate --info gives it; the picture's size is left out, since
-        # "picture" names the picture in a result.
-        info = {"orientation": written.orientation, **info}
+        del info["output"]  # the client names it as the manifest does
         error = info.pop("error", None)
         if error is None:
             results.append((info, None))

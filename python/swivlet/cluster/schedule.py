@@ -39,9 +39,11 @@ def run(records, client=None, *, base=None, progress=None):
       processes start by importing the script).
     progress: called with the number of edges done each time a task finishes.
 
-    Each dict holds "picture", "line", "index" and "output" as written, the
-    fields of swivlet-rotate --info, and "error" with the tool's message when the
-    edge failed; a picture that cannot be read fails its own edges only.
+    Each dict is an edge's record as docs/records.md describes it: "source"
+    (the record's "picture" as written), "line", "index" and "output" as
+    written, the members of swivlet-rotate --info once the picture is read, and
+    "error" with the tool's message when the edge failed; a picture that cannot
+    be read fails its own edges only.
     """
     base = os.path.abspath(os.getcwd() if base is None else base)
     if iter(records) is not records:
@@ -150,7 +152,7 @@ def _records(task, outcome):
     failed = isinstance(outcome, BaseException)
     for part, (picture, first, end) in enumerate(task.parts):
         for k in range(first, end):
-            out = {"picture": picture.picture, "line": picture.line, "index": k,
+            out = {"source": picture.picture, "line": picture.line, "index": k,
                    "output": picture.shown_output(k)}
             if failed:
                 out["error"] = _lost_message(outcome)
