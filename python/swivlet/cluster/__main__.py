@@ -32,7 +32,7 @@ def _parser():
         description="Straightened blocks of many pictures, made on a Dask cluster.",
         epilog="Each manifest line is {\"picture\": PATH, \"edges\": [[x1, y1, x2, y2], ...], "
                "\"output\": PATTERN} with PATTERN as swivlet-rotate --edges -o takes it "
-               "(one %%d or %%0Nd field, numbered by the edge's place in its list); it may "
+               "(one %d or %0Nd field, numbered by the edge's place in its list); it may "
                "carry options of swivlet.write_blocks by their names, such as \"quality\". Relative "
                "names are taken from the manifest's folder. Standard output: one JSON line "
                "an edge, \"source\" (the record's picture), \"line\", \"index\" and "
