@@ -56,13 +56,14 @@ def listening(pids):
     for pid in pids:
         try:
             inodes = _socket_inodes(pid)
-        except OSError:
+            tables = {}
+            for table, family in (("tcp", socket.AF_INET), ("tcp6", socket.AF_INET6)):
+                with open(f"/proc/{pid}/net/{table}") as f:
+                    tables[family] = [row.split() for row in f.read().splitlines()[1:]]
+        except OSError:  # a process that ended meanwhile holds no socket
             continue
-        for table, family in (("tcp", socket.AF_INET), ("tcp6", socket.AF_INET6)):
-            with open(f"/proc/{pid}/net/{table}") as f:
-                rows = [row.split() for row in f.read().splitlines()[1:]]
-            found += [(pid, *_address(row[1], family)) for row in rows
-                      if row[3] == LISTEN and row[9] in inodes]
+        found += [(pid, *_address(row[1], family)) for family, rows in tables.items()
+                  for row in rows if row[3] == LISTEN and row[9] in inodes]
     return found
 
 

@@ -60,7 +60,9 @@ def held_run(workplace):
         markers = wait_for("two held tasks", lambda: len(list(hold.glob("held-*"))) == 2
                            and list(hold.glob("held-*")))
         stderr.seek(0)
-        return command, [int(m.name.split("-")[1]) for m in markers], stderr.read()
+        said = stderr.read()
+        stderr.close()
+        return command, [int(m.name.split("-")[1]) for m in markers], said
 
     yield start
     (hold / "release").touch()
