@@ -10,6 +10,7 @@
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_output.h"
 #include "press_edge.h"
+#include "sampling_args.h"
 
 namespace py = pybind11;
 
@@ -47,7 +48,9 @@ py::dict Point(FloatPoint p) {
 
 }  // namespace
 
-py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page) {
+py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page,
+                   const std::string& interpolation, const std::string& fill) {
+  const BlockSampling sampling = ReadBlockSampling(interpolation, fill);
   const int W = PictureSide(width, "width"), H = PictureSide(height, "height");
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
@@ -60,13 +63,20 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int pag
   }
   // A picture of that size as stored, untagged: as the tool reports it.
   py::dict info;
-  info["orientation"] = 1;
-  py::dict picture;
-  picture["width"] = W;
-  picture["height"] = H;
-  info["picture"] = picture;
+  AddPictureFields(info, sampling, 1, W, H);
   for (const auto& [key, value] : InfoFields(placed, inside, page)) info[key] = value;
   return info;
+}
+
+void AddPictureFields(py::dict& info, const BlockSampling& sampling, int orientation, int width,
+                      int height) {
+  info["interpolation"] = std::string(InterpolationName(sampling.interpolation));
+  info["fill"] = OutsideFillName(sampling.fill);
+  info["orientation"] = orientation;
+  py::dict picture;
+  picture["width"] = width;
+  picture["height"] = height;
+  info["picture"] = picture;
 }
 
 py::dict InfoFields(const PlacedEdge& placed, std::optional<std::int64_t> inside, int page) {

@@ -1,15 +1,25 @@
 // block_info: what swivlet-rotate --info prints for an edge on a picture of a
-// given size, as a dict of the same fields.
+// given size, as a dict of the same members; and those members as every
+// edge's record of the module holds them.
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <pybind11/pybind11.h>
 
+#include "geometry/block_sampling.h"
 #include "press_edge.h"
 
 pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge,
-                         int page);
+                         int page, const std::string& interpolation, const std::string& fill);
+
+// Adds the members that say how a block is sampled and of what picture, in
+// the order --info prints them: "interpolation", "fill", "orientation" (the
+// Exif orientation applied, 1 to 8) and "picture" ({"width", "height"}, the
+// shown size).
+void AddPictureFields(pybind11::dict& info, const BlockSampling& sampling, int orientation,
+                      int width, int height);
 
 // The --info fields of a placed edge; an inside count not known (a block over
 // the limit is not counted) is None, as the tool prints null; "page" is the

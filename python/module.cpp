@@ -111,15 +111,18 @@ interpolation: "nearest", "bilinear" or "bicubic", as for straighten; the
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
 
-  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
-        R"(block_info(width, height, edge, *, page=0) -> dict
+  m.def(
+      "block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
+      "interpolation"_a = "nearest", "fill"_a = "FF0000",
+      R"(block_info(width, height, edge, *, page=0, interpolation="nearest", fill="FF0000") -> dict
 
 What swivlet-rotate --info prints for the edge on a picture of width x height
-pixels: "orientation" (1: the picture as stored), "picture" ({"width",
-"height"}), "page", the picture's page as given, "first", "second" and
-"centre" points in the tool's y-up form (y = height - row), "N", "angle"
-({"value", "bits"}) and "inside", the number of the block's samples that fall
-on the picture.)");
+pixels, the same members: "interpolation" and "fill" as given (as
+write_blocks takes them, the fill as "#RRGGBB" or "transparent"),
+"orientation" (1: the picture as stored), "picture" ({"width", "height"}),
+"page", the picture's page as given, "first", "second" and "centre" points in
+the tool's y-up form (y = height - row), "N", "angle" ({"value", "bits"}) and
+"inside", the number of the block's samples that fall on the picture.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
         "threads"_a = py::none(), "icc_profile"_a = py::none(),

@@ -16,6 +16,7 @@
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
+#include "sampling_args.h"
 #include "straighten.h"
 
 namespace py = pybind11;
@@ -71,14 +72,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
                       const std::string& fill) {
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
-  BlockSampling sampling{ReadInterpolation(interpolation), {}};
-  if (const std::optional<OutsideFill> outside = OutsideFillNamed(fill)) {
-    sampling.fill = *outside;
-  } else {
-    throw ValueFault{
-        "fill takes a colour as \"#RRGGBB\" or \"RRGGBB\", or \"transparent\", not \"" + fill +
-        "\""};
-  }
+  const BlockSampling sampling = ReadBlockSampling(interpolation, fill);
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
@@ -140,8 +134,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     py::dict result;
     result["output"] = jobs[k].output;
     // In the order of the tool's --info line.
-    result["interpolation"] = std::string(InterpolationName(sampling.interpolation));
-    result["fill"] = OutsideFillName(sampling.fill);
+    AddPictureFields(result, sampling, reader.Orientation(), W, H);
     for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
       result[key] = value;
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;

@@ -8,8 +8,9 @@ BUILD_PACKAGES=(
   qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev libtiff-dev libexif-dev
 )
 # Dask's distributed scheduler, which python3 -m swivlet.cluster runs on (its
-# tests start dask-scheduler and dask-worker).
-CLUSTER_PACKAGES=(python3-distributed python3-dask)
+# tests start dask-scheduler and dask-worker), and the cryptography its local
+# cluster makes its TLS key and certificate with.
+CLUSTER_PACKAGES=(python3-distributed python3-dask python3-cryptography)
 # A virtual screen: ./run installs it when there is no display to name a way
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)

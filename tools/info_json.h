@@ -1,5 +1,7 @@
 // The JSON that --info prints for an edge: both points, the centre, N, the
-// angle (value and the single's bit pattern) and the inside count.
+// angle (value and the single's bit pattern) and the inside count. Its
+// members are an edge's record as docs/records.md gives it, the same names
+// with the same meaning as the Python module's and the cluster's records.
 #pragma once
 #include <cstdint>
 #include <optional>

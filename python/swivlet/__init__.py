@@ -13,7 +13,7 @@ arrays and picture files. Every heavy call releases the GIL.
     write_blocks(source, edges, outputs, *, threads=None, quality=90,
                  max_megapixels=None, page=0, orientation="apply", interpolation="nearest",
                  fill="FF0000") -> WrittenBlocks
-    block_info(width, height, edge, *, page=0) -> dict
+    block_info(width, height, edge, *, page=0, interpolation="nearest", fill="FF0000") -> dict
     save(block, path, *, quality=90, threads=None)
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
@@ -70,8 +70,8 @@ fill: what samples off the picture show, as swivlet-rotate --fill takes it:
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
-("interpolation", "fill", "page", "first", "second", "centre", "N", "angle",
-"inside"), plus "error" with the
+("interpolation", "fill", "orientation", "picture", "page", "first", "second",
+"centre", "N", "angle", "inside"), plus "error" with the
 tool's one-line message for an edge that failed (a block over the limit, whose
 "inside" is None, or a file that could not be written); the other edges are
 still done. A file that cannot be opened raises OSError; a picture that is not

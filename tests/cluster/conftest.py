@@ -154,7 +154,8 @@ def tokens(line):
     return json.loads(line, parse_int=Number, parse_float=Number)
 
 
-INFO_KEYS = ("first", "second", "centre", "N", "angle", "inside")
+INFO_KEYS = ("interpolation", "fill", "orientation", "picture", "page", "first", "second",
+             "centre", "N", "angle", "inside")
 
 
 def same_info(ours, tools):
@@ -172,9 +173,9 @@ def same_info(ours, tools):
 
 def same_text(ours, tools):
     """Whether a line the command printed (read by tokens) has every field of the
-    tool's line, its edge list's "line" aside, written as the tool writes it; the
-    tool's "picture" is the picture's size, ours the manifest's name for it."""
-    return all(k in ours and ours[k] == v for k, v in tools.items() if k not in ("line", "picture"))
+    tool's line, written as the tool writes it; the tool's "line" is the edge's
+    line in its edge list, ours the record's in the manifest."""
+    return all(k in ours and ours[k] == v for k, v in tools.items() if k != "line")
 
 
 def _as_float32(value):

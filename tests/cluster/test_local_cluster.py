@@ -28,7 +28,7 @@ def check_against_tool(dataset, results, folder, same=same_info):
     assert not mismatched, mismatched[:3]
     for result in results:
         record = dataset.records[int(result["line"]) - 1]
-        assert result["picture"] == record["picture"]
+        assert result["source"] == record["picture"]
     expected = {}
     for files, _ in dataset.reference:
         expected.update(files)

@@ -1,7 +1,8 @@
 """A record's per-picture options: a key named as one of write_blocks's keyword
 arguments goes to it as given; a key that is neither a field nor such an
-option, or an option this write_blocks does not take, is a usage error naming
-the line. Run in this process, on the workers' own task function."""
+option, an option this write_blocks does not take, or a value it would refuse,
+is a usage error naming the line. Run in this process, on the workers' own
+task function."""
 import subprocess
 
 import pytest
@@ -79,3 +80,53 @@ def test_quality_reaches_the_files_as_the_tools_quality_does(dataset, tmp_path):
     assert run_tool("--picture", dataset.folder / "base.jpg", "-o", default, "--",
                     *EDGES[0]).returncode == 0
     assert ours != default.read_bytes()  # the quality made a difference
+
+
+# (option, value, taken); a value refused names the option and what it takes.
+VALUES = [
+    ("quality", 1, True), ("quality", 100, True), ("quality", "high", False),
+    ("quality", 0, False), ("quality", 101, False), ("quality", 80.0, False),
+    ("quality", True, False),  # JSON's true is no number
+    ("interpolation", "bicubic", True), ("interpolation", "Nearest", False),
+    ("interpolation", None, False),
+    ("fill", "#00ff00", True), ("fill", "00FF00", True), ("fill", "transparent", True),
+    ("fill", "red", False), ("fill", "#00ff0", False), ("fill", 255, False),
+    ("orientation", "ignore", True), ("orientation", "turn", False),
+    ("page", 0, True), ("page", 2.0, False), ("page", -1, False), ("page", 2**31, False),
+    ("max_megapixels", None, True), ("max_megapixels", 1, True), ("max_megapixels", 0.5, True),
+    ("max_megapixels", 0, False), ("max_megapixels", 4e-7, False), ("max_megapixels", 2e9, False),
+    ("max_megapixels", "5", False),
+]
+
+
+@pytest.mark.parametrize("option, value, taken", VALUES,
+                         ids=[f"{o}={v!r}" for o, v, _ in VALUES])
+def test_option_values_are_checked_before_any_work(dataset, tmp_path, option, value, taken):
+    given = record(**{option: value}, output="out/b-%d.png")
+    if not taken:
+        with pytest.raises(ManifestError) as caught:
+            check_record(given, 4, str(dataset.folder))
+        assert caught.value.line == 4 and str(caught.value).startswith(f'4: "{option}" takes ')
+        return
+    # A value taken makes its blocks on a worker: the check lets nothing through
+    # that write_blocks would refuse.
+    picture = check_record(given, 4, str(dataset.folder))
+    picture.output_pattern = str(tmp_path / "b-%d.png")
+    [results] = make_blocks([(picture.path, [(e, picture.output(k)) for k, e in
+                                             enumerate(picture.edges)], picture.options)])
+    assert [error for _, error in results] == [None, None]
+
+
+def test_a_transparent_fill_needs_png_outputs(tmp_path):
+    check_record(record(fill="transparent", output="out/b-%d.PNG"), 1, str(tmp_path))
+    with pytest.raises(ManifestError, match="transparent .* needs PNG output"):
+        check_record(record(fill="transparent"), 1, str(tmp_path))
+
+
+def test_a_picture_whose_options_fail_on_the_worker_fails_its_own_edges_only(dataset, tmp_path):
+    # Past the check (another client's records, say): the task's other pictures are made.
+    jobs = [(EDGES[0], str(tmp_path / "a-0.png"))]
+    [[(_, refused)], [(info, made)]] = make_blocks([
+        (str(dataset.folder / "base.jpg"), jobs, {"quality": "high"}),
+        (str(dataset.folder / "rgb.png"), [(EDGES[0], str(tmp_path / "b-0.png"))], {})])
+    assert refused[0] == "picture" and made is None and info["inside"] > 0

@@ -1,6 +1,10 @@
 """Malformed manifests and arguments: exit 2 with a message naming the line, before
 any work (no cluster, no output folder), from the command and from run()."""
+import copy
 import json
+import pickle
+import subprocess
+import sys
 
 import pytest
 
@@ -38,6 +42,8 @@ CASES = [
     ("same name", "\n" + record(output="out/a-%02d.png"), 3,
      "edge 0 writes 'out/a-00.png', as an edge of line 1 does"),
     ("same file", record(output="out/x/../a-%02d.png"), 2, "as an edge of line 1 does"),
+    ("option of a wrong type", record(output="b-%d.png")[:-1] + ', "quality": "high"}', 2,
+     '"quality" takes a whole number from 1 to 100, not "high"'),
 ]
 
 
@@ -60,6 +66,27 @@ def test_run_checks_a_list_whole_before_any_work(tmp_path):
     assert caught.value.line == 2 and "is not a finite number" in str(caught.value)
 
 
+def test_a_manifest_error_pickles_and_copies_as_it_was():
+    error = ManifestError(7, "missing \"edges\"")
+    for again in (pickle.loads(pickle.dumps(error)), copy.copy(error), copy.deepcopy(error)):
+        assert type(again) is ManifestError
+        assert (again.line, again.message, str(again)) == (7, 'missing "edges"', '7: missing "edges"')
+
+
+@pytest.mark.parametrize("on_stdin", [False, True], ids=["file", "standard input"])
+def test_a_line_that_is_not_utf8_is_a_usage_error_naming_it(tmp_path, on_stdin):
+    text = (record() + "\n" + record(picture="cafe.png", output="b-%d.png") + "\n").encode()
+    text = text.replace(b"cafe", b"caf\xe9")  # the name's é in Latin-1
+    manifest = tmp_path / "manifest.jsonl"
+    manifest.write_bytes(text)
+    done = subprocess.run([sys.executable, "-m", "swivlet.cluster", "-" if on_stdin else manifest],
+                          input=text if on_stdin else None, capture_output=True, check=False)
+    name = "standard input" if on_stdin else str(manifest)
+    assert (done.returncode, done.stdout) == (2, b"")
+    assert done.stderr.decode() == f"swivlet.cluster: {name}:2: not UTF-8 text: byte 0xe9 " \
+                                   f"at column 17\n"
+
+
 def test_standard_input_is_named_in_messages():
     done = run_command("-", "--quiet", stdin=record() + "\nnot json\n")
     assert done.returncode == 2
@@ -69,6 +96,7 @@ def test_standard_input_is_named_in_messages():
 @pytest.mark.parametrize("args, words", [
     (["--workers", "0"], "--workers K (1 or more)"),
     (["--workers", "2", "--scheduler", "tcp://127.0.0.1:9"], "not --scheduler"),
+    (["--dashboard", "--scheduler", "tcp://127.0.0.1:9"], "--dashboard is for the local cluster"),
     (["--workers", "two"], "invalid int value"),
     (["--unknown"], "unrecognized arguments"),
 ])

@@ -69,17 +69,18 @@ def test_fractional_presses_move_the_block(picture_png):
 
 @pytest.mark.parametrize("name,edge", EDGES, ids=[name for name, _ in EDGES])
 def test_block_info_is_what_info_prints(tmp_path, name, edge):
-    done = run_tool("--picture", make_info_picture(tmp_path), "--info", "--", *edge)
+    done = run_tool("--picture", make_info_picture(tmp_path), "--info", "--interpolation",
+                    "bilinear", "--fill", "00ff7f", "--", *edge)
     assert done.returncode == 0, done.stderr
     expected = json.loads(done.stdout)
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        info = swivlet.block_info(83, 61, edge)
+        info = swivlet.block_info(83, 61, edge, interpolation="bilinear", fill="00ff7f")
     assert ("atan2: DOMAIN error" in done.stderr) == (
         [str(w.message) for w in caught] == ["atan2: DOMAIN error"])
-    # How the block is sampled is the tool's choice alone.
-    assert set(info) == set(expected) - {"interpolation", "fill"}
-    for key in ("N", "inside"):
+    # The same members in the same order.
+    assert list(info) == list(expected)
+    for key in ("interpolation", "fill", "orientation", "picture", "page", "N", "inside"):
         assert info[key] == expected[key]
     assert info["angle"]["bits"] == expected["angle"]["bits"]
     # The tool prints each single in its shortest form: compared as singles.

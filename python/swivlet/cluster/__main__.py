@@ -1,4 +1,4 @@
-"""python3 -m swivlet.cluster MANIFEST [--scheduler ADDRESS] [--workers K] [--quiet]
+"""python3 -m swivlet.cluster MANIFEST [--scheduler ADDRESS | --workers K --dashboard] [--quiet]
 
 The blocks of a manifest's pictures made on a Dask cluster; one JSON line an edge
 on standard output, in manifest order. Exit 0 when every edge is done, 1 when any
@@ -8,6 +8,7 @@ of one is left.
 """
 import argparse
 import os
+import shutil
 import signal
 import sys
 import tempfile
@@ -31,11 +32,12 @@ def _parser():
         description="Straightened blocks of many pictures, made on a Dask cluster.",
         epilog="Each manifest line is {\"picture\": PATH, \"edges\": [[x1, y1, x2, y2], ...], "
                "\"output\": PATTERN} with PATTERN as swivlet-rotate --edges -o takes it "
-               "(one %%d or %%0Nd field, numbered by the edge's place in its list); it may "
+               "(one %d or %0Nd field, numbered by the edge's place in its list); it may "
                "carry options of swivlet.write_blocks by their names, such as \"quality\". Relative "
                "names are taken from the manifest's folder. Standard output: one JSON line "
-               "an edge, the fields of swivlet-rotate --info with \"picture\", \"line\", "
-               "\"index\", \"output\", and \"error\" for a failed edge.")
+               "an edge, \"source\" (the record's picture), \"line\", \"index\" and "
+               "\"output\", the members of swivlet-rotate --info, and \"error\" for a "
+               "failed edge.")
     parser.add_argument("manifest", metavar="MANIFEST", help="JSON Lines file, or - for standard input")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="a running Dask scheduler, tcp://HOST:PORT or tls://HOST:PORT "
@@ -43,6 +45,9 @@ def _parser():
                              "be on storage every worker sees")
     parser.add_argument("--workers", metavar="K", type=int,
                         help="worker processes of the local cluster (default: one a processor)")
+    parser.add_argument("--dashboard", action="store_true",
+                        help="the local cluster serves Dask's dashboard on 127.0.0.1, at the "
+                             "address shown on standard error (default: none)")
     parser.add_argument("-q", "--quiet", action="store_true", help="no progress line")
     return parser
 
@@ -53,14 +58,14 @@ class Manifest:
     memory."""
 
     def __init__(self, name):
-        self.shown = "standard input" if name == "-" else name
+        # Read as bytes, each line decoded alone, so that a line that is not
+        # UTF-8 is named as any other fault is.
         if name == "-":
-            self._file = tempfile.TemporaryFile("w+", encoding="utf-8")
-            for text in sys.stdin:
-                self._file.write(text)
+            self._file = tempfile.TemporaryFile()
+            shutil.copyfileobj(sys.stdin.buffer, self._file)
             self.base = os.getcwd()
         else:
-            self._file = open(name, encoding="utf-8")
+            self._file = open(name, "rb")
             self.base = os.path.dirname(os.path.abspath(name))
 
     def pictures(self):
@@ -90,15 +95,16 @@ def main(argv=None):
     args = _parser().parse_args(argv)
     if args.workers is not None and (args.workers < 1 or args.scheduler):
         return _usage_error("--workers K (1 or more) is for the local cluster, not --scheduler")
+    if args.dashboard and args.scheduler:
+        return _usage_error("--dashboard is for the local cluster, not --scheduler")
+    shown = "standard input" if args.manifest == "-" else args.manifest
     try:
         manifest = Manifest(args.manifest)
         total = manifest.check()
     except OSError as e:
-        return _usage_error(f"{args.manifest}: cannot read: {e.strerror or e}")
-    except UnicodeDecodeError as e:
-        return _usage_error(f"{manifest.shown}: not UTF-8 text: {e}")
+        return _usage_error(f"{shown}: cannot read: {e.strerror or e}")
     except ManifestError as e:
-        return _usage_error(f"{manifest.shown}:{e}")
+        return _usage_error(f"{shown}:{e}")
 
     signal.signal(signal.SIGTERM, _on_signal)
     progress = Progress(total, args.quiet, stage=f"connecting to {args.scheduler}"
@@ -131,8 +137,10 @@ def _run(manifest, args, progress):
             client = Client(args.scheduler)
         else:
             from .local import LocalCluster
-            cluster = LocalCluster(args.workers)
+            cluster = LocalCluster(args.workers, dashboard=args.dashboard)
             client = cluster.client
+            if args.dashboard:
+                progress.say(f"{NAME}: dashboard at {cluster.dashboard_link}")
         progress.stage("")  # edges done of all from here on
         failed = False
         for result in run_pictures(manifest.pictures(), client, progress=progress.done):

@@ -44,16 +44,13 @@ def _picture_blocks(path, jobs, options, hold):
         written = swivlet.write_blocks(path, edges, outputs, threads=1, **options)
     except OSError as e:
         return [(None, ("picture", f"cannot open: {e.strerror or e}"))] * len(jobs)
-    except ValueError as e:
+    except (ValueError, TypeError) as e:  # a picture's fault is its own edges'
         return [(None, ("picture", _without_name(e, path)))] * len(jobs)
     except MemoryError:
         return [(None, ("picture", "out of memory"))] * len(jobs)
     results = []
     for (_, output), info in zip(jobs, written):
-        del info["output"]
-        # As swivlet-rotate --info gives it; the picture's size is left out, since
-        # "picture" names the picture in a result.
-        info = {"orientation": written.orientation, **info}
+        del info["output"]  # the client names it as the manifest does
         error = info.pop("error", None)
         if error is None:
             results.append((info, None))

@@ -8,29 +8,29 @@ naming the record's line. Output names follow swivlet-rotate --edges -o's
 rules, read by the module itself (swivlet._output_name).
 """
 import hashlib
-import inspect
 import json
 import math
 import os
 import re
 
-import swivlet
 from swivlet._swivlet import _output_name
 
+from .record_options import RECORD_OPTIONS, check_options
+
 KEYS = ("picture", "edges", "output")
-# Per-picture options a record may carry, each passed to swivlet.write_blocks as
-# the keyword argument of its name. One that this build's write_blocks does not
-# take is refused, not dropped: the blocks would not be the ones asked for.
-RECORD_OPTIONS = ("quality", "interpolation", "fill", "orientation", "page", "max_megapixels")
 
 
 class ManifestError(ValueError):
     """A record that cannot be run; `line` is its line in the manifest (1-based)."""
 
     def __init__(self, line, message):
-        super().__init__(f"{line}: {message}")
+        # Its arguments as its args, so that it pickles and copies as it was made.
+        super().__init__(line, message)
         self.line = line
         self.message = message
+
+    def __str__(self):
+        return f"{self.line}: {self.message}"
 
 
 class Picture:
@@ -77,8 +77,9 @@ def check_record(record, line, base):
         if not isinstance(record, dict):
             raise ValueError("a record is a JSON object with \"picture\", \"edges\" and \"output\"")
         options = {key: value for key, value in record.items() if key not in KEYS}
-        if options:
-            _check_options(options)
+        for key in options:
+            if key not in RECORD_OPTIONS:
+                raise ValueError(f"unknown key {json.dumps(key)}")
         for key in KEYS:
             if key not in record:
                 raise ValueError(f"missing {json.dumps(key)}")
@@ -91,21 +92,13 @@ def check_record(record, line, base):
             raise ValueError("\"edges\" must be a list of [x1, y1, x2, y2]")
         edges = [_check_edge(k, edge) for k, edge in enumerate(edges)]
         _output_name(output, 0)  # ValueError with the tool's words if it is no pattern
+        check_options(options, output)
     except ValueError as e:
         raise ManifestError(line, str(e)) from None
     # Joined, not normalised: "sub/../a.jpg" needs "sub" as the system reads it.
     # A percent sign in the folder is literal text of the pattern.
     return Picture(line, picture, os.path.join(base, picture), edges, output,
                    os.path.join(base.replace("%", "%%"), output), options)
-
-
-def _check_options(options):
-    taken = inspect.signature(swivlet.write_blocks).parameters
-    for key in options:
-        if key not in RECORD_OPTIONS:
-            raise ValueError(f"unknown key {json.dumps(key)}")
-        if key not in taken:
-            raise ValueError(f"option {json.dumps(key)} is not taken by this swivlet.write_blocks")
 
 
 class OutputNames:
@@ -132,9 +125,14 @@ BLANK = re.compile(r"\s*")
 
 
 def read_lines(stream):
-    """(line number, object) for each non-blank line of a JSON Lines stream;
-    ManifestError for a line that is not JSON."""
-    for line, text in enumerate(stream, start=1):
+    """(line number, object) for each non-blank line of a JSON Lines stream of
+    bytes; ManifestError for a line that is not UTF-8 text or not JSON."""
+    for line, data in enumerate(stream, start=1):
+        try:
+            text = data.decode("utf-8")
+        except UnicodeDecodeError as e:
+            raise ManifestError(line, f"not UTF-8 text: byte 0x{data[e.start]:02x} "
+                                      f"at column {e.start + 1}") from None
         if BLANK.fullmatch(text):
             continue
         try:

@@ -35,6 +35,13 @@ class Progress:
         self._stage = ""
         self._done = edges
 
+    def say(self, text):
+        """A line of its own on standard error, the progress line redrawn after it."""
+        with self._lock:
+            self._clear()
+            sys.stderr.write(text + "\n")
+            sys.stderr.flush()
+
     def close(self):
         if self._ticker is None:
             return

@@ -33,14 +33,17 @@ def run(records, client=None, *, base=None, progress=None):
       sent; a one-shot iterator is checked as it is read. A malformed record
       raises ManifestError naming its line (its 1-based place).
     client: a distributed.Client; None starts a local cluster on 127.0.0.1 with
-      one worker process per processor, stopped when the iterator ends (in a
+      one worker process per processor, speaking TLS with a certificate of its
+      own and serving no dashboard, stopped when the iterator ends (in a
       script, call run under `if __name__ == "__main__":`, since Dask's worker
       processes start by importing the script).
     progress: called with the number of edges done each time a task finishes.
 
-    Each dict holds "picture", "line", "index" and "output" as written, the
-    fields of swivlet-rotate --info, and "error" with the tool's message when the
-    edge failed; a picture that cannot be read fails its own edges only.
+    Each dict is an edge's record as docs/records.md describes it: "source"
+    (the record's "picture" as written), "line", "index" and "output" as
+    written, the members of swivlet-rotate --info once the picture is read, and
+    "error" with the tool's message when the edge failed; a picture that cannot
+    be read fails its own edges only.
     """
     base = os.path.abspath(os.getcwd() if base is None else base)
     if iter(records) is not records:
@@ -149,7 +152,7 @@ def _records(task, outcome):
     failed = isinstance(outcome, BaseException)
     for part, (picture, first, end) in enumerate(task.parts):
         for k in range(first, end):
-            out = {"picture": picture.picture, "line": picture.line, "index": k,
+            out = {"source": picture.picture, "line": picture.line, "index": k,
                    "output": picture.shown_output(k)}
             if failed:
                 out["error"] = _lost_message(outcome)
