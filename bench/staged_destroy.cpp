@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/opened_picture_file.h"
 #include "platform/staged_picture.h"
 
 namespace {
@@ -43,12 +44,13 @@ int main(int argc, char** argv) {
   const int reduction = argc > 3 ? std::atoi(argv[3]) : 4;
   std::vector<double> duringFirstLook, duringFull;
   for (int run = 0; run < runs; ++run) {
-    auto staged = std::make_unique<TStagedPicture>(path, reduction);
+    auto staged =
+        std::make_unique<TStagedPicture>(std::make_shared<OpenedPictureFile>(path), reduction);
     Clock::time_point start = Clock::now();
     staged.reset();
     duringFirstLook.push_back(Milliseconds(Clock::now() - start));
 
-    staged = std::make_unique<TStagedPicture>(path, reduction);
+    staged = std::make_unique<TStagedPicture>(std::make_shared<OpenedPictureFile>(path), reduction);
     staged->WaitForFirstLook();
     start = Clock::now();
     staged.reset();
