@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "canvas.h"
 #include "imaging/exception.h"
