@@ -110,10 +110,11 @@ void TForm1::Button1Click(TObject*) {
 
 void TForm1::OpenPicture(const std::string& path) {
   // A picture that opens fitted is first shown from a reduced decode.
-  const PictureFileHeader header = ReadPictureFileHeader(path);
+  const std::shared_ptr<OpenedPictureFile> file = OpenPictureFile(path);
+  const PictureFileHeader& header = file->Header();
   const int reduction =
       OpeningReduction(header.width, header.height, AvailableArea().size() - FrameSize(), Ratio());
-  pictureProfile_ = LoadPictureFileStaged(path, header, Image1->Picture, reduction, this,
+  pictureProfile_ = LoadPictureFileStaged(file, Image1->Picture, reduction, this,
                                           [this] { FullPictureArrived(); });
   openedPath_ = path;
   pictureFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
@@ -172,12 +173,11 @@ void StartOpeningPicture(const std::string& path) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   try {
-    const PictureFileHeader header = ReadPictureFileHeader(path);
-    // A turned or mirrored picture opens whole (LoadPictureFileStaged).
-    if (header.orientation != 1) return;
-    StartStagedPictureFile(
-        path, OpeningReduction(header.width, header.height, screen->availableGeometry().size(),
-                               screen->devicePixelRatio()));
+    std::shared_ptr<OpenedPictureFile> file = OpenPictureFile(path);
+    const int reduction =
+        OpeningReduction(file->Header().width, file->Header().height,
+                         screen->availableGeometry().size(), screen->devicePixelRatio());
+    StartStagedPictureFile(std::move(file), reduction);
   } catch (const Exception&) {
     // Opening the file tells.
   }

@@ -94,8 +94,9 @@ class TForm1 : public TForm {
 // pixel ratio: 1 when it opens one for one (or no reduced decode loses
 // nothing), else 2, 4 or 8 for the zoom it is fitted at.
 int OpeningReduction(int width, int height, QSize client, double ratio);
-// Starts decoding the picture file the window will open, while the window is
-// still being made; OpenPicture of that file takes the work over.
+// Opens the picture file the window will open and starts decoding it, while
+// the window is still being made; OpenPicture of that file takes the opened
+// file and the work over.
 void StartOpeningPicture(const std::string& path);
 
 // The one main form, set before it is constructed.

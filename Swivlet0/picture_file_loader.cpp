@@ -4,8 +4,6 @@
 #include <new>
 
 #include "imaging/exception.h"
-#include "imaging/read/oriented_reader.h"
-#include "imaging/read/picture_file.h"
 #include "platform/bitmap.h"
 #include "platform/picture.h"
 #include "platform/staged_picture.h"
@@ -24,15 +22,31 @@ auto Reading(const std::string& path, const Step& step) {
   }
 }
 
+std::shared_ptr<OpenedPictureFile> Open(const std::string& path) {
+  return Reading(path, [&] { return std::make_shared<OpenedPictureFile>(path); });
+}
+
+std::vector<std::uint8_t> LoadWhole(OpenedPictureFile& file, TPicture& picture) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetImage(Reading(file.Path(), [&] { return file.Decode(); }));
+  picture.SetGraphic(std::move(bitmap));
+  return file.Header().profile;
+}
+
+// The file opened before the window existed, for the first open, and the
+// decode started on it.
+struct Started {
+  std::shared_ptr<OpenedPictureFile> file;
+  std::unique_ptr<TStagedPicture> staged;
+};
+Started started;
+
 }  // namespace
 
-PictureFileHeader ReadPictureFileHeader(const std::string& path) {
-  return Reading(path, [&] {
-    PictureReader reader(path);
-    const OrientedReader shown(reader, true);
-    return PictureFileHeader{shown.Width(), shown.Height(), shown.Orientation(),
-                             reader.IccProfile()};
-  });
+std::shared_ptr<OpenedPictureFile> OpenPictureFile(const std::string& path) {
+  if (started.file && started.file->Path() == path) return std::move(started.file);
+  started = {};
+  return Open(path);
 }
 
 int FirstLookReduction(double zoom) {
@@ -42,44 +56,35 @@ int FirstLookReduction(double zoom) {
   return 1;
 }
 
-namespace {
-// A staged picture started before the window existed, for the first open.
-std::unique_ptr<TStagedPicture> started;
-}  // namespace
-
-void StartStagedPictureFile(const std::string& path, int reduction) {
-  started.reset();
-  if (reduction <= 1) return;
-  try {
-    started = std::make_unique<TStagedPicture>(path, reduction);
-  } catch (const Exception&) {
-    // Opening the file tells, in its own time.
-  } catch (const std::bad_alloc&) {
+void StartStagedPictureFile(std::shared_ptr<OpenedPictureFile> file, int reduction) {
+  started = {};
+  if (reduction > 1 && file->DecodesReduced()) {
+    try {
+      started.staged = std::make_unique<TStagedPicture>(file, reduction);
+    } catch (const std::exception&) {
+      // A head start only: LoadPictureFileStaged starts again, and tells.
+    }
   }
+  started.file = std::move(file);
 }
 
-std::vector<std::uint8_t> LoadPictureFileStaged(const std::string& path,
-                                                const PictureFileHeader& header, TPicture& picture,
-                                                int reduction, QObject* notify,
+std::vector<std::uint8_t> LoadPictureFileStaged(const std::shared_ptr<OpenedPictureFile>& file,
+                                                TPicture& picture, int reduction, QObject* notify,
                                                 std::function<void()> ready) {
-  std::unique_ptr<TStagedPicture> staged = std::move(started);
+  std::unique_ptr<TStagedPicture> staged = std::move(started.staged);
+  started = {};
+  if (staged && (&staged->File() != file.get() || staged->Reduction() > reduction)) staged.reset();
   // The reduced first look is of the stored grid: a picture tagged as turned
   // or mirrored loads whole, as viewers show it.
-  if (reduction <= 1 || header.orientation != 1) return LoadPictureFile(path, picture);
-  if (!staged || staged->Path() != path || staged->Reduction() != reduction) {
-    staged = Reading(path, [&] { return std::make_unique<TStagedPicture>(path, reduction); });
-  }
-  if (staged->Reduction() == 1) {  // a PNG or a TIFF: no reduced decode to show first
-    staged.reset();
-    return LoadPictureFile(path, picture);
-  }
-  Reading(path, [&] {
+  if (reduction <= 1 || !file->DecodesReduced()) return LoadWhole(*file, picture);
+  if (!staged) staged = std::make_unique<TStagedPicture>(file, reduction);
+  Reading(file->Path(), [&] {
     staged->WaitForFirstLook();
     return 0;
   });
   staged->NotifyWhenFull(notify, std::move(ready));
   picture.SetGraphic(std::move(staged));
-  return header.profile;
+  return file->Header().profile;
 }
 
 bool Staged(const TPicture& picture) {
@@ -95,19 +100,5 @@ void TakeFullPicture(TPicture& picture, const std::string& path) {
 }
 
 std::vector<std::uint8_t> LoadPictureFile(const std::string& path, TPicture& picture) {
-  auto bitmap = std::make_unique<TBitmap>();
-  std::vector<std::uint8_t> profile;
-  try {
-    PictureReader reader(path);
-    OrientedReader shown(reader, true);
-    RasterPicture read = ReadShownPicture(shown);
-    bitmap->SetImage(CanvasImageOf(read.Bitmap()));
-    profile = reader.IccProfile();
-  } catch (const Exception& e) {
-    throw Exception(path + ": " + e.Message());
-  } catch (const std::bad_alloc&) {
-    throw Exception(path + ": out of memory");
-  }
-  picture.SetGraphic(std::move(bitmap));
-  return profile;
+  return LoadWhole(*Open(path), picture);
 }

@@ -1,45 +1,20 @@
 #include "staged_picture.h"
 
 #include <QMetaObject>
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "canvas.h"
 #include "imaging/exception.h"
-#include "imaging/read/picture_file.h"
+#include "opened_picture_file.h"
 #include "zoomed_drawing.h"
-
-namespace {
-
-// Rows decoded between looks at the stop flag.
-constexpr int kBand = 64;
-
-}  // namespace
-
-QImage DecodeToImage(PictureReader& reader, const std::atomic<bool>* stop) {
-  reader.Start();
-  QImage image(reader.Width(), reader.Height(), kCanvasFormat);
-  if (image.isNull()) throw EOutOfResources();
-  const std::ptrdiff_t stride = image.bytesPerLine() / 4;
-  for (int top = 0; top < image.height(); top += kBand) {
-    if (stop != nullptr && stop->load()) return {};
-    const int rows = std::min(kBand, image.height() - top);
-    auto* first = reinterpret_cast<Colour*>(image.scanLine(top));
-    reader.ReadRows(first, stride, rows);
-    for (int y = 0; y < rows; ++y) {
-      Colour* row = first + y * stride;
-      for (int x = 0; x < image.width(); ++x) row[x] |= kOpaqueBits;
-    }
-  }
-  reader.Finish();
-  return image;
-}
 
 // What the worker and the GUI thread share, under the lock.
 struct TStagedPicture::Work {
   std::atomic<bool> stop{false};
+  LookHook look;
   std::mutex lock;
   std::condition_variable changed;
   bool firstLookDone = false;
@@ -54,14 +29,16 @@ struct TStagedPicture::Work {
 
 namespace {
 
-// Decodes the file, the reduced way when `reduction` > 1; the cause of a
-// failure in `error`.
-QImage Decode(const std::string& path, int reduction, const std::atomic<bool>& stop,
-              std::string& error) {
+// Decodes the file, the reduced way when `reduction` > 1, until the work is
+// stopped; the cause of a failure in `error`.
+QImage Decode(OpenedPictureFile& file, int reduction, TStagedPicture::LookHook& look,
+              const std::atomic<bool>& stop, std::string& error) {
+  const bool full = reduction == 1;
   try {
-    PictureReader reader(path);
-    if (reduction > 1) reader.ScaleDown(reduction);
-    return DecodeToImage(reader, &stop);
+    return file.Decode(reduction, [&](int rows) {
+      if (look) look({full, rows, stop});
+      return stop.load();
+    });
   } catch (const Exception& e) {
     error = e.Message();
   } catch (const std::bad_alloc&) {
@@ -72,17 +49,17 @@ QImage Decode(const std::string& path, int reduction, const std::atomic<bool>& s
 
 }  // namespace
 
-TStagedPicture::TStagedPicture(const std::string& path, int reduction)
-    : path_(path), reduction_(reduction), work_(std::make_shared<Work>()) {
-  {
-    PictureReader reader(path);
-    width_ = reader.Width();
-    height_ = reader.Height();
-    if (!reader.IsJpeg()) reduction_ = 1;
-  }
-  worker_ = std::thread([work = work_, path, reduction = reduction_] {
+TStagedPicture::TStagedPicture(std::shared_ptr<OpenedPictureFile> file, int reduction,
+                               LookHook hook)
+    : file_(std::move(file)),
+      width_(file_->Header().width),
+      height_(file_->Header().height),
+      reduction_(reduction),
+      work_(std::make_shared<Work>()) {
+  work_->look = std::move(hook);
+  worker_ = std::thread([work = work_, file = file_, reduction] {
     std::string error;
-    QImage reduced = Decode(path, reduction, work->stop, error);
+    QImage reduced = Decode(*file, reduction, work->look, work->stop, error);
     {
       const std::lock_guard<std::mutex> hold(work->lock);
       work->reduced = std::move(reduced);
@@ -91,7 +68,7 @@ TStagedPicture::TStagedPicture(const std::string& path, int reduction)
     }
     work->changed.notify_all();
     QImage full;
-    if (error.empty()) full = Decode(path, 1, work->stop, error);
+    if (error.empty() && !work->stop.load()) full = Decode(*file, 1, work->look, work->stop, error);
     const std::lock_guard<std::mutex> hold(work->lock);
     work->full = std::move(full);
     work->error = std::move(error);
@@ -105,6 +82,7 @@ TStagedPicture::TStagedPicture(const std::string& path, int reduction)
 
 TStagedPicture::~TStagedPicture() {
   work_->stop = true;
+  work_->stop.notify_all();  // a look held by a test waits on it
   if (worker_.joinable()) worker_.join();
 }
 

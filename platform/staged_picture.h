@@ -1,37 +1,43 @@
 // TStagedPicture: a big JPEG file's picture shown at once from a decode
 // reduced by libjpeg's own scaling, while the full-resolution decode runs on
 // a worker thread. The worker makes the reduced decode first and then the
-// full one, so it can be started before the window exists. Its size is the whole picture's from the
-// start, so presses count full-resolution pixels; a zoomed view shows the reduced pixels
-// (ShownPixels) until the full ones are taken. The window stays responsive:
-// only TakeFull waits. Memory: the full picture once, in the image the worker
-// fills, plus the reduced one. Knows nothing of the form.
+// full one, both from the one opened file (opened_picture_file.h), so it can
+// be started before the window exists. Its size is the whole picture's from
+// the start, so presses count full-resolution pixels; a zoomed view shows the
+// reduced pixels (ShownPixels) until the full ones are taken. The window
+// stays responsive: only TakeFull waits, and letting go of the picture stops
+// the worker at its decoder's next step. Memory: the full picture once, in
+// the image the worker fills, plus the reduced one. Knows nothing of the form.
 #pragma once
 #include <QImage>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include "graphic.h"
 
-class PictureReader;
-
-// The reader's picture decoded whole into an image of the canvas's format;
-// stops with an empty image once `stop` is set. Throws what the reader
-// throws, and EOutOfResources when the image cannot be had.
-QImage DecodeToImage(PictureReader& reader, const std::atomic<bool>* stop = nullptr);
+class OpenedPictureFile;
 
 class TStagedPicture final : public TGraphic {
  public:
-  // Reads the header now (throwing the reader's Exception, the cause alone)
-  // and starts the worker on the decode `reduction` (2, 4 or 8) times smaller.
-  TStagedPicture(const std::string& path, int reduction);
+  // What the worker tells at each look at its stop flag, on its own thread:
+  // which decode looks (not full: the reduced first look), with how many of
+  // its rows done, and the flag. For tests, which may hold the worker there.
+  struct Look {
+    bool full;
+    int rows;
+    const std::atomic<bool>& stop;
+  };
+  using LookHook = std::function<void(const Look&)>;
+
+  // Starts the worker on the file's decode `reduction` (2, 4 or 8) times
+  // smaller, then on its full pixels; the file DecodesReduced().
+  TStagedPicture(std::shared_ptr<OpenedPictureFile> file, int reduction, LookHook hook = {});
   // Stops the worker and waits for it.
   ~TStagedPicture() override;
 
-  const std::string& Path() const { return path_; }
+  const OpenedPictureFile& File() const { return *file_; }
   int Reduction() const { return reduction_; }
   // Waits for the reduced decode; throws what ended it.
   void WaitForFirstLook();
@@ -53,7 +59,7 @@ class TStagedPicture final : public TGraphic {
  private:
   struct Work;
 
-  std::string path_;
+  std::shared_ptr<OpenedPictureFile> file_;
   int width_ = 0;
   int height_ = 0;
   int reduction_ = 1;

@@ -12,18 +12,23 @@
 
 ByteStream::ByteStream(std::span<const std::uint8_t> bytes) : memory_(bytes), whole_(bytes) {}
 
-ByteStream::ByteStream(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw Exception(std::string("cannot open: ") + std::strerror(errno));
+int OpenForReading(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception(std::string("cannot open: ") + std::strerror(errno));
   struct stat info {};
-  if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd_);
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
     throw Exception(std::string("cannot read: ") + std::strerror(EISDIR));
   }
+  return fd;
 }
 
+ByteStream::ByteStream(const std::string& path) : fd_(OpenForReading(path)) {}
+
+ByteStream::ByteStream(int fd) : fd_(fd), owned_(false), positional_(SeekableDescriptor() >= 0) {}
+
 ByteStream::~ByteStream() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0 && owned_) close(fd_);
 }
 
 int ByteStream::SeekableDescriptor() const {
@@ -33,6 +38,10 @@ int ByteStream::SeekableDescriptor() const {
 
 std::size_t ByteStream::ReadSource(std::uint8_t* to, std::size_t max) {
   if (!failure_.empty() || max == 0) return 0;
+  if (stopped_ && stopped_()) {
+    failure_ = "stopped";
+    return 0;
+  }
   if (consumed_ >= budget_) {
     failure_ = "no end of the picture within its first " + std::to_string(budget_) + " bytes";
     return 0;
@@ -46,7 +55,7 @@ std::size_t ByteStream::ReadSource(std::uint8_t* to, std::size_t max) {
   } else {
     ssize_t n;
     do {
-      n = ::read(fd_, to, max);
+      n = positional_ ? ::pread(fd_, to, max, static_cast<off_t>(consumed_)) : ::read(fd_, to, max);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       failure_ = std::string("cannot read: ") + std::strerror(errno);

@@ -7,6 +7,7 @@
 // thrown, for the caller to report.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -18,6 +19,11 @@ class ByteStream {
   // Throws Exception("cannot open: <cause>") or, for a folder,
   // Exception("cannot read: Is a directory").
   explicit ByteStream(const std::string& path);
+  // Reads the open file `fd` from its first byte, which stays open for its
+  // owner to close: a regular file at offsets of this stream's own (pread),
+  // so that many streams can read one open file, each from its start; a
+  // pipe or a device as it comes.
+  explicit ByteStream(int fd);
   ~ByteStream();
   ByteStream(const ByteStream&) = delete;
   ByteStream& operator=(const ByteStream&) = delete;
@@ -36,11 +42,16 @@ class ByteStream {
   int SeekableDescriptor() const;
   std::span<const std::uint8_t> Memory() const { return whole_; }
   const std::string& Failure() const { return failure_; }
+  // Before each read of the source: once `stopped` says so, reading fails
+  // with "stopped". It must not throw.
+  void StopWhen(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
  private:
   std::size_t ReadSource(std::uint8_t* to, std::size_t max);
 
   int fd_ = -1;
+  bool owned_ = true;                     // closed here
+  bool positional_ = false;               // read at consumed_, not at the file's offset
   std::span<const std::uint8_t> memory_;  // the bytes not read yet, without a file
   std::span<const std::uint8_t> whole_;   // all of them
   std::vector<std::uint8_t> peeked_;      // looked at, not read yet
@@ -48,4 +59,9 @@ class ByteStream {
   std::uint64_t consumed_ = 0;
   std::uint64_t budget_ = std::numeric_limits<std::uint64_t>::max();
   std::string failure_;
+  std::function<bool()> stopped_;
 };
+
+// Opens a file for reading; throws Exception("cannot open: <cause>") or, for
+// a folder, Exception("cannot read: Is a directory").
+int OpenForReading(const std::string& path);

@@ -61,11 +61,13 @@ struct StreamSource {
   static void Term(j_decompress_ptr) {}
 };
 
-// Refuses the scan after the last one allowed as soon as it begins: libjpeg
-// calls the monitor between the rows of every scan it reads.
+// Refuses the scan after the last one allowed as soon as it begins, and ends
+// decoding once told to stop: libjpeg calls the monitor between the rows of
+// every scan it reads and before each line it gives.
 struct ScanLimit {
   jpeg_progress_mgr manager;  // first: the library hands back a pointer to it
   int maxScans = 0;
+  std::function<bool()> stopped;
 
   static void Check(j_common_ptr cinfo) {
     auto& limit = *reinterpret_cast<ScanLimit*>(cinfo->progress);
@@ -74,6 +76,10 @@ struct ScanLimit {
       TrapOf(cinfo).own = "JPEG of more than " + std::to_string(limit.maxScans) +
                           " scans is over the limit of " + std::to_string(limit.maxScans) +
                           " scans";
+      JumpOut(cinfo);
+    }
+    if (limit.stopped && limit.stopped()) {
+      TrapOf(cinfo).own = "stopped";
       JumpOut(cinfo);
     }
   }
@@ -119,6 +125,7 @@ class Decompressor {
 
   jpeg_decompress_struct& Info() { return cinfo_; }
   JpegTrap& Trap() { return trap_; }
+  void StopWhen(std::function<bool()> stopped) { scans_.stopped = std::move(stopped); }
 
  private:
   void Create() {
@@ -317,6 +324,10 @@ const std::uint8_t* JpegFileDecoder::ReadLine() {
 void JpegFileDecoder::Finish() {
   jpeg_decompress_struct& cinfo = state_->d.Info();
   Guarded(state_->d.Trap(), [&cinfo] { jpeg_finish_decompress(&cinfo); });
+}
+
+void JpegFileDecoder::StopWhen(std::function<bool()> stopped) {
+  state_->d.StopWhen(std::move(stopped));
 }
 
 void JpegFileDecoder::CropColumns(int first, int last) {

@@ -7,6 +7,7 @@
 // process, and frees the library's state on every path. Knows nothing of Qt.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -73,6 +74,10 @@ class JpegFileDecoder {
   const std::uint8_t* ReadLine();
   // After the last line: reads on to the end-of-image marker.
   void Finish();
+  // From now on the library looks at `stopped` between the rows of every scan
+  // Start reads and before each line, and decoding ends with
+  // Exception("stopped") once it says so. It must not throw.
+  void StopWhen(std::function<bool()> stopped);
 
   // After Start, before the first line: only columns first .. last are
   // wanted. Lines are then decoded from a column at least one MCU left of

@@ -8,6 +8,7 @@
 #include "imaging/read/byte_stream.h"
 #include "imaging/read/icc_profile.h"
 #include "imaging/read/jpeg_decoder.h"
+#include "imaging/read/picture_source.h"
 #include "imaging/read/png_decoder.h"
 #include "imaging/read/tiff_decoder.h"
 
@@ -74,7 +75,18 @@ PictureReader::PictureReader(std::span<const std::uint8_t> bytes, const PictureL
   Open(page);
 }
 
+PictureReader::PictureReader(const PictureSource& source, const PictureLimits& limits, int page)
+    : limits_(limits), stream_(std::make_unique<ByteStream>(source.Descriptor())) {
+  Open(page);
+}
+
 PictureReader::~PictureReader() = default;
+
+void PictureReader::StopWhen(std::function<bool()> stopped) {
+  stream_->StopWhen(stopped);
+  if (jpeg_) jpeg_->StopWhen(stopped);
+  stopped_ = std::move(stopped);
+}
 
 void PictureReader::Open(int page) {
   stream_->SetBudget(kBytesBeforeSize);
@@ -224,6 +236,7 @@ void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
     const int grain = tiff_->ChunkHeight();
     for (int k = 0; k < count && nextRow_ <= lastRow_; ++k, ++nextRow_, to += stride) {
       if (band_.empty() || nextRow_ >= bandTop_ + grain) {
+        if (stopped_ && stopped_()) throw Exception("stopped");
         bandTop_ = nextRow_ - nextRow_ % grain;
         const PictureRect band{0, bandTop_, width_ - 1, std::min(height_, bandTop_ + grain) - 1};
         band_.resize(static_cast<std::size_t>(width_) * grain);

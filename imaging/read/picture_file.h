@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,6 +46,7 @@ inline constexpr double kMostLimitMegapixels = 1e9;
 std::int64_t LimitPixels(double megapixels);
 
 class ByteStream;
+class PictureSource;
 class JpegFileDecoder;
 class PngFileDecoder;
 class TiffFileDecoder;
@@ -64,6 +66,10 @@ class PictureReader {
   // formats have page 0 only.
   explicit PictureReader(const std::string& path, const PictureLimits& limits = {}, int page = 0);
   explicit PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {},
+                         int page = 0);
+  // The same from a file already open (picture_source.h), read from its
+  // first byte; the source must outlive the reader.
+  explicit PictureReader(const PictureSource& source, const PictureLimits& limits = {},
                          int page = 0);
   ~PictureReader();
   PictureReader(const PictureReader&) = delete;
@@ -127,6 +133,13 @@ class PictureReader {
   int RegionGrainHeight() const;
   int Page() const { return page_; }
 
+  // From now on every read looks at `stopped` between its steps and, once it
+  // says so, throws Exception("stopped"): before each read of the file (what
+  // a PNG's Start inflates), between the rows of every scan a JPEG's Start
+  // reads and before each of its lines, and before each band of a TIFF's
+  // tiles or strips that ReadRows decodes. It must not throw.
+  void StopWhen(std::function<bool()> stopped);
+
  private:
   void Open(int page);
   void OpenTiff(int page);
@@ -144,6 +157,7 @@ class PictureReader {
   std::vector<std::uint8_t> held_;  // a TIFF from a stream that does not seek
   std::vector<std::uint8_t> tiffProfile_;
   std::vector<Colour> band_;  // a TIFF's rows being handed out by ReadRows
+  std::function<bool()> stopped_;
   int bandTop_ = 0;
   int page_ = 0;
   int width_ = 0;
