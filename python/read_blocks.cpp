@@ -14,12 +14,12 @@
 #include "geometry/block_band.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/block_output.h"
-#include "imaging/write/block_rows.h"
 #include "imaging/exception.h"
+#include "imaging/write/block_rows.h"
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
-#include "straighten.h"
+#include "thread_count.h"
 
 namespace py = pybind11;
 
@@ -48,7 +48,7 @@ void MakeBlock(const PixelView& picture, const Rotation& r, Interpolation rule, 
 
 }  // namespace
 
-py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
+py::object ReadBlocks(py::handle source, py::handle edges, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
                       bool returnProfile, const std::string& interpolation) {
@@ -57,9 +57,9 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
   }
   const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
   const Interpolation rule = ReadInterpolation(interpolation);
-  const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
   const std::vector<Presses> rows = EdgeRows(edges);
+  const unsigned workers = ThreadCount(threads, rows.size());
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;

@@ -10,7 +10,7 @@
 // A list of blocks, or with returnProfile the tuple (blocks, profile): the
 // picture's RGB profile as bytes, None when the block pixels carry none.
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges,
-                            std::optional<int> threads, const std::string& onError,
+                            pybind11::handle threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
                             int page, const std::string& orientation, bool returnProfile,
                             const std::string& interpolation);

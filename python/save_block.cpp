@@ -1,5 +1,6 @@
 #include "save_block.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,12 +8,12 @@
 #include <pybind11/numpy.h>
 
 #include "faults.h"
-#include "imaging/write/block_file.h"
-#include "imaging/write/block_format.h"
 #include "imaging/exception.h"
 #include "imaging/read/icc_profile.h"
+#include "imaging/write/block_file.h"
+#include "imaging/write/block_format.h"
 #include "picture_array.h"
-#include "straighten.h"
+#include "thread_count.h"
 
 namespace py = pybind11;
 
@@ -36,12 +37,13 @@ std::vector<std::uint8_t> ProfileBytes(py::handle profile) {
 
 }  // namespace
 
-void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int> threads,
+void SaveBlock(py::handle block, py::handle path, int quality, py::handle threads,
                py::handle iccProfile) {
-  const unsigned workers = ThreadCount(threads);
   const std::vector<std::uint8_t> profile = ProfileBytes(iccProfile);
   const PictureArray array = ReadPictureArray(block);
   const StridedPicture& p = array.strided;
+  // Its rows are encoded in bands of one row or more.
+  const unsigned workers = ThreadCount(threads, static_cast<std::size_t>(std::max(p.height, 1)));
   if (p.sampleBytes != 1 || p.channels == 1) {
     throw ValueFault{"save writes uint8 RGB or RGBA blocks of shape (S, S, 3) or (S, S, 4), not " +
                      py::str(py::object(array.array.dtype())).cast<std::string>() + " of shape " +

@@ -9,14 +9,14 @@
 #include "geometry/block_sampling.h"
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
-#include "imaging/write/block_format.h"
 #include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/read/region_picture.h"
+#include "imaging/write/block_format.h"
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
-#include "straighten.h"
+#include "thread_count.h"
 
 namespace py = pybind11;
 
@@ -65,11 +65,10 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 }  // namespace
 
-py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
-                      int page, const std::string& orientation, const std::string& interpolation,
+py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
+                      int quality, std::optional<double> maxMegapixels, int page,
+                      const std::string& orientation, const std::string& interpolation,
                       const std::string& fill) {
-  const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
   BlockSampling sampling{ReadInterpolation(interpolation), {}};
   if (const std::optional<OutsideFill> outside = OutsideFillNamed(fill)) {
@@ -83,6 +82,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
   const std::vector<Presses> rows = EdgeRows(edges);
+  const unsigned workers = ThreadCount(threads, rows.size());
   const std::vector<std::string> names = OutputNames(outputs, rows.size());
   std::vector<Job> jobs(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) {

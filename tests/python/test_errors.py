@@ -90,7 +90,7 @@ CASES = [
     ("many: array of strings", lambda: swivlet.straighten_many(RGB, np.array([["1"] * 4])),
      TypeError, "edges must hold numbers"),
     ("many: no threads", lambda: swivlet.straighten_many(RGB, [EDGE], threads=0),
-     ValueError, "threads must be at least 1"),
+     ValueError, "threads must be from 1 to 2147483647, not 0"),
     ("read: source a number", lambda: swivlet.read_blocks(5, [EDGE]),
      TypeError, "source must be a path .* or bytes, not int"),
     ("read: unknown on_error", lambda: swivlet.read_blocks(b"", [EDGE], on_error="ignore"),
