@@ -14,11 +14,14 @@ ByteStream::ByteStream(std::span<const std::uint8_t> bytes) : memory_(bytes), wh
 
 ByteStream::ByteStream(const std::string& path) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw Exception(std::string("cannot open: ") + std::strerror(errno));
+  if (fd_ < 0) {
+    const int error = errno;
+    throw EFileError(std::string("cannot open: ") + std::strerror(error), error);
+  }
   struct stat info {};
   if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd_);
-    throw Exception(std::string("cannot read: ") + std::strerror(EISDIR));
+    throw EFileError(std::string("cannot read: ") + std::strerror(EISDIR), EISDIR);
   }
 }
 

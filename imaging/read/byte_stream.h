@@ -15,8 +15,8 @@
 class ByteStream {
  public:
   explicit ByteStream(std::span<const std::uint8_t> bytes);
-  // Throws Exception("cannot open: <cause>") or, for a folder,
-  // Exception("cannot read: Is a directory").
+  // Throws EFileError("cannot open: <cause>") or, for a folder,
+  // EFileError("cannot read: Is a directory"), with the errno.
   explicit ByteStream(const std::string& path);
   ~ByteStream();
   ByteStream(const ByteStream&) = delete;
