@@ -9,6 +9,7 @@
 #include "faults.h"
 #include "imaging/json_number.h"
 #include "output_name.h"
+#include "picture_source.h"
 #include "read_blocks.h"
 #include "save_block.h"
 #include "straighten.h"
@@ -29,6 +30,22 @@ PYBIND11_MODULE(_swivlet, m) {
   py::options options;
   options.disable_function_signatures();
   m.attr("__version__") = SWIVLET_VERSION;
+
+  py::class_<PictureBytes>(m, "PictureBytes",
+                           R"(PictureBytes(data)
+
+A JPEG, PNG or TIFF picture held in memory, given to read_blocks or
+write_blocks where a path would go: swivlet.read_blocks(swivlet.PictureBytes(data),
+edges). Plain bytes are a file's name there, as in Python's own file functions.
+
+data: the picture's bytes (bytes, bytearray or memoryview); anything but
+  bytes is copied, so that it cannot change while it is read.)")
+      .def(py::init(&MakePictureBytes), "data"_a)
+      .def_property_readonly(
+          "data", [](const PictureBytes& p) { return p.data; }, "The picture's bytes.")
+      .def("__repr__", [](const PictureBytes& p) {
+        return "PictureBytes(<" + std::to_string(PyBytes_GET_SIZE(p.data.ptr())) + " bytes>)";
+      });
 
   m.def(
       "straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
@@ -87,7 +104,8 @@ The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once wit
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
 decoded), each equal to the block swivlet-rotate --picture writes for its edge.
 
-source: a path (str or os.PathLike) or the bytes of the picture.
+source: a path (str, bytes or os.PathLike) or a PictureBytes holding the
+  picture's bytes.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
 threads: how many threads make the blocks; None: one per processor.
 on_error: "raise": an edge whose block is over the limit raises ValueError

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 
 #include "faults.h"
+#include "file_path.h"
 #include "imaging/exception.h"
 #include "imaging/read/icc_profile.h"
 #include "imaging/write/block_file.h"
@@ -50,13 +51,7 @@ void SaveBlock(py::handle block, py::handle path, int quality, py::handle thread
                      py::str(array.array.attr("shape")).cast<std::string>()};
   }
   if (p.width < 1 || p.height < 1) throw ValueFault{"an empty block cannot be saved"};
-  if (!PyUnicode_Check(path.ptr()) && !py::hasattr(path, "__fspath__")) {
-    throw TypeFault{"path must be a str or os.PathLike, not " +
-                    std::string(Py_TYPE(path.ptr())->tp_name)};
-  }
-  const py::object fsPath = py::module_::import("os").attr("fspath")(path);
-  if (!PyUnicode_Check(fsPath.ptr())) throw TypeFault{"path must be a str path"};
-  const std::string name = fsPath.cast<std::string>();
+  const std::string name = FilePath(path, "path");
   BlockFormat format = BlockFormat::Png;
   if (!BlockFormatOf(name, format)) {
     throw ValueFault{name + ": the name must end in " + BlockEndingsInWords()};

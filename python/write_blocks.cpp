@@ -6,6 +6,7 @@
 
 #include "block_info.h"
 #include "faults.h"
+#include "file_path.h"
 #include "geometry/block_sampling.h"
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
@@ -42,19 +43,11 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
     throw ValueFault{"outputs holds " + std::to_string(sequence.size()) + " paths for " +
                      std::to_string(count) + " edges"};
   }
-  const py::object fspath = py::module_::import("os").attr("fspath");
   std::vector<std::string> names;
   names.reserve(count);
   for (std::size_t k = 0; k < count; ++k) {
-    const py::handle item = sequence[k];
     const std::string where = "output " + std::to_string(k);
-    if (!PyUnicode_Check(item.ptr()) && !py::hasattr(item, "__fspath__")) {
-      throw TypeFault{where + " must be a str or os.PathLike, not " +
-                      std::string(Py_TYPE(item.ptr())->tp_name)};
-    }
-    const py::object path = fspath(item);
-    if (!PyUnicode_Check(path.ptr())) throw TypeFault{where + " must be a str path"};
-    names.push_back(path.cast<std::string>());
+    names.push_back(FilePath(sequence[k], where));
     // The tool's "-" is standard output, which a batch never writes to.
     if (names.back().empty() || names.back() == "-") {
       throw ValueFault{where + " must name a file, not \"" + names.back() + "\""};
@@ -138,7 +131,9 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   py::list results(jobs.size());
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     py::dict result;
-    result["output"] = jobs[k].output;
+    const py::object output = FsText(jobs[k].output);
+    if (!output) throw py::error_already_set();
+    result["output"] = output;
     // In the order of the tool's --info line.
     result["interpolation"] = std::string(InterpolationName(sampling.interpolation));
     result["fill"] = OutsideFillName(sampling.fill);

@@ -22,11 +22,11 @@ takes them. Each function's own docstring says the rest.
 
 The extension is built for Debian's own Python 3 (/usr/bin/python3).
 """
-from ._swivlet import (__version__, _write_blocks, block_info, read_blocks, save, straighten,
-                       straighten_many)
+from ._swivlet import (PictureBytes, __version__, _write_blocks, block_info, read_blocks, save,
+                       straighten, straighten_many)
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
-           "block_info", "save", "__version__"]
+           "block_info", "save", "PictureBytes", "__version__"]
 
 
 class WrittenBlocks(list):
@@ -52,9 +52,10 @@ once (only the rows the blocks need are decoded), each block painted and
 written on one thread, the same bytes as the tool's file, whole or not at all.
 No pixels come back.
 
-source: a path (str or os.PathLike) or the bytes of the picture.
+source: a path (str, bytes or os.PathLike) or a PictureBytes holding the
+  picture's bytes.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
-outputs: K paths (str or os.PathLike), the format by each one's extension
+outputs: K paths (str, bytes or os.PathLike), the format by each one's extension
   (.png, .ppm, .jpg or .jpeg); their folders must exist.
 threads: how many blocks are made at once; None: one per processor.
 quality: the JPEG quality, 1 to 100.

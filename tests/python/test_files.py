@@ -40,8 +40,10 @@ def tool_batch(picture, edges, tmp_path):
 def test_read_blocks_are_the_tools_batch_blocks(picture_file, tmp_path):
     expected, done = tool_batch(picture_file, EDGES, tmp_path)
     assert done.returncode == 0, done.stderr
-    for source in (str(picture_file), pathlib.Path(picture_file), picture_file.read_bytes(),
-                   bytearray(picture_file.read_bytes())):
+    data = picture_file.read_bytes()
+    for source in (str(picture_file), pathlib.Path(picture_file), os.fsencode(picture_file),
+                   swivlet.PictureBytes(data), swivlet.PictureBytes(bytearray(data)),
+                   swivlet.PictureBytes(memoryview(data))):
         blocks = swivlet.read_blocks(source, EDGES, threads=2)
         assert len(blocks) == len(EDGES)
         for block, want in zip(blocks, expected):
@@ -119,3 +121,36 @@ def test_save_leaves_nothing_behind_when_it_cannot_write(tmp_path):
     finally:
         os.chmod(tmp_path, 0o700)
     assert os.listdir(tmp_path) == []
+
+
+def test_names_that_are_not_utf8_open_the_files_they_name(picture_png, tmp_path):
+    _, path = picture_png
+    folder = os.fsencode(tmp_path)
+    name = folder + b"/picture-\xff.png"
+    with open(name, "wb") as copy:
+        copy.write(path.read_bytes())
+    expected = swivlet.read_blocks(path, EDGES)
+    for source in (name, os.fsdecode(name), pathlib.Path(os.fsdecode(name))):
+        for block, want in zip(swivlet.read_blocks(source, EDGES), expected):
+            np.testing.assert_array_equal(block, want)
+    output = folder + b"/block-\xfe.png"
+    [written] = swivlet.write_blocks(name, EDGES[:1], [output])
+    assert "error" not in written and written["output"] == os.fsdecode(output)
+    saved = folder + b"/saved-\xfd.png"
+    swivlet.save(expected[0], saved)
+    with open(output, "rb") as a, open(saved, "rb") as b:
+        assert a.read() == b.read()
+    # Faults name them as os.fsdecode does.
+    missing = folder + b"/missing-\xff.png"
+    with pytest.raises(FileNotFoundError) as raised:
+        swivlet.read_blocks(missing, EDGES)
+    assert raised.value.filename == os.fsdecode(missing)
+    damaged = folder + b"/damaged-\xff.png"
+    with open(damaged, "wb") as out:
+        out.write(b"not a picture")
+    with pytest.raises(ValueError) as raised:
+        swivlet.read_blocks(damaged, EDGES)
+    assert str(raised.value).startswith(os.fsdecode(damaged) + ": ")
+    with pytest.raises(OSError, match="cannot write") as raised:
+        swivlet.save(expected[0], folder + b"/missing-\xff/block.png")
+    assert os.fsdecode(folder + b"/missing-\xff/block.png") in str(raised.value)

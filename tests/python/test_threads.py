@@ -213,3 +213,44 @@ def test_threads_past_the_work_are_capped_at_it(tmp_path):
                            os.path.dirname(__file__)], capture_output=True, text=True,
                           env={**os.environ, "OPENBLAS_NUM_THREADS": "1"})
     assert done.returncode == 0, done.stderr
+
+
+# read_blocks on a FIFO that no one has opened to write: its open() waits for
+# a writer. This thread sees the reader thread wait there (the kernel names
+# where a thread sleeps) and goes on running Python, which a GIL held across
+# the open would stop for good; then it writes the FIFO and the read ends.
+FIFO_READ = r"""
+import os, sys, threading
+import numpy as np
+import swivlet
+fifo, picture = sys.argv[1], sys.argv[2]
+got = []
+reader = threading.Thread(target=lambda: got.append(swivlet.read_blocks(fifo, [[2, 2, 9, 5]])))
+reader.start()
+where = f"/proc/self/task/{reader.native_id}/wchan"
+while open(where).read() != "wait_for_partner":
+    assert reader.is_alive(), "read_blocks ended before it waited for a writer"
+    os.sched_yield()
+print("ran while read_blocks waited", flush=True)
+with open(fifo, "wb") as writer:
+    writer.write(open(picture, "rb").read())
+reader.join()
+assert np.array_equal(got[0][0], swivlet.read_blocks(picture, [[2, 2, 9, 5]])[0])
+"""
+
+
+def test_a_file_slow_to_open_stops_no_other_python_thread(tmp_path):
+    from PIL import Image
+    picture = tmp_path / "picture.png"
+    Image.fromarray(random_picture(20, 30, channels=3, seed=8)).save(picture)
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    # The run is ordered by its handshakes alone; the limit only ends a run in
+    # which every Python thread has stopped, which would otherwise never end.
+    try:
+        done = subprocess.run([sys.executable, "-c", FIFO_READ, str(fifo), str(picture)],
+                              capture_output=True, text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        pytest.fail("every Python thread stopped while read_blocks waited on a FIFO")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "ran while read_blocks waited\n"

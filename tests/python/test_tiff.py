@@ -28,7 +28,7 @@ def tiled(tmp_path_factory):
 
 def test_tiled_tiff_blocks_are_those_of_its_pixels(tiled):
     picture, path = tiled
-    for source in (path, path.read_bytes()):
+    for source in (path, swivlet.PictureBytes(path.read_bytes())):
         blocks = swivlet.read_blocks(source, EDGES, threads=2)
         for edge, block in zip(EDGES, blocks):
             np.testing.assert_array_equal(block, swivlet.straighten(picture, edge))
