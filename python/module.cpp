@@ -108,8 +108,10 @@ source: a path (str, bytes or os.PathLike) or a PictureBytes holding the
   picture's bytes.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
 threads: how many threads make the blocks; None: one per processor.
-on_error: "raise": an edge whose block is over the limit raises ValueError
-  naming its index; "skip": its place in the list holds None.
+on_error: "raise": an edge whose block is over the limit, or whose pixels
+  cannot be read (a damaged tile of a TIFF), raises ValueError naming its
+  index; "skip": its place in the list holds None, the other edges' blocks
+  made all the same.
 channel_order: "rgb", or "bgr" for the blocks' channels in OpenCV's order.
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default); rows down to the lowest one any

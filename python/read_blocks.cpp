@@ -85,6 +85,9 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle threads,
     batch[k] = BatchBlockOf(W, H, r, DegToRad(), 0, TapReach(rule));
   }
 
+  // Why each block's pixels could not be read (a damaged tile of a TIFF read
+  // by region): that edge's failure alone, as the tool reports it.
+  std::vector<std::string> unread(rows.size());
   Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
@@ -96,8 +99,11 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle threads,
       std::exception_ptr failure;
       RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
         if (outs[k] == nullptr) return;
+        if (!p.failure.empty()) {
+          unread[k] = p.failure;
+          return;
+        }
         try {
-          if (!p.failure.empty()) throw Exception(p.failure);
           MakeBlock(p.view, rotations[k], rule, bgr, outs[k]);
         } catch (...) {
           std::lock_guard lock(failureMutex);
@@ -110,6 +116,13 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle threads,
     }
     return 0;
   });
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (unread[k].empty()) continue;
+    if (onError == "raise") {
+      throw ValueFault{"edge " + std::to_string(k) + ": " + s.name + ": " + unread[k]};
+    }
+    blocks[k] = py::none();
+  }
   if (!returnProfile) return blocks;
   const std::vector<std::uint8_t>& profile = stored->IccProfile();
   py::object bytes = py::none();
