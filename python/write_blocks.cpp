@@ -14,6 +14,7 @@
 #include "imaging/exception.h"
 #include "imaging/read/region_picture.h"
 #include "imaging/write/block_format.h"
+#include "outside_fill.h"
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
@@ -61,16 +62,10 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
                       int quality, std::optional<double> maxMegapixels, int page,
                       const std::string& orientation, const std::string& interpolation,
-                      const std::string& fill) {
+                      py::handle fill) {
   const bool apply = ApplyOrientation(orientation);
-  BlockSampling sampling{ReadInterpolation(interpolation), {}};
-  if (const std::optional<OutsideFill> outside = OutsideFillNamed(fill)) {
-    sampling.fill = *outside;
-  } else {
-    throw ValueFault{
-        "fill takes a colour as \"#RRGGBB\" or \"RRGGBB\", or \"transparent\", not \"" + fill +
-        "\""};
-  }
+  const BlockSampling sampling{ReadInterpolation(interpolation),
+                               ReadOutsideFill(fill, ChannelOrder::Rgb)};
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
