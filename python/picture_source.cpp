@@ -35,6 +35,14 @@ PictureSource ReadPictureSource(py::handle source) {
         "source must be a path (str, bytes or os.PathLike) or a swivlet.PictureBytes, not " +
         std::string(Py_TYPE(source.ptr())->tp_name)};
   }
+  // Bytes are a file's name, as in Python's own file functions; a picture's
+  // bytes passed as one are told where they go.
+  if (PyBytes_Check(source.ptr()) &&
+      std::memchr(PyBytes_AS_STRING(source.ptr()), 0, PyBytes_GET_SIZE(source.ptr())) != nullptr) {
+    throw ValueFault{
+        "source holds a null byte: bytes are a file's name; a picture's bytes go in "
+        "swivlet.PictureBytes(data)"};
+  }
   s.path = FilePath(source, "source");
   s.name = *s.path;
   return s;

@@ -101,6 +101,10 @@ CASES = [
      TypeError, r"PictureBytes takes a picture's bytes \(bytes, bytearray or memoryview\), not str"),
     ("read: a path with a null byte", lambda: swivlet.read_blocks("a\0b.png", [EDGE]),
      ValueError, "^source holds a null byte$"),
+    ("read: a picture's bytes given as a name",
+     lambda: swivlet.read_blocks(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", [EDGE]),
+     ValueError, r"^source holds a null byte: bytes are a file's name; a picture's bytes go in "
+                 r"swivlet.PictureBytes\(data\)$"),
     ("write: an output with a null byte",
      lambda: swivlet.write_blocks(PNG, [EDGE], [b"a\0.png"]),
      ValueError, "^output 0 holds a null byte$"),
