@@ -24,6 +24,18 @@ class EReadError : public Exception {
   using Exception::Exception;
 };
 
+// A file that could not be opened, or opened but not read as a file (a
+// folder): `Error()` is the system's errno, for a caller that reports it as
+// such (the Python module's OSError).
+class EFileError : public Exception {
+ public:
+  EFileError(const std::string& message, int error) : Exception(message), error_(error) {}
+  int Error() const { return error_; }
+
+ private:
+  int error_;
+};
+
 // A graphic that cannot be made from its data.
 class EInvalidGraphic : public Exception {
  public:

@@ -3,35 +3,19 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "faults.h"
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_output.h"
+#include "outside_fill.h"
+#include "picture_array.h"
 #include "press_edge.h"
-#include "sampling_args.h"
+#include "whole_number.h"
 
 namespace py = pybind11;
 
 namespace {
-
-int PictureSide(py::handle side, const char* name) {
-  if (!PyIndex_Check(side.ptr())) {
-    throw TypeFault{std::string(name) + " must be a whole number, not " +
-                    Py_TYPE(side.ptr())->tp_name};
-  }
-  const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(side.ptr()));
-  if (!whole) throw py::error_already_set();
-  int overflow = 0;
-  long long value = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
-  if (overflow != 0) value = overflow > 0 ? std::numeric_limits<long long>::max() : 0;
-  if (value < 1 || value > std::numeric_limits<int>::max()) {
-    throw ValueFault{std::string(name) + " must be from 1 to 2147483647, not " +
-                     std::to_string(value)};
-  }
-  return static_cast<int>(value);
-}
 
 // A single as --info prints it: NaN is null.
 py::object Number(float value) {
@@ -49,9 +33,10 @@ py::dict Point(FloatPoint p) {
 }  // namespace
 
 py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page,
-                   const std::string& interpolation, const std::string& fill) {
-  const BlockSampling sampling = ReadBlockSampling(interpolation, fill);
-  const int W = PictureSide(width, "width"), H = PictureSide(height, "height");
+                   const std::string& interpolation, py::handle fill) {
+  const BlockSampling sampling{ReadInterpolation(interpolation),
+                               ReadOutsideFill(fill, ChannelOrder::Rgb)};
+  const int W = WholeNumberFrom(width, "width", 1), H = WholeNumberFrom(height, "height", 1);
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.

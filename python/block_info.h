@@ -12,7 +12,7 @@
 #include "press_edge.h"
 
 pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge,
-                         int page, const std::string& interpolation, const std::string& fill);
+                         int page, const std::string& interpolation, pybind11::handle fill);
 
 // Adds the members that say how a block is sampled and of what picture, in
 // the order --info prints them: "interpolation", "fill", "orientation" (the

@@ -13,6 +13,12 @@ namespace {
 // warning is given by that thread once it holds the GIL.
 thread_local std::string pendingMathError;
 
+// Messages name files by their bytes, which need not be UTF-8.
+void SetError(PyObject* kind, const std::string& message) {
+  const py::object text = FsText(message);
+  if (text) PyErr_SetObject(kind, text.ptr());
+}
+
 }  // namespace
 
 void RegisterFaults() {
@@ -20,23 +26,30 @@ void RegisterFaults() {
     try {
       if (p) std::rethrow_exception(p);
     } catch (const TypeFault& f) {
-      PyErr_SetString(PyExc_TypeError, f.message.c_str());
+      SetError(PyExc_TypeError, f.message);
     } catch (const ValueFault& f) {
-      PyErr_SetString(PyExc_ValueError, f.message.c_str());
+      SetError(PyExc_ValueError, f.message);
     } catch (const FileFault& f) {
       if (f.error == 0) {
-        PyErr_SetString(PyExc_OSError, f.message.c_str());
+        SetError(PyExc_OSError, f.message);
         return;
       }
       // OSError(errno, strerror, filename) picks its subclass from errno.
-      const py::object error = py::reinterpret_steal<py::object>(PyObject_CallFunction(
-          PyExc_OSError, "(iss)", f.error, f.message.c_str(), f.path.c_str()));
+      const py::object cause = FsText(f.message), name = FsText(f.path);
+      if (!cause || !name) return;
+      const py::object error = py::reinterpret_steal<py::object>(
+          PyObject_CallFunction(PyExc_OSError, "(iOO)", f.error, cause.ptr(), name.ptr()));
       if (error) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     } catch (const Exception& e) {
-      PyErr_SetString(PyExc_ValueError, e.Message().c_str());
+      SetError(PyExc_ValueError, e.Message());
     }
   });
   SetMathErrorReporter([](const std::string& message) { pendingMathError = message; });
+}
+
+py::object FsText(const std::string& text) {
+  return py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
 void TakeMathWarning() {

@@ -7,6 +7,8 @@
 #pragma once
 #include <string>
 
+#include <pybind11/pybind11.h>
+
 struct TypeFault {
   std::string message;
 };
@@ -35,6 +37,11 @@ auto Naming(const std::string& where, const Step& step) {
     throw;
   }
 }
+
+// A file name, or a message naming files, as text: its bytes decoded as
+// os.fsdecode does, so that a name that is not UTF-8 keeps every byte. A null
+// object with the Python error set if even that fails. Call with the GIL held.
+pybind11::object FsText(const std::string& text);
 
 // Registers the translation of these faults, of the imaging Exception (a
 // ValueError) and of the maths runtime's domain error (a RuntimeWarning with

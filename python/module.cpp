@@ -9,6 +9,7 @@
 #include "faults.h"
 #include "imaging/json_number.h"
 #include "output_name.h"
+#include "picture_source.h"
 #include "read_blocks.h"
 #include "save_block.h"
 #include "straighten.h"
@@ -25,18 +26,38 @@ PYBIND11_MODULE(_swivlet, m) {
   // waits on the guard while it holds the GIL. Found here, at import, no thread
   // can race for it.
   py::detail::npy_api::get();
-  // Each docstring opens with its own signature, keyword-only marker and all.
+  // Each docstring opens with its own signature, as Python's own built-in
+  // functions do: "name(arguments)" and a line "--", from which
+  // inspect.signature, help() and editors read the arguments and their
+  // defaults. _swivlet.pyi gives their types; a test holds the two together.
   py::options options;
   options.disable_function_signatures();
   m.attr("__version__") = SWIVLET_VERSION;
 
-  m.def(
-      "straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
-      "channel_order"_a = "rgb", "interpolation"_a = "nearest",
-      R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest") -> numpy.ndarray
+  py::class_<PictureBytes>(m, "PictureBytes",
+                           R"(PictureBytes(data)
+--
+
+A JPEG, PNG or TIFF picture held in memory, given to read_blocks or
+write_blocks where a path would go: swivlet.read_blocks(swivlet.PictureBytes(data),
+edges). Plain bytes are a file's name there, as in Python's own file functions.
+
+data: the picture's bytes (bytes, bytearray or memoryview); anything but
+  bytes is copied, so that it cannot change while it is read.)")
+      .def(py::init(&MakePictureBytes), "data"_a, "__init__(self, data)\n--\n\n")
+      .def_property_readonly(
+          "data", [](const PictureBytes& p) { return p.data; }, "The picture's bytes.")
+      .def("__repr__", [](const PictureBytes& p) {
+        return "PictureBytes(<" + std::to_string(PyBytes_GET_SIZE(p.data.ptr())) + " bytes>)";
+      });
+
+  m.def("straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
+        "channel_order"_a = "rgb", "interpolation"_a = "nearest",
+        R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest")
+--
 
 The straightened (2N + 1) x (2N + 1) block on the edge, as swivlet-rotate
-makes it.
+makes it: a numpy.ndarray.
 
 picture: an ndarray of shape (H, W), (H, W, 1), (H, W, 3) or (H, W, 4), dtype
   uint8, uint16 or float32, any strides; read where it lies, never copied.
@@ -65,33 +86,46 @@ block is painted.)");
       "straighten_many", &StraightenMany, "picture"_a, "edges"_a, py::kw_only(),
       "fill"_a = py::none(), "threads"_a = py::none(), "channel_order"_a = "rgb",
       "interpolation"_a = "nearest",
-      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest") -> list
+      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest")
+--
 
-The blocks of many edges of one picture, in order, each equal to
+A list of the blocks of many edges of one picture, in order, each equal to
 straighten(picture, edge, fill=fill, channel_order=channel_order,
 interpolation=interpolation).
 
+picture, fill, channel_order, interpolation: as straighten takes them.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
-threads: how many threads paint the blocks; None: one per processor.
+threads: how many threads paint the blocks, 1 to 2147483647, never more
+  than there are edges; None: one per processor.
 
 A fault in an edge names its index; nothing is painted then.)");
 
   m.def(
-      "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
-      "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
-      "page"_a = 0, "orientation"_a = "apply", "return_profile"_a = false,
-      "interpolation"_a = "nearest",
-      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest") -> list
+      "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(),
+      "threads"_a = py::none(), "on_error"_a = "raise", "channel_order"_a = "rgb",
+      "max_megapixels"_a = py::none(), "page"_a = 0, "orientation"_a = "apply",
+      "return_profile"_a = false, "interpolation"_a = "nearest",
+      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest")
+--
 
-The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
+A list of the uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
 decoded), each equal to the block swivlet-rotate --picture writes for its edge.
 
-source: a path (str or os.PathLike) or the bytes of the picture.
+source: a path (str, bytes or os.PathLike) or a PictureBytes holding the
+  picture's bytes.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
-threads: how many threads make the blocks; None: one per processor.
-on_error: "raise": an edge whose block is over the limit raises ValueError
-  naming its index; "skip": its place in the list holds None.
+fill: the colour of samples off the picture, as for straighten on a uint8
+  RGB picture: None (red), a number (every channel), one value per channel
+  in the blocks' channel order, or "transparent" (blocks of shape (S, S, 4),
+  alpha 255 inside and every channel 0 outside); or a colour as
+  swivlet-rotate --fill takes it, "#RRGGBB" or "RRGGBB".
+threads: how many threads make the blocks, 1 to 2147483647, never more than
+  there are edges; None: one per processor.
+on_error: "raise": an edge whose block is over the limit, or whose pixels
+  cannot be read (a damaged tile of a TIFF), raises ValueError naming its
+  index; "skip": its place in the list holds None, the other edges' blocks
+  made all the same.
 channel_order: "rgb", or "bgr" for the blocks' channels in OpenCV's order.
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default); rows down to the lowest one any
@@ -111,43 +145,65 @@ interpolation: "nearest", "bilinear" or "bicubic", as for straighten; the
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
 
-  m.def(
-      "block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
-      "interpolation"_a = "nearest", "fill"_a = "FF0000",
-      R"(block_info(width, height, edge, *, page=0, interpolation="nearest", fill="FF0000") -> dict
+  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
+        "interpolation"_a = "nearest", "fill"_a = py::none(),
+        R"(block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None)
+--
 
-What swivlet-rotate --info prints for the edge on a picture of width x height
-pixels, the same members: "interpolation" and "fill" as given (as
-write_blocks takes them, the fill as "#RRGGBB" or "transparent"),
-"orientation" (1: the picture as stored), "picture" ({"width", "height"}),
-"page", the picture's page as given, "first", "second" and "centre" points in
-the tool's y-up form (y = height - row), "N", "angle" ({"value", "bits"}) and
-"inside", the number of the block's samples that fall on the picture.)");
+A dict of what swivlet-rotate --info prints for the edge on a picture of
+the given size, the same members in the same order: "interpolation" and
+"fill" (the fill as "#RRGGBB" or "transparent"), "orientation" (1: the
+picture as stored), "picture" ({"width", "height"}), "page", the picture's
+page as given, "first", "second" and "centre" points in the tool's y-up form
+(y = height - row), "N", "angle" ({"value", "bits"}) and "inside", the number
+of the block's samples that fall on the picture.
+
+width, height: the picture's size in pixels, each 1 to 2147483647.
+edge: four finite numbers (x1, y1, x2, y2), as straighten takes them.
+page: the picture's page, counted from 0, as the tool prints it.
+interpolation, fill: as read_blocks takes them.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
         "threads"_a = py::none(), "icc_profile"_a = py::none(),
         R"(save(block, path, *, quality=90, threads=None, icc_profile=None)
+--
 
-Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers, the
-format by the name's extension (.png, .ppm, .jpg or .jpeg), the same file as
-the tool's for the same block, written whole or not at all; an RGBA block
-(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality; threads
-is how many threads paint and encode its rows (None: one per processor).
+Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers,
+the same file as the tool's for the same block, written whole or not at all;
+an RGBA block (S, S, 4) goes to PNG only.
+
+block: a uint8 array of shape (S, S, 3) or (S, S, 4), any strides.
+path: str, bytes or os.PathLike; the format by its extension (.png, .ppm,
+  .jpg or .jpeg).
+quality: the JPEG quality, 1 to 100.
+threads: how many threads paint and encode its rows, 1 to 2147483647, never
+  more than it has rows; None: one per processor.
 icc_profile: the bytes of an RGB ICC profile (as read_blocks(...,
-return_profile=True) gives it) written byte for byte into a PNG (iCCP) or
-JPEG (APP2) file; a PPM holds none. A profile of another colour space raises
-ValueError.)");
+  return_profile=True) gives it) written byte for byte into a PNG (iCCP) or
+  JPEG (APP2) file; a PPM holds none. A profile of another colour space raises
+  ValueError.)");
 
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
-  m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-        "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
-        "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = "FF0000");
+  m.def(
+      "_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
+      "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
+      "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = py::none(),
+      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0, orientation="apply", interpolation="nearest", fill=None)
+--
+
+swivlet.write_blocks's work: (per-edge dicts, width, height, orientation).)");
 
   // For swivlet.cluster, whose manifests name outputs and whose result lines
   // print numbers exactly as swivlet-rotate does.
-  m.def("_output_name", &OutputName, "pattern"_a, "number"_a);
+  m.def("_output_name", &OutputName, "pattern"_a, "number"_a, R"(_output_name(pattern, number)
+--
+
+Output number `number`'s name by swivlet-rotate -o's pattern rules.)");
   m.def(
-      "_json_number", [](double value) { return JsonNumber(static_cast<float>(value)); },
-      "value"_a);
+      "_json_number", [](double value) { return JsonNumber(static_cast<float>(value)); }, "value"_a,
+      R"(_json_number(value)
+--
+
+The value as a single, printed in JSON as swivlet-rotate prints it.)");
 }

@@ -125,7 +125,10 @@ Interpolation ReadInterpolation(const std::string& name) {
 }
 
 FillSamples ReadFill(py::handle fill, const PictureArray& picture, ChannelOrder order) {
-  const StridedPicture& p = picture.strided;
+  return ReadFill(fill, picture.strided.channels, picture.strided.sampleBytes, order);
+}
+
+FillSamples ReadFill(py::handle fill, int channels, int sampleBytes, ChannelOrder order) {
   FillSamples samples{};
   std::byte* to = samples.data();
   // Zero in every type, float32 included.
@@ -136,33 +139,30 @@ FillSamples ReadFill(py::handle fill, const PictureArray& picture, ChannelOrder 
                     "); the one word a fill may be is \"transparent\""};
   }
   if (fill.is_none()) {
-    if (p.channels == 1) {
+    if (channels == 1) {
       throw ValueFault{"a one-channel picture needs an explicit fill"};
     }
     const py::int_ zero(0);
-    const py::object full = p.sampleBytes == 4
-                                ? py::object(py::float_(1.0))
-                                : py::object(py::int_(p.sampleBytes == 1 ? 255 : 65535));
-    std::vector<py::object> values(p.channels, zero);
+    const py::object full = sampleBytes == 4 ? py::object(py::float_(1.0))
+                                             : py::object(py::int_(sampleBytes == 1 ? 255 : 65535));
+    std::vector<py::object> values(channels, zero);
     values[order == ChannelOrder::Rgb ? 0 : 2] = full;
-    if (p.channels == 4) values[3] = full;
-    for (int c = 0; c < p.channels; ++c)
-      PutSample(values[c], p.sampleBytes, to + c * p.sampleBytes);
+    if (channels == 4) values[3] = full;
+    for (int c = 0; c < channels; ++c) PutSample(values[c], sampleBytes, to + c * sampleBytes);
     return samples;
   }
   const bool scalarArray = py::isinstance<py::array>(fill) && fill.attr("ndim").cast<int>() == 0;
   if (PySequence_Check(fill.ptr()) && !PyUnicode_Check(fill.ptr()) && !PyBytes_Check(fill.ptr()) &&
       !scalarArray) {
     const py::sequence values = py::reinterpret_borrow<py::sequence>(fill);
-    if (static_cast<int>(values.size()) != p.channels) {
+    if (static_cast<int>(values.size()) != channels) {
       throw ValueFault{"fill has " + std::to_string(values.size()) + " values for a picture of " +
-                       std::to_string(p.channels) + " channel" + (p.channels == 1 ? "" : "s")};
+                       std::to_string(channels) + " channel" + (channels == 1 ? "" : "s")};
     }
-    for (int c = 0; c < p.channels; ++c)
-      PutSample(values[c], p.sampleBytes, to + c * p.sampleBytes);
+    for (int c = 0; c < channels; ++c) PutSample(values[c], sampleBytes, to + c * sampleBytes);
     return samples;
   }
-  for (int c = 0; c < p.channels; ++c) PutSample(fill, p.sampleBytes, to + c * p.sampleBytes);
+  for (int c = 0; c < channels; ++c) PutSample(fill, sampleBytes, to + c * sampleBytes);
   return samples;
 }
 

@@ -37,6 +37,8 @@ using FillSamples = std::array<std::byte, 16>;
 // one value per channel. Each value must be a number in the type's range
 // (whole for the integer types). Throws TypeFault or ValueFault.
 FillSamples ReadFill(pybind11::handle fill, const PictureArray& picture, ChannelOrder order);
+// The same for blocks of `channels` samples of `sampleBytes` bytes each.
+FillSamples ReadFill(pybind11::handle fill, int channels, int sampleBytes, ChannelOrder order);
 
 // Whether the fill is the string "transparent".
 bool IsTransparent(pybind11::handle fill);

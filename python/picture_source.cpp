@@ -1,52 +1,49 @@
 #include "picture_source.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 #include "faults.h"
+#include "file_path.h"
 #include "imaging/exception.h"
 
 namespace py = pybind11;
 
-namespace {
-
-// The file must open, and not as a folder; the reader opens it again.
-void CheckOpens(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    throw FileFault{error, std::strerror(error), path};
+PictureBytes MakePictureBytes(py::handle data) {
+  if (!PyObject_CheckBuffer(data.ptr())) {
+    throw TypeFault{"PictureBytes takes a picture's bytes (bytes, bytearray or memoryview), not " +
+                    std::string(Py_TYPE(data.ptr())->tp_name)};
   }
-  struct stat info {};
-  const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-  close(fd);
-  if (folder) throw FileFault{EISDIR, std::strerror(EISDIR), path};
+  // A copy of anything but bytes, which cannot change under the released GIL.
+  auto bytes = py::reinterpret_steal<py::bytes>(PyBytes_FromObject(data.ptr()));
+  if (!bytes) throw py::error_already_set();
+  return PictureBytes{std::move(bytes)};
 }
-
-}  // namespace
 
 PictureSource ReadPictureSource(py::handle source) {
   PictureSource s;
-  if (PyBytes_Check(source.ptr()) || PyByteArray_Check(source.ptr())) {
-    // A bytearray may change under the released GIL: read a copy of it.
-    s.owner = py::reinterpret_steal<py::object>(PyBytes_FromObject(source.ptr()));
-    if (!s.owner) throw py::error_already_set();
+  if (py::isinstance<PictureBytes>(source)) {
+    s.owner = source.cast<const PictureBytes&>().data;
     s.bytes = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(s.owner.ptr())),
                static_cast<std::size_t>(PyBytes_GET_SIZE(s.owner.ptr()))};
     s.name = "picture bytes";
     return s;
   }
-  if (!PyUnicode_Check(source.ptr()) && !py::hasattr(source, "__fspath__")) {
-    throw TypeFault{"source must be a path (str or os.PathLike) or bytes, not " +
-                    std::string(Py_TYPE(source.ptr())->tp_name)};
+  if (!PyUnicode_Check(source.ptr()) && !PyBytes_Check(source.ptr()) &&
+      !py::hasattr(source, "__fspath__")) {
+    throw TypeFault{
+        "source must be a path (str, bytes or os.PathLike) or a swivlet.PictureBytes, not " +
+        std::string(Py_TYPE(source.ptr())->tp_name)};
   }
-  const py::object path = py::module_::import("os").attr("fspath")(source);
-  if (!PyUnicode_Check(path.ptr())) throw TypeFault{"source path must be a str path"};
-  s.path = path.cast<std::string>();
+  // Bytes are a file's name, as in Python's own file functions; a picture's
+  // bytes passed as one are told where they go.
+  if (PyBytes_Check(source.ptr()) &&
+      std::memchr(PyBytes_AS_STRING(source.ptr()), 0, PyBytes_GET_SIZE(source.ptr())) != nullptr) {
+    throw ValueFault{
+        "source holds a null byte: bytes are a file's name; a picture's bytes go in "
+        "swivlet.PictureBytes(data)"};
+  }
+  s.path = FilePath(source, "source");
   s.name = *s.path;
   return s;
 }
@@ -75,12 +72,13 @@ bool ApplyOrientation(const std::string& orientation) {
 
 std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s,
                                                  const PictureLimits& limits) {
-  if (s.path) CheckOpens(*s.path);
   return Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
       return s.path ? std::make_unique<PictureReader>(*s.path, limits, s.page)
                     : std::make_unique<PictureReader>(s.bytes, limits, s.page);
+    } catch (const EFileError& e) {
+      throw FileFault{e.Error(), std::strerror(e.Error()), s.name};
     } catch (const Exception& e) {
       throw ValueFault{e.Message()};
     }

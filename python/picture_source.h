@@ -1,7 +1,8 @@
-// The picture a file-reading function is given: a path (str or os.PathLike) or
-// the bytes of a JPEG or PNG, opened by the tool's reader with its rules and
-// limits, its faults the module's (a file that cannot be opened an OSError, a
-// picture that cannot be read a ValueError naming it).
+// The picture a file-reading function is given: a path (str, bytes or
+// os.PathLike) or a PictureBytes holding a picture's bytes, opened by the
+// tool's reader with its rules and limits, its faults the module's (a file
+// that cannot be opened an OSError, a picture that cannot be read a
+// ValueError naming it).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,17 @@
 
 #include "imaging/read/picture_file.h"
 
+// swivlet.PictureBytes: a JPEG, PNG or TIFF held in memory, passed where a
+// path would be. Bytes alone are a path, as everywhere in Python's file
+// functions; a picture's bytes are said to be one by this type.
+struct PictureBytes {
+  pybind11::bytes data;  // immutable, so read with the GIL released
+};
+
+// Copies `data` (bytes, bytearray, memoryview or any other buffer) into a
+// PictureBytes; TypeFault for anything else.
+PictureBytes MakePictureBytes(pybind11::handle data);
+
 struct PictureSource {
   std::string name;  // in messages
   std::optional<std::string> path;
@@ -21,7 +33,8 @@ struct PictureSource {
   int page = 0;  // a TIFF's page, from 0
 };
 
-// Call with the GIL held; throws TypeFault for anything but a path or bytes.
+// Call with the GIL held; throws TypeFault for anything but a path or a
+// PictureBytes.
 PictureSource ReadPictureSource(pybind11::handle source);
 
 // The reader's limits from max_megapixels= (None: the tool's default);
@@ -32,6 +45,9 @@ PictureLimits SourceLimits(std::optional<double> maxMegapixels);
 // ValueFault for anything else.
 bool ApplyOrientation(const std::string& orientation);
 
-// Opens the picture, the GIL released while its header is read.
+// Opens the picture, the GIL released from the file's opening on, so that a
+// file slow to open (a pipe, a stalled network mount) stops no other Python
+// thread. A file that cannot be opened, or is a folder, is a FileFault with
+// its errno.
 std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& source,
                                                  const PictureLimits& limits);

@@ -16,50 +16,59 @@
 #include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/write/block_rows.h"
+#include "outside_fill.h"
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
-#include "straighten.h"
+#include "thread_count.h"
 
 namespace py = pybind11;
 
 namespace {
 
-// A block painted a band of rows at a time and turned to RGB bytes (in the
-// asked order) straight into its array, as the tool's writers turn it.
-void MakeBlock(const RegionView& picture, const Rotation& r, Interpolation rule, bool bgr,
-               std::uint8_t* out) {
+// A block painted a band of rows at a time and turned to RGB bytes, or RGBA
+// with a transparent fill (in the asked order), straight into its array, as
+// the tool's writers turn it.
+void MakeBlock(const RegionView& picture, const Rotation& r, const BlockSampling& sampling,
+               bool bgr, std::uint8_t* out) {
   const int side = static_cast<int>(r.side);
   const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad(),
-                                 BlockPath::Automatic, BlockSampling{rule, OutsideFill{}});
+                                 BlockPath::Automatic, sampling);
+  const std::size_t channels = sampling.fill.transparent ? 4 : 3;
   const int band = RowsPerBand(4 * static_cast<std::size_t>(side), 256 * 1024);
   std::vector<std::uint32_t> words(static_cast<std::size_t>(std::min(band, side)) * side);
   for (int top = 0; top < side; top += band) {
     const int last = std::min(side, top + band) - 1;
     painter.Paint(top, last, words.data(), side);
     const std::size_t count = static_cast<std::size_t>(last - top + 1) * side;
-    std::uint8_t* to = out + 3 * static_cast<std::size_t>(side) * top;
-    RgbFromColours(words.data(), count, to);
+    std::uint8_t* to = out + channels * side * top;
+    if (channels == 4) {
+      RgbaFromColours(words.data(), count, to);
+    } else {
+      RgbFromColours(words.data(), count, to);
+    }
     if (bgr) {
-      for (std::size_t k = 0; k < 3 * count; k += 3) std::swap(to[k], to[k + 2]);
+      for (std::size_t k = 0; k < channels * count; k += channels) std::swap(to[k], to[k + 2]);
     }
   }
 }
 
 }  // namespace
 
-py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
+py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
                       bool returnProfile, const std::string& interpolation) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
-  const bool bgr = ReadChannelOrder(channelOrder) == ChannelOrder::Bgr;
-  const Interpolation rule = ReadInterpolation(interpolation);
-  const unsigned workers = ThreadCount(threads);
+  const ChannelOrder order = ReadChannelOrder(channelOrder);
+  const bool bgr = order == ChannelOrder::Bgr;
+  const BlockSampling sampling{ReadInterpolation(interpolation), ReadOutsideFill(fill, order)};
+  const py::ssize_t channels = sampling.fill.transparent ? 4 : 3;
   const bool apply = ApplyOrientation(orientation);
   const std::vector<Presses> rows = EdgeRows(edges);
+  const unsigned workers = ThreadCount(threads, rows.size());
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
@@ -79,12 +88,15 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
       continue;
     }
     const py::ssize_t side = r.side;
-    py::array_t<std::uint8_t> block({side, side, py::ssize_t{3}});
+    py::array_t<std::uint8_t> block({side, side, channels});
     outs[k] = block.mutable_data();
     blocks[k] = std::move(block);
-    batch[k] = BatchBlockOf(W, H, r, DegToRad(), 0, TapReach(rule));
+    batch[k] = BatchBlockOf(W, H, r, DegToRad(), 0, TapReach(sampling.interpolation));
   }
 
+  // Why each block's pixels could not be read (a damaged tile of a TIFF read
+  // by region): that edge's failure alone, as the tool reports it.
+  std::vector<std::string> unread(rows.size());
   Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
@@ -96,9 +108,12 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
       std::exception_ptr failure;
       RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
         if (outs[k] == nullptr) return;
+        if (!p.failure.empty()) {
+          unread[k] = p.failure;
+          return;
+        }
         try {
-          if (!p.failure.empty()) throw Exception(p.failure);
-          MakeBlock(p.view, rotations[k], rule, bgr, outs[k]);
+          MakeBlock(p.view, rotations[k], sampling, bgr, outs[k]);
         } catch (...) {
           std::lock_guard lock(failureMutex);
           if (!failure) failure = std::current_exception();
@@ -110,6 +125,13 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
     }
     return 0;
   });
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (unread[k].empty()) continue;
+    if (onError == "raise") {
+      throw ValueFault{"edge " + std::to_string(k) + ": " + s.name + ": " + unread[k]};
+    }
+    blocks[k] = py::none();
+  }
   if (!returnProfile) return blocks;
   const std::vector<std::uint8_t>& profile = stored->IccProfile();
   py::object bytes = py::none();

@@ -1,5 +1,6 @@
 #include "save_block.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,12 +8,13 @@
 #include <pybind11/numpy.h>
 
 #include "faults.h"
+#include "file_path.h"
 #include "imaging/exception.h"
 #include "imaging/read/icc_profile.h"
 #include "imaging/write/block_file.h"
 #include "imaging/write/block_format.h"
 #include "picture_array.h"
-#include "straighten.h"
+#include "thread_count.h"
 
 namespace py = pybind11;
 
@@ -36,25 +38,20 @@ std::vector<std::uint8_t> ProfileBytes(py::handle profile) {
 
 }  // namespace
 
-void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int> threads,
+void SaveBlock(py::handle block, py::handle path, int quality, py::handle threads,
                py::handle iccProfile) {
-  const unsigned workers = ThreadCount(threads);
   const std::vector<std::uint8_t> profile = ProfileBytes(iccProfile);
   const PictureArray array = ReadPictureArray(block);
   const StridedPicture& p = array.strided;
+  // Its rows are encoded in bands of one row or more.
+  const unsigned workers = ThreadCount(threads, static_cast<std::size_t>(std::max(p.height, 1)));
   if (p.sampleBytes != 1 || p.channels == 1) {
     throw ValueFault{"save writes uint8 RGB or RGBA blocks of shape (S, S, 3) or (S, S, 4), not " +
                      py::str(py::object(array.array.dtype())).cast<std::string>() + " of shape " +
                      py::str(array.array.attr("shape")).cast<std::string>()};
   }
   if (p.width < 1 || p.height < 1) throw ValueFault{"an empty block cannot be saved"};
-  if (!PyUnicode_Check(path.ptr()) && !py::hasattr(path, "__fspath__")) {
-    throw TypeFault{"path must be a str or os.PathLike, not " +
-                    std::string(Py_TYPE(path.ptr())->tp_name)};
-  }
-  const py::object fsPath = py::module_::import("os").attr("fspath")(path);
-  if (!PyUnicode_Check(fsPath.ptr())) throw TypeFault{"path must be a str path"};
-  const std::string name = fsPath.cast<std::string>();
+  const std::string name = FilePath(path, "path");
   BlockFormat format = BlockFormat::Png;
   if (!BlockFormatOf(name, format)) {
     throw ValueFault{name + ": the name must end in " + BlockEndingsInWords()};

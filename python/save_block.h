@@ -1,11 +1,9 @@
 // save: a uint8 RGB block (or RGBA, to PNG) written by the tool's own block
 // writers, the format by the name's extension, whole or not at all.
 #pragma once
-#include <optional>
-
 #include <pybind11/pybind11.h>
 
-// threads: how many threads paint and encode its rows; nullopt: one per processor.
+// threads: how many threads paint and encode its rows (thread_count.h).
 // iccProfile: None, or the bytes of an RGB ICC profile for the file.
-void SaveBlock(pybind11::handle block, pybind11::handle path, int quality,
-               std::optional<int> threads, pybind11::handle iccProfile);
+void SaveBlock(pybind11::handle block, pybind11::handle path, int quality, pybind11::handle threads,
+               pybind11::handle iccProfile);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "picture_array.h"
 #include "press_edge.h"
 #include "strided_smooth.h"
+#include "thread_count.h"
 
 namespace py = pybind11;
 
@@ -83,12 +83,6 @@ void Paint(const StridedPicture& picture, const PaintJob& job, const Sampling& s
 
 }  // namespace
 
-unsigned ThreadCount(std::optional<int> threads) {
-  if (!threads) return std::max(1u, std::thread::hardware_concurrency());
-  if (*threads < 1) throw ValueFault{"threads must be at least 1, not " + std::to_string(*threads)};
-  return static_cast<unsigned>(*threads);
-}
-
 py::array Straighten(py::handle picture, py::handle edge, py::handle fill,
                      const std::string& channelOrder, const std::string& interpolation) {
   const PictureArray array = ReadPictureArray(picture);
@@ -103,13 +97,12 @@ py::array Straighten(py::handle picture, py::handle edge, py::handle fill,
   return block;
 }
 
-py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill,
-                        std::optional<int> threads, const std::string& channelOrder,
-                        const std::string& interpolation) {
+py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill, py::handle threads,
+                        const std::string& channelOrder, const std::string& interpolation) {
   const PictureArray array = ReadPictureArray(picture);
   const Sampling samples = ReadSampling(array, fill, channelOrder, interpolation);
-  const unsigned workers = ThreadCount(threads);
   const std::vector<Presses> rows = EdgeRows(edges);
+  const unsigned workers = ThreadCount(threads, rows.size());
   // Every edge is judged and every block made before any is painted, so a
   // fault names its edge and nothing is left half done.
   py::list blocks(rows.size());
@@ -131,8 +124,7 @@ py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill,
       }
     };
     std::vector<std::thread> pool;
-    const std::size_t count = std::min<std::size_t>(workers, jobs.size());
-    for (std::size_t t = 1; t < count; ++t) {
+    for (unsigned t = 1; t < workers; ++t) {
       try {
         pool.push_back(StartThread(work));
       } catch (const std::system_error&) {

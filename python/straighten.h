@@ -1,7 +1,6 @@
 // straighten and straighten_many: blocks of a picture held as a numpy array,
 // painted with the GIL released, straighten_many's on a pool of threads.
 #pragma once
-#include <optional>
 #include <string>
 
 #include <pybind11/numpy.h>
@@ -10,8 +9,5 @@ pybind11::array Straighten(pybind11::handle picture, pybind11::handle edge, pybi
                            const std::string& channelOrder, const std::string& interpolation);
 
 pybind11::list StraightenMany(pybind11::handle picture, pybind11::handle edges,
-                              pybind11::handle fill, std::optional<int> threads,
+                              pybind11::handle fill, pybind11::handle threads,
                               const std::string& channelOrder, const std::string& interpolation);
-
-// The threads asked for: None is one per processor; at least one.
-unsigned ThreadCount(std::optional<int> threads);

@@ -6,6 +6,7 @@
 
 #include "block_info.h"
 #include "faults.h"
+#include "file_path.h"
 #include "geometry/block_sampling.h"
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
@@ -13,11 +14,11 @@
 #include "imaging/exception.h"
 #include "imaging/read/region_picture.h"
 #include "imaging/write/block_format.h"
+#include "outside_fill.h"
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
-#include "sampling_args.h"
-#include "straighten.h"
+#include "thread_count.h"
 
 namespace py = pybind11;
 
@@ -43,19 +44,11 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
     throw ValueFault{"outputs holds " + std::to_string(sequence.size()) + " paths for " +
                      std::to_string(count) + " edges"};
   }
-  const py::object fspath = py::module_::import("os").attr("fspath");
   std::vector<std::string> names;
   names.reserve(count);
   for (std::size_t k = 0; k < count; ++k) {
-    const py::handle item = sequence[k];
     const std::string where = "output " + std::to_string(k);
-    if (!PyUnicode_Check(item.ptr()) && !py::hasattr(item, "__fspath__")) {
-      throw TypeFault{where + " must be a str or os.PathLike, not " +
-                      std::string(Py_TYPE(item.ptr())->tp_name)};
-    }
-    const py::object path = fspath(item);
-    if (!PyUnicode_Check(path.ptr())) throw TypeFault{where + " must be a str path"};
-    names.push_back(path.cast<std::string>());
+    names.push_back(FilePath(sequence[k], where));
     // The tool's "-" is standard output, which a batch never writes to.
     if (names.back().empty() || names.back() == "-") {
       throw ValueFault{where + " must name a file, not \"" + names.back() + "\""};
@@ -66,17 +59,18 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 }  // namespace
 
-py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
-                      int page, const std::string& orientation, const std::string& interpolation,
-                      const std::string& fill) {
-  const unsigned workers = ThreadCount(threads);
+py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
+                      int quality, std::optional<double> maxMegapixels, int page,
+                      const std::string& orientation, const std::string& interpolation,
+                      py::handle fill) {
   const bool apply = ApplyOrientation(orientation);
-  const BlockSampling sampling = ReadBlockSampling(interpolation, fill);
+  const BlockSampling sampling{ReadInterpolation(interpolation),
+                               ReadOutsideFill(fill, ChannelOrder::Rgb)};
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
   const std::vector<Presses> rows = EdgeRows(edges);
+  const unsigned workers = ThreadCount(threads, rows.size());
   const std::vector<std::string> names = OutputNames(outputs, rows.size());
   std::vector<Job> jobs(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -132,7 +126,9 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   py::list results(jobs.size());
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     py::dict result;
-    result["output"] = jobs[k].output;
+    const py::object output = FsText(jobs[k].output);
+    if (!output) throw py::error_already_set();
+    result["output"] = output;
     // In the order of the tool's --info line.
     AddPictureFields(result, sampling, reader.Orientation(), W, H);
     for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))

@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
   python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
-  libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis
+  libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy
   man-db groff-base bash clang-format
   "${CLUSTER_PACKAGES[@]}"
 )

@@ -14,11 +14,14 @@ ByteStream::ByteStream(std::span<const std::uint8_t> bytes) : memory_(bytes), wh
 
 int OpenForReading(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Exception(std::string("cannot open: ") + std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+    throw EFileError(std::string("cannot open: ") + std::strerror(error), error);
+  }
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
-    throw Exception(std::string("cannot read: ") + std::strerror(EISDIR));
+    throw EFileError(std::string("cannot read: ") + std::strerror(EISDIR), EISDIR);
   }
   return fd;
 }

@@ -16,8 +16,8 @@
 class ByteStream {
  public:
   explicit ByteStream(std::span<const std::uint8_t> bytes);
-  // Throws Exception("cannot open: <cause>") or, for a folder,
-  // Exception("cannot read: Is a directory").
+  // Throws EFileError("cannot open: <cause>") or, for a folder,
+  // EFileError("cannot read: Is a directory"), with the errno.
   explicit ByteStream(const std::string& path);
   // Reads the open file `fd` from its first byte, which stays open for its
   // owner to close: a regular file at offsets of this stream's own (pread),

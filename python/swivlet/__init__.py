@@ -7,56 +7,72 @@ arrays and picture files. Every heavy call releases the GIL.
         -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb",
                     interpolation="nearest") -> list
-    read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
+    read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb",
                 max_megapixels=None, page=0, orientation="apply", return_profile=False,
                 interpolation="nearest") -> list
-    write_blocks(source, edges, outputs, *, threads=None, quality=90,
-                 max_megapixels=None, page=0, orientation="apply", interpolation="nearest",
-                 fill="FF0000") -> WrittenBlocks
-    block_info(width, height, edge, *, page=0, interpolation="nearest", fill="FF0000") -> dict
-    save(block, path, *, quality=90, threads=None)
+    write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
+                 page=0, orientation="apply", interpolation="nearest", fill=None)
+        -> WrittenBlocks
+    block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None) -> dict
+    save(block, path, *, quality=90, threads=None, icc_profile=None) -> None
+    PictureBytes(data)
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
 pixels, column and row counted from the top-left, as swivlet-rotate X1 Y1 X2 Y2
-takes them. Each function's own docstring says the rest.
+takes them. The functions that make blocks take the same sampling arguments:
+fill= (what samples off the picture show) and interpolation= ("nearest",
+"bilinear" or "bicubic"), and those that return arrays channel_order= ("rgb"
+or "bgr"). A path is a str, bytes or os.PathLike; a picture held in memory
+is given as PictureBytes(data). Each function's own docstring says the rest;
+_swivlet.pyi beside this file gives every argument's type.
 
 The extension is built for Debian's own Python 3 (/usr/bin/python3).
 """
-from ._swivlet import (__version__, _write_blocks, block_info, read_blocks, save, straighten,
-                       straighten_many)
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, Optional, Sequence
+
+from ._swivlet import (PictureBytes, __version__, _write_blocks, block_info, read_blocks, save,
+                       straighten, straighten_many)
+
+if TYPE_CHECKING:
+    from ._swivlet import _Edges, _FileFill, _Interpolation, _Orientation, _Path, _Source
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
-           "block_info", "save", "__version__"]
+           "block_info", "save", "PictureBytes", "__version__"]
 
 
-class WrittenBlocks(list):
+class WrittenBlocks(list[dict[str, Any]]):
     """write_blocks's per-edge dicts, in the edges' order, with the picture's
     shown width and height (in pixels) and the Exif orientation applied (1 to
     8) as attributes."""
 
-    def __init__(self, results, width, height, orientation=1):
+    def __init__(self, results: list[dict[str, Any]], width: int, height: int,
+                 orientation: int = 1) -> None:
         super().__init__(results)
         self.width = width
         self.height = height
         self.orientation = orientation
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0,
-                 orientation="apply", interpolation="nearest", fill="FF0000"):
-    """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
-    page=0, orientation="apply", interpolation="nearest", fill="FF0000") -> WrittenBlocks
-
-Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
+def write_blocks(source: _Source, edges: _Edges, outputs: Sequence[_Path], *,
+                 threads: Optional[int] = None, quality: int = 90,
+                 max_megapixels: Optional[float] = None, page: int = 0,
+                 orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
+                 fill: _FileFill = None) -> WrittenBlocks:
+    """Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
 once (only the rows the blocks need are decoded), each block painted and
 written on one thread, the same bytes as the tool's file, whole or not at all.
 No pixels come back.
 
-source: a path (str or os.PathLike) or the bytes of the picture.
+source: a path (str, bytes or os.PathLike) or a PictureBytes holding the
+  picture's bytes.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
-outputs: K paths (str or os.PathLike), the format by each one's extension
-  (.png, .ppm, .jpg or .jpeg); their folders must exist.
-threads: how many blocks are made at once; None: one per processor.
+outputs: K paths (str, bytes or os.PathLike), the format by each one's
+  extension (.png, .ppm, .jpg or .jpeg); their folders must exist.
+threads: how many blocks are made at once, 1 to 2147483647, never more than
+  there are edges; None: one per processor.
 quality: the JPEG quality, 1 to 100.
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
@@ -65,8 +81,10 @@ orientation: "apply" (the picture as viewers show it, its Exif orientation
   applied) or "ignore" (the stored pixel grid, as --ignore-orientation).
 interpolation: "nearest", "bilinear" or "bicubic", as swivlet-rotate
   --interpolation takes it.
-fill: what samples off the picture show, as swivlet-rotate --fill takes it:
-  "#RRGGBB" or "RRGGBB", or "transparent" (PNG outputs only, with alpha).
+fill: what samples off the picture show, as read_blocks takes it: None
+  (red), a number (every channel), three values (red, green, blue),
+  "transparent" (PNG outputs only, with alpha), or a colour as swivlet-rotate
+  --fill takes it, "#RRGGBB" or "RRGGBB".
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info

@@ -14,6 +14,7 @@ RGB = random_picture(20, 30)
 GREY = np.zeros((20, 30), np.uint8)
 EDGE = (2, 10, 12, 8)
 OVER_LIMIT = (0, 0, 20000, 0)
+PNG = swivlet.PictureBytes(b"\x89PNG\r\n\x1a\n")  # never read: the arguments fail first
 
 CASES = [
     # name, call, exception, message pattern
@@ -66,7 +67,7 @@ CASES = [
     ("many: unknown interpolation",
      lambda: swivlet.straighten_many(RGB, [EDGE], interpolation="linear"),
      ValueError, 'interpolation must be .*, not "linear"'),
-    ("read: unknown interpolation", lambda: swivlet.read_blocks(b"", [EDGE], interpolation=""),
+    ("read: unknown interpolation", lambda: swivlet.read_blocks(PNG, [EDGE], interpolation=""),
      ValueError, 'interpolation must be .*, not ""'),
     ("one channel without fill", lambda: swivlet.straighten(GREY, EDGE),
      ValueError, "a one-channel picture needs an explicit fill"),
@@ -90,10 +91,24 @@ CASES = [
     ("many: array of strings", lambda: swivlet.straighten_many(RGB, np.array([["1"] * 4])),
      TypeError, "edges must hold numbers"),
     ("many: no threads", lambda: swivlet.straighten_many(RGB, [EDGE], threads=0),
-     ValueError, "threads must be at least 1"),
+     ValueError, "threads must be from 1 to 2147483647, not 0"),
     ("read: source a number", lambda: swivlet.read_blocks(5, [EDGE]),
-     TypeError, "source must be a path .* or bytes, not int"),
-    ("read: unknown on_error", lambda: swivlet.read_blocks(b"", [EDGE], on_error="ignore"),
+     TypeError, r"source must be a path \(str, bytes or os.PathLike\) or a swivlet.PictureBytes, "
+     "not int"),
+    ("read: picture bytes not said to be one", lambda: swivlet.read_blocks(bytearray(5), [EDGE]),
+     TypeError, "source must be a path .*, not bytearray"),
+    ("picture bytes of a str", lambda: swivlet.PictureBytes("picture.png"),
+     TypeError, r"PictureBytes takes a picture's bytes \(bytes, bytearray or memoryview\), not str"),
+    ("read: a path with a null byte", lambda: swivlet.read_blocks("a\0b.png", [EDGE]),
+     ValueError, "^source holds a null byte$"),
+    ("read: a picture's bytes given as a name",
+     lambda: swivlet.read_blocks(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", [EDGE]),
+     ValueError, r"^source holds a null byte: bytes are a file's name; a picture's bytes go in "
+                 r"swivlet.PictureBytes\(data\)$"),
+    ("write: an output with a null byte",
+     lambda: swivlet.write_blocks(PNG, [EDGE], [b"a\0.png"]),
+     ValueError, "^output 0 holds a null byte$"),
+    ("read: unknown on_error", lambda: swivlet.read_blocks(PNG, [EDGE], on_error="ignore"),
      ValueError, 'on_error must be "raise" or "skip"'),
     ("info: width zero", lambda: swivlet.block_info(0, 5, EDGE),
      ValueError, "width must be from 1 to 2147483647, not 0"),
@@ -108,7 +123,7 @@ CASES = [
     ("save: quality zero", lambda: swivlet.save(RGB, "/tmp/block.jpg", quality=0),
      ValueError, "quality takes a whole number from 1 to 100"),
     ("save: path a number", lambda: swivlet.save(RGB, 5),
-     TypeError, "path must be a str or os.PathLike"),
+     TypeError, r"path must be a path \(str, bytes or os.PathLike\), not int"),
 ]
 
 
@@ -151,5 +166,5 @@ def test_a_picture_that_cannot_be_read_is_a_valueerror_in_the_tools_words(tmp_pa
         swivlet.read_blocks(path, [EDGE])
     assert str(raised.value) == f"{path}: {cause}"
     with pytest.raises(ValueError) as raised:
-        swivlet.read_blocks(content, [EDGE])
+        swivlet.read_blocks(swivlet.PictureBytes(content), [EDGE])
     assert str(raised.value) == f"picture bytes: {cause}"

@@ -40,8 +40,10 @@ def tool_batch(picture, edges, tmp_path):
 def test_read_blocks_are_the_tools_batch_blocks(picture_file, tmp_path):
     expected, done = tool_batch(picture_file, EDGES, tmp_path)
     assert done.returncode == 0, done.stderr
-    for source in (str(picture_file), pathlib.Path(picture_file), picture_file.read_bytes(),
-                   bytearray(picture_file.read_bytes())):
+    data = picture_file.read_bytes()
+    for source in (str(picture_file), pathlib.Path(picture_file), os.fsencode(picture_file),
+                   swivlet.PictureBytes(data), swivlet.PictureBytes(bytearray(data)),
+                   swivlet.PictureBytes(memoryview(data))):
         blocks = swivlet.read_blocks(source, EDGES, threads=2)
         assert len(blocks) == len(EDGES)
         for block, want in zip(blocks, expected):
@@ -119,3 +121,79 @@ def test_save_leaves_nothing_behind_when_it_cannot_write(tmp_path):
     finally:
         os.chmod(tmp_path, 0o700)
     assert os.listdir(tmp_path) == []
+
+
+def test_names_that_are_not_utf8_open_the_files_they_name(picture_png, tmp_path):
+    _, path = picture_png
+    folder = os.fsencode(tmp_path)
+    name = folder + b"/picture-\xff.png"
+    with open(name, "wb") as copy:
+        copy.write(path.read_bytes())
+    expected = swivlet.read_blocks(path, EDGES)
+    for source in (name, os.fsdecode(name), pathlib.Path(os.fsdecode(name))):
+        for block, want in zip(swivlet.read_blocks(source, EDGES), expected):
+            np.testing.assert_array_equal(block, want)
+    output = folder + b"/block-\xfe.png"
+    [written] = swivlet.write_blocks(name, EDGES[:1], [output])
+    assert "error" not in written and written["output"] == os.fsdecode(output)
+    saved = folder + b"/saved-\xfd.png"
+    swivlet.save(expected[0], saved)
+    with open(output, "rb") as a, open(saved, "rb") as b:
+        assert a.read() == b.read()
+    # Faults name them as os.fsdecode does.
+    missing = folder + b"/missing-\xff.png"
+    with pytest.raises(FileNotFoundError) as raised:
+        swivlet.read_blocks(missing, EDGES)
+    assert raised.value.filename == os.fsdecode(missing)
+    damaged = folder + b"/damaged-\xff.png"
+    with open(damaged, "wb") as out:
+        out.write(b"not a picture")
+    with pytest.raises(ValueError) as raised:
+        swivlet.read_blocks(damaged, EDGES)
+    assert str(raised.value).startswith(os.fsdecode(damaged) + ": ")
+    with pytest.raises(OSError, match="cannot write") as raised:
+        swivlet.save(expected[0], folder + b"/missing-\xff/block.png")
+    assert os.fsdecode(folder + b"/missing-\xff/block.png") in str(raised.value)
+
+
+@pytest.mark.parametrize("interpolation", ["nearest", "bilinear"])
+@pytest.mark.parametrize("order", ["rgb", "bgr"])
+@pytest.mark.parametrize("fill", [None, 7, (1, 2, 3), "transparent"])
+def test_read_blocks_fill_is_straightens(picture_png, fill, order, interpolation):
+    picture, path = picture_png
+    as_given = picture if order == "rgb" else np.ascontiguousarray(picture[..., ::-1])
+    sampling = dict(fill=fill, channel_order=order, interpolation=interpolation)
+    for edge, block in zip(EDGES, swivlet.read_blocks(path, EDGES, **sampling)):
+        np.testing.assert_array_equal(block, swivlet.straighten(as_given, edge, **sampling))
+
+
+@pytest.mark.parametrize("order,values", [("rgb", (16, 32, 48)), ("bgr", (48, 32, 16))])
+def test_a_fill_colour_by_the_tools_name_is_its_values(picture_png, tmp_path, order, values):
+    _, path = picture_png
+    named = swivlet.read_blocks(path, EDGES, fill="#102030", channel_order=order)
+    for a, b in zip(named, swivlet.read_blocks(path, EDGES, fill=values, channel_order=order)):
+        np.testing.assert_array_equal(a, b)
+    by_name = swivlet.write_blocks(path, EDGES[-2:], [tmp_path / "a.png", tmp_path / "b.png"],
+                                   fill="102030")
+    by_values = swivlet.write_blocks(path, EDGES[-2:], [tmp_path / "c.png", tmp_path / "d.png"],
+                                     fill=(16, 32, 48))
+    assert [r["fill"] for r in by_name + by_values] == ["#102030"] * 4
+    assert (tmp_path / "a.png").read_bytes() == (tmp_path / "c.png").read_bytes()
+    assert (tmp_path / "b.png").read_bytes() == (tmp_path / "d.png").read_bytes()
+
+
+@pytest.mark.parametrize("fill,kind,message", [
+    ((1, 2), ValueError, "fill has 2 values for a picture of 3 channels"),
+    (256, ValueError, "fill value 256 does not fit"),
+    ("red", ValueError, 'fill takes a colour as "#RRGGBB" or "RRGGBB", or "transparent", '
+                        'not "red"'),
+    (object(), TypeError, "a fill value must be a number"),
+])
+def test_a_fill_the_file_functions_cannot_take_is_refused(picture_png, tmp_path, fill, kind,
+                                                          message):
+    _, path = picture_png
+    with pytest.raises(kind, match=message):
+        swivlet.read_blocks(path, EDGES, fill=fill)
+    with pytest.raises(kind, match=message):
+        swivlet.write_blocks(path, EDGES[:1], [tmp_path / "a.png"], fill=fill)
+    assert not (tmp_path / "a.png").exists()

@@ -1,5 +1,6 @@
 """cmake --install puts the package where Debian's own Python looks under the
-prefix, for /usr and /usr/local alike, and it imports from there."""
+prefix, for /usr and /usr/local alike, and it imports from there, its type
+stubs and py.typed beside the extension."""
 import glob
 import os
 import subprocess
@@ -18,6 +19,8 @@ def test_installed_package_lies_on_debian_s_path_and_imports(tmp_path):
                     os.path.join(os.environ["SWIVLET_BUILD_DIR"], "python", "cmake_install.cmake")],
                    check=True, capture_output=True)
     [package] = glob.glob(str(tmp_path / "**" / "swivlet"), recursive=True)
+    for typed in ("_swivlet.pyi", "py.typed"):
+        assert os.path.isfile(os.path.join(package, typed)), typed
     folder = os.path.relpath(os.path.dirname(package), tmp_path)
     default_path = debian_python("import sys; print(*sys.path, sep='\\n')")
     for prefix in ("/usr", "/usr/local"):

@@ -52,7 +52,8 @@ def test_jpeg_blocks_are_the_tools_applied_or_ignored(tmp_path, orientation):
     path = tagged(random_picture(30, 41, seed=orientation), tmp_path / "tagged.jpg", orientation)
     got = swivlet.read_blocks(path, EDGES)
     assert all(np.array_equal(g, w) for g, w in zip(got, tool_blocks(path, tmp_path)))
-    stored = swivlet.read_blocks(path.read_bytes(), EDGES, orientation="ignore")
+    stored = swivlet.read_blocks(swivlet.PictureBytes(path.read_bytes()), EDGES,
+                                 orientation="ignore")
     ignored = tool_blocks(path, tmp_path, "--ignore-orientation")
     assert all(np.array_equal(g, w) for g, w in zip(stored, ignored))
     written = swivlet.write_blocks(path, EDGES[:1], [tmp_path / "w.png"], orientation="ignore")

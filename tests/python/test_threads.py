@@ -1,6 +1,7 @@
 """Threads change no block: straighten_many on any number of threads equals
 straighten edge by edge, and Python threads calling at once (the GIL released
 around the painting) get what one thread gets."""
+import os
 import subprocess
 import sys
 import threading
@@ -146,3 +147,110 @@ def test_threads_first_to_call_in_a_fresh_python_all_finish(call, tmp_path):
     except subprocess.TimeoutExpired:
         pytest.fail(f"threads calling {call} at once in a fresh Python never finished")
     assert done.returncode == 0, done.stderr
+
+
+def calls_with_threads(folder):
+    """Each function that takes threads=, as call(threads) on small work."""
+    from PIL import Image
+    path = folder / "small.png"
+    Image.fromarray(PICTURE[:40, :50, :3]).save(path)
+    block = swivlet.straighten(PICTURE[..., :3], EDGES[0])
+    return {
+        "straighten_many": lambda t: swivlet.straighten_many(PICTURE, EDGES[:3], threads=t),
+        "read_blocks": lambda t: swivlet.read_blocks(path, EDGES[:3], threads=t),
+        "write_blocks": lambda t: swivlet.write_blocks(
+            path, EDGES[:3], [folder / f"w{k}.png" for k in range(3)], threads=t),
+        "save": lambda t: swivlet.save(block, folder / "saved.jpg", threads=t),
+    }
+
+
+@pytest.mark.parametrize("threads,kind,message", [
+    (0, ValueError, "threads must be from 1 to 2147483647, not 0"),
+    (-1, ValueError, "threads must be from 1 to 2147483647, not -1"),
+    (2**31, ValueError, "threads must be from 1 to 2147483647, not 2147483648"),
+    (2**64, ValueError, "threads must be from 1 to 2147483647, not 18446744073709551616"),
+    (2.0, TypeError, "threads must be a whole number, not float"),
+    ("2", TypeError, "threads must be a whole number, not str"),
+])
+def test_threads_out_of_range_or_not_whole_are_refused_by_every_function(tmp_path, threads, kind,
+                                                                          message):
+    for name, call in calls_with_threads(tmp_path).items():
+        with pytest.raises(kind, match=f"^{message}$"):
+            call(threads)
+    assert not list(tmp_path.glob("w*.png")) and not (tmp_path / "saved.jpg").exists()
+
+
+# Asked for far more threads than there is work, each function makes its
+# blocks on as many as it has work for: the address space left to the call is
+# a fraction of what even one slot per thread asked for would take.
+HUGE_THREAD_COUNTS = r"""
+import pathlib, resource, sys
+import numpy as np
+import swivlet
+sys.path.insert(0, sys.argv[2])
+from test_threads import calls_with_threads
+folder = pathlib.Path(sys.argv[1])
+calls = calls_with_threads(folder)
+expected = {name: call(1) for name, call in calls.items()}
+expected["save"] = (folder / "saved.jpg").read_bytes()
+mapped = int(next(l.split()[1] for l in open("/proc/self/status") if l.startswith("VmSize:")))
+room = mapped * 1024 + (512 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (room, room))
+for threads in (2**31 - 1, 30_000_000, 64):
+    for name, call in calls.items():
+        got = call(threads)
+        if name == "save":
+            assert (folder / "saved.jpg").read_bytes() == expected["save"], (name, threads)
+        elif name == "write_blocks":
+            assert got == expected[name], (name, threads)
+        else:
+            assert all((a == b).all() for a, b in zip(got, expected[name])), (name, threads)
+"""
+
+
+def test_threads_past_the_work_are_capped_at_it(tmp_path):
+    done = subprocess.run([sys.executable, "-c", HUGE_THREAD_COUNTS, str(tmp_path),
+                           os.path.dirname(__file__)], capture_output=True, text=True,
+                          env={**os.environ, "OPENBLAS_NUM_THREADS": "1"})
+    assert done.returncode == 0, done.stderr
+
+
+# read_blocks on a FIFO that no one has opened to write: its open() waits for
+# a writer. This thread sees the reader thread wait there (the kernel names
+# where a thread sleeps) and goes on running Python, which a GIL held across
+# the open would stop for good; then it writes the FIFO and the read ends.
+FIFO_READ = r"""
+import os, sys, threading
+import numpy as np
+import swivlet
+fifo, picture = sys.argv[1], sys.argv[2]
+got = []
+reader = threading.Thread(target=lambda: got.append(swivlet.read_blocks(fifo, [[2, 2, 9, 5]])))
+reader.start()
+where = f"/proc/self/task/{reader.native_id}/wchan"
+while open(where).read() != "wait_for_partner":
+    assert reader.is_alive(), "read_blocks ended before it waited for a writer"
+    os.sched_yield()
+print("ran while read_blocks waited", flush=True)
+with open(fifo, "wb") as writer:
+    writer.write(open(picture, "rb").read())
+reader.join()
+assert np.array_equal(got[0][0], swivlet.read_blocks(picture, [[2, 2, 9, 5]])[0])
+"""
+
+
+def test_a_file_slow_to_open_stops_no_other_python_thread(tmp_path):
+    from PIL import Image
+    picture = tmp_path / "picture.png"
+    Image.fromarray(random_picture(20, 30, channels=3, seed=8)).save(picture)
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    # The run is ordered by its handshakes alone; the limit only ends a run in
+    # which every Python thread has stopped, which would otherwise never end.
+    try:
+        done = subprocess.run([sys.executable, "-c", FIFO_READ, str(fifo), str(picture)],
+                              capture_output=True, text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        pytest.fail("every Python thread stopped while read_blocks waited on a FIFO")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "ran while read_blocks waited\n"

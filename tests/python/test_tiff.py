@@ -28,7 +28,7 @@ def tiled(tmp_path_factory):
 
 def test_tiled_tiff_blocks_are_those_of_its_pixels(tiled):
     picture, path = tiled
-    for source in (path, path.read_bytes()):
+    for source in (path, swivlet.PictureBytes(path.read_bytes())):
         blocks = swivlet.read_blocks(source, EDGES, threads=2)
         for edge, block in zip(EDGES, blocks):
             np.testing.assert_array_equal(block, swivlet.straighten(picture, edge))
@@ -62,3 +62,29 @@ def test_write_blocks_writes_the_tools_files(tiled, tmp_path):
         done = run_tool("--picture", path, "-o", out, "--", *edge)
         assert done.returncode == 0, done.stderr
         np.testing.assert_array_equal(read_ppm(outputs[k]), read_ppm(out))
+
+
+def test_an_edge_on_a_damaged_tile_raises_naming_it_or_is_skipped(tiled, tmp_path):
+    picture, path = tiled
+    # The top-left tile's compressed bytes spoilt: only blocks reading it fail.
+    with Image.open(path) as tiff:
+        offset, count = tiff.tag_v2[324][0], tiff.tag_v2[325][0]
+    data = bytearray(path.read_bytes())
+    data[offset:offset + count] = b"\xff" * count
+    damaged = tmp_path / "damaged.tif"
+    damaged.write_bytes(data)
+    edges = [EDGES[1], (2, 2, 6, 4), EDGES[2], (0, 0, 3, 3)]
+    listing = tmp_path / "edges.txt"
+    listing.write_text("".join(" ".join(map(str, e)) + "\n" for e in edges))
+    done = run_tool("--picture", damaged, "--edges", listing, "-o", tmp_path / "tool%d.ppm")
+    tool_failure = f"swivlet-rotate: {listing}:2: "
+    [cause] = [line[len(tool_failure):] for line in done.stderr.splitlines()
+               if line.startswith(tool_failure)]
+    assert cause.startswith(f"{damaged}: ")
+    with pytest.raises(ValueError) as raised:
+        swivlet.read_blocks(damaged, edges, threads=2)
+    assert str(raised.value) == f"edge 1: {cause}"
+    blocks = swivlet.read_blocks(damaged, edges, threads=2, on_error="skip")
+    assert blocks[1] is None and blocks[3] is None
+    for k in (0, 2):
+        np.testing.assert_array_equal(blocks[k], swivlet.straighten(picture, edges[k]))

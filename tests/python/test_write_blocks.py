@@ -82,7 +82,8 @@ def test_the_unwritable_output_fails_as_the_tool_says(picture_file, tmp_path):
 
 @pytest.mark.parametrize("source", ["bytes", "pathlike"])
 def test_a_source_in_bytes_or_a_path_object_writes_the_same(picture_file, tmp_path, source):
-    given = picture_file.read_bytes() if source == "bytes" else pathlib.Path(picture_file)
+    given = (swivlet.PictureBytes(picture_file.read_bytes()) if source == "bytes"
+             else pathlib.Path(picture_file))
     first = swivlet.write_blocks(str(picture_file), EDGES[:3], [tmp_path / f"a{k}.png"
                                                                  for k in range(3)])
     second = swivlet.write_blocks(given, EDGES[:3], [tmp_path / f"b{k}.png" for k in range(3)])
@@ -102,10 +103,11 @@ def test_a_source_in_bytes_or_a_path_object_writes_the_same(picture_file, tmp_pa
     (lambda p, t: swivlet.write_blocks(p, EDGES[:1], [t / "a.jpg"], quality=0), ValueError,
      "quality takes a whole number from 1 to 100, not 0"),
     (lambda p, t: swivlet.write_blocks(p, EDGES[:1], [t / "a.png"], threads=0), ValueError,
-     "threads must be at least 1"),
+     "threads must be from 1 to 2147483647, not 0"),
     (lambda p, t: swivlet.write_blocks(t / "none.png", EDGES[:1], [t / "a.png"]),
      FileNotFoundError, "none.png"),
-    (lambda p, t: swivlet.write_blocks(b"not a picture", EDGES[:1], [t / "a.png"]), ValueError,
+    (lambda p, t: swivlet.write_blocks(swivlet.PictureBytes(b"not a picture"), EDGES[:1],
+                                       [t / "a.png"]), ValueError,
      "picture bytes: "),
 ])
 def test_bad_arguments_raise_before_anything_is_written(picture_file, tmp_path, call, error,
@@ -120,7 +122,7 @@ def test_save_with_one_thread_writes_the_same_file(picture_file, tmp_path):
     swivlet.save(block, tmp_path / "one.jpg", threads=1)
     swivlet.save(block, tmp_path / "all.jpg")
     assert (tmp_path / "one.jpg").read_bytes() == (tmp_path / "all.jpg").read_bytes()
-    with pytest.raises(ValueError, match="threads must be at least 1"):
+    with pytest.raises(ValueError, match="threads must be from 1 to 2147483647, not 0"):
         swivlet.save(block, tmp_path / "no.jpg", threads=0)
 
 

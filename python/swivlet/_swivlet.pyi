@@ -1,0 +1,108 @@
+"""The types of the extension module behind the package swivlet, for editors
+and type checkers: every function's arguments and what it returns. The names,
+kinds and defaults are the module's own, as inspect.signature reads them from
+its docstrings; tests/python/test_stubs.py holds the two together, and
+docs/python.md is made from this file by scripts/python-signatures."""
+import os
+from typing import Any, Literal, Optional, Sequence, SupportsFloat, TypeVar, Union, overload
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+# A file's name, as Python's own file functions take it.
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+# Four numbers (x1, y1, x2, y2): two presses in the picture's pixels.
+_Edge = Union[Sequence[SupportsFloat], npt.NDArray[Any]]
+# A (K, 4) array or any sequence of edges.
+_Edges = Union[Sequence[_Edge], npt.NDArray[Any]]
+# The sample type of a picture held as an array, and so of its blocks.
+_Sample = TypeVar("_Sample", bound=np.generic)
+# What samples off the picture show in a block of an array: a number for
+# every channel, one value per channel, or "transparent".
+_ArrayFill = Union[None, SupportsFloat, Sequence[SupportsFloat], Literal["transparent"]]
+# The same for the 8-bit RGB blocks of picture files, and the colour names
+# of swivlet-rotate --fill ("#RRGGBB" or "RRGGBB").
+_FileFill = Union[None, SupportsFloat, Sequence[SupportsFloat], str]
+_ChannelOrder = Literal["rgb", "bgr"]
+_Interpolation = Literal["nearest", "bilinear", "bicubic"]
+_Orientation = Literal["apply", "ignore"]
+_Bytes = Union[bytes, bytearray, memoryview]
+_Block = npt.NDArray[np.uint8]
+
+
+class PictureBytes:
+    def __init__(self, data: _Bytes) -> None: ...
+    @property
+    def data(self) -> bytes: ...
+
+
+_Source = Union[_Path, PictureBytes]
+
+
+def straighten(picture: npt.NDArray[_Sample], edge: _Edge, *, fill: _ArrayFill = None,
+               channel_order: _ChannelOrder = "rgb",
+               interpolation: _Interpolation = "nearest") -> npt.NDArray[_Sample]: ...
+
+
+def straighten_many(picture: npt.NDArray[_Sample], edges: _Edges, *, fill: _ArrayFill = None,
+                    threads: Optional[int] = None, channel_order: _ChannelOrder = "rgb",
+                    interpolation: _Interpolation = "nearest") -> list[npt.NDArray[_Sample]]: ...
+
+
+# on_error="raise" gives every block; "skip" gives None for an edge that failed.
+# return_profile=True gives (blocks, profile).
+@overload
+def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+                threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
+                channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
+                page: int = 0, orientation: _Orientation = "apply",
+                return_profile: Literal[False] = False,
+                interpolation: _Interpolation = "nearest") -> list[_Block]: ...
+@overload
+def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+                threads: Optional[int] = None, on_error: Literal["skip"],
+                channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
+                page: int = 0, orientation: _Orientation = "apply",
+                return_profile: Literal[False] = False,
+                interpolation: _Interpolation = "nearest") -> list[Optional[_Block]]: ...
+@overload
+def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+                threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
+                channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
+                page: int = 0, orientation: _Orientation = "apply",
+                return_profile: Literal[True],
+                interpolation: _Interpolation = "nearest") -> tuple[list[_Block],
+                                                                    Optional[bytes]]: ...
+@overload
+def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+                threads: Optional[int] = None, on_error: Literal["skip"],
+                channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
+                page: int = 0, orientation: _Orientation = "apply",
+                return_profile: Literal[True],
+                interpolation: _Interpolation = "nearest") -> tuple[list[Optional[_Block]],
+                                                                    Optional[bytes]]: ...
+
+
+def block_info(width: int, height: int, edge: _Edge, *, page: int = 0,
+               interpolation: _Interpolation = "nearest",
+               fill: _FileFill = None) -> dict[str, Any]: ...
+
+
+def save(block: _Block, path: _Path, *, quality: int = 90, threads: Optional[int] = None,
+         icc_profile: Optional[_Bytes] = None) -> None: ...
+
+
+# Behind swivlet.write_blocks: (per-edge dicts, width, height, orientation).
+def _write_blocks(source: _Source, edges: _Edges, outputs: Sequence[_Path], *,
+                  threads: Optional[int] = None, quality: int = 90,
+                  max_megapixels: Optional[float] = None, page: int = 0,
+                  orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
+                  fill: _FileFill = None) -> tuple[list[dict[str, Any]], int, int, int]: ...
+
+
+# For swivlet.cluster: an output name by swivlet-rotate -o's pattern rules,
+# and a single as the tool prints it in JSON.
+def _output_name(pattern: str, number: int) -> str: ...
+def _json_number(value: float) -> str: ...
