@@ -100,7 +100,8 @@ std::vector<FailureCase> Cases() {
        [](const fs::path& d) {
          Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'});
        },
-       "--picture text.png", 1, "text.png: unknown format, neither JPEG, PNG nor TIFF"},
+       "--picture text.png", 1,
+       "text.png: unknown format, not JPEG, PNG, TIFF, WebP, HEIF, AVIF nor JPEG XL"},
       // The block reaches the picture's bottom rows, which are cut off.
       {"TruncatedJpeg",
        [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
@@ -118,9 +119,10 @@ std::vector<FailureCase> Cases() {
        [](const fs::path& d) { Put(d, "again.jpg", RepeatedScanJpeg(32, 32, 7000)); },
        "--picture again.jpg", 1, "again.jpg: " + kOverScans},
       {"EndlessDevice", [](const fs::path&) {}, "--picture /dev/zero", 1,
-       "/dev/zero: unknown format, neither JPEG, PNG nor TIFF"},
+       "/dev/zero: unknown format, not JPEG, PNG, TIFF, WebP, HEIF, AVIF nor JPEG XL"},
       {"SparseZeros", [](const fs::path& d) { PutSparse(d, "zeros.jpg", {}); },
-       "--picture zeros.jpg", 1, "zeros.jpg: unknown format, neither JPEG, PNG nor TIFF"},
+       "--picture zeros.jpg", 1,
+       "zeros.jpg: unknown format, not JPEG, PNG, TIFF, WebP, HEIF, AVIF nor JPEG XL"},
       {"JpegStartThenSparseZeros",
        [](const fs::path& d) {
          PutSparse(d, "start.jpg", {0xFF, 0xD8});

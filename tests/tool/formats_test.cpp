@@ -1,0 +1,329 @@
+// WebP, HEIF (HEIC and AVIF) and JPEG XL pictures made here with their
+// libraries' own encoders (cwebp and webpmux, heif-enc and libheif, cjxl)
+// read as the libraries' own whole decode shows them (dwebp, heif-convert,
+// djxl, written out as PNG): depth scaled as round(v x 255 / max), alpha
+// laid over white, orientation applied once (a WebP's Exif, HEIF's
+// irot/imir and not the Exif inside it, JPEG XL's codestream). Each such
+// picture, written as an 8-bit PNG, gives swivlet-rotate the same block
+// bytes as the file itself. Profiles come through; damaged files and
+// pictures over the limit get one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geometry/orientation.h"
+#include "imaging/read/oriented_reader.h"
+#include "imaging/read/picture_file.h"
+#include "imaging/write/block_file.h"
+#include "tests/support/command.h"
+#include "tests/support/heif_writer.h"
+#include "tests/support/png_samples.h"
+#include "tests/support/tagged_pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kConvert = SWIVLET_CONVERT;
+
+void Put(const fs::path& path, const TagBytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+RasterSurface Texture(int width, int height) {
+  RasterSurface surface(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) surface.SetPixel(x, y, RgbColour(x * 7, y * 11, (x ^ y) * 5));
+  return surface;
+}
+
+// The sources the encoders start from, made once per test in `dir`:
+// rgb.png (8-bit), rgba.png (alpha rising left to right), rgb16.png (16-bit
+// samples that 8 bits cannot hold).
+void MakeSources(const fs::path& dir) {
+  WriteBlockFile((dir / "rgb.png").string(), BlockFormat::Png, Texture(45, 31));
+  ASSERT_EQ(RunCommand(kConvert + " rgb.png \\( +clone -fx 'i/w' \\) -alpha off "
+                                  "-compose copy_opacity -composite rgba.png",
+                       dir)
+                .status,
+            0);
+  ASSERT_EQ(RunCommand(kConvert + " -size 45x31 gradient:'#123456-#fedcba' -depth 16 "
+                                  "-fx 'u + (i * 37 % 251) / 65535' -depth 16 rgb16.png",
+                       dir)
+                .status,
+            0);
+}
+
+struct FormatCase {
+  std::string name;
+  std::string file;  // the picture made
+  std::function<void(const fs::path&)> make;
+  std::string decode;     // the library's own decode of `file` to ref.png
+  int bits = 8;           // the reference's depth: its samples hold (2^bits - 1) at most
+  int referenceTurn = 1;  // the orientation still to apply to ref.png
+  int orientation = 1;    // what the reader reports
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+std::function<void(const fs::path&)> Shell(const std::string& command) {
+  return [command](const fs::path& dir) {
+    const CommandResult r = RunCommand(command, dir);
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.err;
+  };
+}
+
+std::vector<FormatCase> Cases() {
+  std::vector<FormatCase> cases = {
+      {"WebpLossless", "f.webp", Shell("cwebp -quiet -lossless rgb.png -o f.webp"),
+       "dwebp -quiet f.webp -o ref.png"},
+      {"WebpLossy", "f.webp", Shell("cwebp -quiet -q 70 rgb.png -o f.webp"),
+       "dwebp -quiet f.webp -o ref.png"},
+      {"WebpLosslessAlpha", "f.webp", Shell("cwebp -quiet -lossless -exact rgba.png -o f.webp"),
+       "dwebp -quiet f.webp -o ref.png"},
+      {"WebpLossyAlpha", "f.webp", Shell("cwebp -quiet -q 70 rgba.png -o f.webp"),
+       "dwebp -quiet f.webp -o ref.png"},
+      {"Heic", "f.heic", Shell("heif-enc -q 80 rgb.png -o f.heic"), "heif-convert f.heic ref.png"},
+      {"HeicAlpha", "f.heic", Shell("heif-enc -q 80 rgba.png -o f.heic"),
+       "heif-convert f.heic ref.png"},
+      {"Heic10Bit", "f.heic", Shell("heif-enc -q 80 -b 10 rgb16.png -o f.heic"),
+       "heif-convert f.heic ref.png", 10},
+      {"Avif", "f.avif", Shell("heif-enc -A -q 80 rgb.png -o f.avif"),
+       "heif-convert f.avif ref.png"},
+      {"AvifAlpha", "f.avif", Shell("heif-enc -A -q 80 rgba.png -o f.avif"),
+       "heif-convert f.avif ref.png"},
+      // heif-enc's aom aborts on 10-bit input here; 12 bits take the same path.
+      {"Avif12Bit", "f.avif", Shell("heif-enc -A -q 80 -b 12 rgb16.png -o f.avif"),
+       "heif-convert f.avif ref.png", 12},
+      {"JxlLossless", "f.jxl", Shell("cjxl -d 0 rgb.png f.jxl"), "djxl f.jxl ref.png"},
+      {"JxlLossy", "f.jxl", Shell("cjxl -d 1.5 rgb.png f.jxl"), "djxl f.jxl ref.png"},
+      {"JxlAlpha", "f.jxl", Shell("cjxl -d 0 rgba.png f.jxl"), "djxl f.jxl ref.png"},
+      {"Jxl16Bit", "f.jxl", Shell("cjxl -d 0 rgb16.png f.jxl"), "djxl f.jxl ref.png", 16},
+  };
+  for (int o = 2; o <= 8; ++o) {
+    const std::string n = std::to_string(o);
+    // dwebp leaves the Exif block alone: the reference is the stored grid.
+    cases.push_back({"WebpExif" + n, "f.webp",
+                     [o, n](const fs::path& dir) {
+                       Put(dir / "exif.bin", OrientationTiff(o, false));
+                       Shell(
+                           "cwebp -quiet -lossless rgb.png -o plain.webp && "
+                           "webpmux -set exif exif.bin plain.webp -o f.webp")(dir);
+                     },
+                     "dwebp -quiet f.webp -o ref.png", 8, o, o});
+    // cjxl takes a PNG's Exif orientation into the codestream; djxl applies it.
+    cases.push_back({"JxlOrientation" + n, "f.jxl",
+                     [o](const fs::path& dir) {
+                       const std::string png = Slurp(dir / "rgb.png");
+                       Put(dir / "tagged.png",
+                           WithPngOrientation(TagBytes(png.begin(), png.end()), o));
+                       Shell("cjxl -d 0 tagged.png f.jxl")(dir);
+                     },
+                     "djxl f.jxl ref.png", 8, 1, o});
+    // irot/imir for `o`, and an Exif block saying something else, which
+    // heif-convert, like the reader, leaves alone.
+    cases.push_back({"HeifTransform" + n, "f.heic",
+                     [o](const fs::path& dir) {
+                       const TagBytes exif = ExifApp1(OrientationTiff(o == 6 ? 8 : 6));
+                       ASSERT_TRUE(WriteOrientedHeif((dir / "f.heic").string(), Texture(45, 31), o,
+                                                     TagBytes(exif.begin() + 6, exif.end())));
+                     },
+                     "heif-convert f.heic ref.png", 8, 1, 1});
+  }
+  return cases;
+}
+
+class FormatRead : public testing::TestWithParam<FormatCase> {
+ protected:
+  void SetUp() override {
+    dir_ = FreshDirectory("formats");
+    MakeSources(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+// The reference's pixels under the reader's rules, then turned.
+RasterSurface Expected(const PngSamples& ref, int bits, int turn) {
+  const std::uint32_t max = (1u << bits) - 1u;
+  const auto eight = [&](std::uint16_t s) -> std::uint32_t {
+    if (ref.bits == 8) return s;
+    const std::uint32_t v = s >> (16 - bits);  // heif-convert shifts; djxl's 16 bits are whole
+    return (v * 255u + max / 2) / max;
+  };
+  const OrientationMap map(turn, ref.width, ref.height);
+  RasterSurface shown(map.ShownWidth(), map.ShownHeight());
+  for (int y = 0; y < shown.Height(); ++y) {
+    for (int x = 0; x < shown.Width(); ++x) {
+      const PixelPlace s = map.StoredPixel({x, y});
+      std::uint32_t c[4] = {0, 0, 0, 255};
+      for (int k = 0; k < ref.channels; ++k) c[k] = eight(ref.At(s.x, s.y, k));
+      for (int k = 0; k < 3; ++k) c[k] = (c[k] * c[3] + 255 * (255 - c[3]) + 127) / 255;
+      shown.SetPixel(x, y, RgbColour(c[0], c[1], c[2]));
+    }
+  }
+  return shown;
+}
+
+TEST_P(FormatRead, ShowsTheLibrarysOwnDecode) {
+  const FormatCase& c = GetParam();
+  c.make(dir_);
+  if (HasFatalFailure()) return;
+  const CommandResult decoded = RunCommand(c.decode, dir_);
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  const PngSamples ref = ReadPngSamples((dir_ / "ref.png").string());
+  ASSERT_GT(ref.width, 0);
+  const RasterSurface want = Expected(ref, c.bits, c.referenceTurn);
+
+  PictureReader stored((dir_ / c.file).string());
+  EXPECT_EQ(stored.Orientation(), c.orientation);
+  OrientedReader reader(stored, true);
+  ASSERT_EQ(reader.Width(), want.Width());
+  ASSERT_EQ(reader.Height(), want.Height());
+  RasterSurface got(reader.Width(), reader.Height());
+  reader.ReadRows(got.Pixels().data(), got.Width(), stored.Height());
+  int wrong = 0;
+  for (int y = 0; y < want.Height(); ++y)
+    for (int x = 0; x < want.Width(); ++x)
+      wrong += (got.Pixel(x, y) & kColourBits) != (want.Pixel(x, y) & kColourBits);
+  EXPECT_EQ(wrong, 0) << "pixels unlike the reference";
+
+  // Blocks: the file against the reference written as an 8-bit PNG, single
+  // runs and a batch alike.
+  WriteBlockFile((dir_ / "want.png").string(), BlockFormat::Png, want);
+  const std::string tool = SWIVLET_ROTATE;
+  std::ofstream(dir_ / "edges.txt") << "3 4 40 20\n30 2 5 25\n";
+  for (const std::string& source : {c.file, std::string("want.png")}) {
+    const std::string stem = source == c.file ? "got" : "ref";
+    ASSERT_EQ(
+        RunCommand(tool + " --picture " + source + " --edges edges.txt -o '" + stem + "-%d.png'",
+                   dir_)
+            .status,
+        0);
+    ASSERT_EQ(
+        RunCommand(tool + " --picture " + source + " -o " + stem + "-one.png -- 2 20 28 3", dir_)
+            .status,
+        0);
+  }
+  for (const char* block : {"-1.png", "-2.png", "-one.png"}) {
+    EXPECT_EQ(Slurp(dir_ / ("got" + std::string(block))),
+              Slurp(dir_ / ("ref" + std::string(block))))
+        << block;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatRead, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+class FormatFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = FreshDirectory("format-files");
+    MakeSources(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  CommandResult Run(const std::string& args) {
+    return RunCommand(std::string(SWIVLET_ROTATE) + " " + args, dir_);
+  }
+  fs::path dir_;
+};
+
+struct Refused {
+  const char* name;
+  const char* make;  // a shell command making `file` from the sources
+  const char* file;
+  const char* options;  // before the edge
+  const char* message;  // after "<file>: "
+};
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
+
+class RefusedFile : public FormatFiles, public testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedFile, GetsOneLineAndNoBlock) {
+  const Refused& r = GetParam();
+  ASSERT_EQ(RunCommand(r.make, dir_).status, 0) << r.make;
+  const CommandResult run =
+      Run(std::string("--picture ") + r.file + " " + r.options + " -o out.png -- 2 20 28 3");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(std::string(r.file) + ": " + r.message), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out.png"));
+}
+
+// The first half of each file; sizes that the limit refuses before decoding.
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedFile,
+    testing::Values(
+        Refused{"TruncatedWebp",
+                "cwebp -quiet rgb.png -o w.webp && head -c $(($(stat -c %s w.webp) / 2)) w.webp > "
+                "t.webp",
+                "t.webp", "", "corrupt or truncated WebP data"},
+        Refused{"TruncatedLosslessWebp",
+                "cwebp -quiet -lossless rgb.png -o w.webp && head -c $(($(stat -c %s w.webp) / 2)) "
+                "w.webp > t.webp",
+                "t.webp", "", "corrupt or truncated WebP data"},
+        Refused{
+            "TruncatedHeic",
+            "heif-enc rgb.png -o h.heic && head -c $(($(stat -c %s h.heic) / 2)) h.heic > t.heic",
+            "t.heic", "", "corrupt or unsupported HEIF data"},
+        Refused{"TruncatedAvif",
+                "heif-enc -A rgb.png -o h.avif && head -c $(($(stat -c %s h.avif) / 2)) h.avif > "
+                "t.avif",
+                "t.avif", "", "corrupt or unsupported HEIF data"},
+        Refused{"TruncatedJxl",
+                "cjxl -d 0 rgb.png j.jxl && head -c $(($(stat -c %s j.jxl) / 2)) j.jxl > t.jxl",
+                "t.jxl", "", "corrupt or truncated JPEG XL data"},
+        Refused{"WebpOverTheLimit", "cwebp -quiet rgb.png -o w.webp", "w.webp",
+                "--max-megapixels 0.001",
+                "the 45 x 31 picture is a WebP, read whole: 1395 pixels to decode, over the limit "
+                "of 0.001 megapixels"},
+        Refused{"HeicOverTheLimit", "heif-enc rgb.png -o h.heic", "h.heic",
+                "--max-megapixels 0.001", "the 45 x 31 picture is a HEIF, read whole"},
+        Refused{"JxlOverTheLimit", "cjxl rgb.png j.jxl", "j.jxl", "--max-megapixels 0.001",
+                "the 45 x 31 picture is a JPEG XL, read whole"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class ProfiledFile : public FormatFiles, public testing::WithParamInterface<const char*> {};
+
+// `profiled.png` and `p.icc` hold the same RGB profile, one the encoders
+// take (a made-up one they drop); each command makes f.* from them.
+TEST_P(ProfiledFile, CarriesTheProfileIntoTheBlock) {
+  const std::string icc = Slurp("/usr/share/color/icc/ghostscript/a98.icc");
+  ASSERT_FALSE(icc.empty());
+  const TagBytes profile(icc.begin(), icc.end());
+  Put(dir_ / "p.icc", profile);
+  const std::string png = Slurp(dir_ / "rgb.png");
+  Put(dir_ / "profiled.png", WithPngProfile(TagBytes(png.begin(), png.end()), profile));
+  const std::string command = GetParam();
+  ASSERT_EQ(RunCommand(command, dir_).status, 0) << command;
+  const std::string file = command.substr(command.rfind(' ') + 1);
+  EXPECT_EQ(PictureReader((dir_ / file).string()).IccProfile(), profile);
+  ASSERT_EQ(Run("--picture " + file + " -o out.png -- 2 20 28 3").status, 0);
+  EXPECT_EQ(PictureReader((dir_ / "out.png").string()).IccProfile(), profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProfiledFile,
+                         testing::Values("cwebp -quiet rgb.png -o plain.webp && webpmux -set icc "
+                                         "p.icc plain.webp -o f.webp",
+                                         "heif-enc profiled.png -o f.heic",
+                                         "cjxl -d 0 profiled.png f.jxl"));
+
+}  // namespace
