@@ -83,7 +83,8 @@ A fault in an edge names its index; nothing is painted then.)");
       "interpolation"_a = "nearest",
       R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest") -> list
 
-The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
+The uint8 RGB blocks of many edges of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL
+picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
 decoded), each equal to the block swivlet-rotate --picture writes for its edge.
 

@@ -32,7 +32,7 @@ _swivlet_rotate() {
                 if [[ -d $name ]]; then
                     COMPREPLY+=("$name")
                 else
-                    case ${name,,} in *.jpg|*.jpeg|*.png|*.tif|*.tiff) COMPREPLY+=("$name") ;; esac
+                    case ${name,,} in *.jpg|*.jpeg|*.png|*.tif|*.tiff|*.webp|*.heic|*.heif|*.avif|*.jxl) COMPREPLY+=("$name") ;; esac
                 fi
             done
             return ;;

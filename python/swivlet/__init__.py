@@ -46,7 +46,8 @@ def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapi
     """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
     page=0, orientation="apply", interpolation="nearest", fill="FF0000") -> WrittenBlocks
 
-Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
+Writes the block of each edge of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL picture
+straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
 once (only the rows the blocks need are decoded), each block painted and
 written on one thread, the same bytes as the tool's file, whole or not at all.
