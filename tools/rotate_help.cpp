@@ -20,11 +20,12 @@ const char* FormatNote(BlockFormat format) {
     case BlockFormat::Png: return "8-bit RGB, exact";
     case BlockFormat::Ppm: return "8-bit RGB, exact";
     case BlockFormat::Jpeg: return "lossy; 4:4:4 (full colour) keeps the red edges sharp";
+    case BlockFormat::Webp: return "8-bit RGB, exact; lossy with --quality";
   }
   return "";
 }
 
-// "png (the default), ppm or jpeg"
+// "png (the default), ppm, jpeg or webp"
 std::string FormatNamesInWords() {
   std::string words;
   const std::size_t count = std::size(kBlockFormats);
@@ -76,7 +77,8 @@ before the presses, or not: a negative press is never taken for an option.
 )";
 
 constexpr char kAfterFormat[] =
-    R"(  --quality Q      the JPEG quality, 1 to 100 (default 90)
+    R"(  --quality Q      the JPEG quality, 1 to 100 (default 90); a WebP's, which
+                   makes it lossy (without it a WebP is lossless)
   --interpolation RULE
                    how a sample takes its colour: nearest (the default, the
                    window's: the pixel the sample falls in), bilinear (2 x 2

@@ -41,7 +41,7 @@ _swivlet_rotate() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
         --format)
-            COMPREPLY=($(compgen -W $'png\nppm\njpeg' -- "$cur"))
+            COMPREPLY=($(compgen -W $'png\nppm\njpeg\nwebp' -- "$cur"))
             return ;;
         --interpolation)
             COMPREPLY=($(compgen -W $'nearest\nbilinear\nbicubic' -- "$cur"))

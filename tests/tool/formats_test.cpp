@@ -214,10 +214,10 @@ TEST_P(FormatRead, ShowsTheLibrarysOwnDecode) {
             .status,
         0);
   }
-  for (const char* block : {"-1.png", "-2.png", "-one.png"}) {
-    EXPECT_EQ(Slurp(dir_ / ("got" + std::string(block))),
-              Slurp(dir_ / ("ref" + std::string(block))))
-        << block;
+  for (const char* block : {"-0.png", "-1.png", "-one.png"}) {
+    const std::string got = Slurp(dir_ / ("got" + std::string(block)));
+    ASSERT_FALSE(got.empty()) << block;
+    EXPECT_EQ(got, Slurp(dir_ / ("ref" + std::string(block)))) << block;
   }
 }
 
@@ -325,5 +325,37 @@ INSTANTIATE_TEST_SUITE_P(Table, ProfiledFile,
                                          "p.icc plain.webp -o f.webp",
                                          "heif-enc profiled.png -o f.heic",
                                          "cjxl -d 0 profiled.png f.jxl"));
+
+}  // namespace
+
+namespace {
+
+// WebP blocks from swivlet-rotate: lossless (the PNG block's pixels) unless
+// --quality is given, single runs, batches and standard output alike.
+TEST_F(FormatFiles, WebpBlocksAreLosslessUnlessAQualityIsGiven) {
+  std::ofstream(dir_ / "edges.txt") << "3 4 40 20\n30 2 5 25\n";
+  ASSERT_EQ(Run("--picture rgb.png -o b.png -- 2 20 28 3").status, 0);
+  ASSERT_EQ(Run("--picture rgb.png -o b.webp -- 2 20 28 3").status, 0);
+  ASSERT_EQ(Run("--picture rgb.png --format webp -o - -- 2 20 28 3 > out.webp").status, 0);
+  ASSERT_EQ(Run("--picture rgb.png -o b80.webp --quality 80 -- 2 20 28 3").status, 0);
+  ASSERT_EQ(Run("--picture rgb.png --edges edges.txt -o 'e-%d.webp'").status, 0);
+  ASSERT_EQ(Run("--picture rgb.png --edges edges.txt -o 'e-%d.png'").status, 0);
+  EXPECT_EQ(Slurp(dir_ / "b.webp"), Slurp(dir_ / "out.webp"));
+  EXPECT_EQ(Slurp(dir_ / "b.webp").substr(12, 4), "VP8L");
+  EXPECT_EQ(Slurp(dir_ / "b80.webp").substr(12, 4), "VP8 ");
+  const auto same = [&](const char* webp, const char* png) {
+    RasterPicture a = ReadPictureFile((dir_ / webp).string());
+    RasterPicture b = ReadPictureFile((dir_ / png).string());
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        if ((a.Bitmap().Pixel(x, y) ^ b.Bitmap().Pixel(x, y)) & kColourBits) return false;
+    return true;
+  };
+  EXPECT_TRUE(same("b.webp", "b.png"));
+  EXPECT_TRUE(same("e-0.webp", "e-0.png"));
+  EXPECT_TRUE(same("e-1.webp", "e-1.png"));
+  EXPECT_FALSE(same("b80.webp", "b.png"));
+}
 
 }  // namespace
