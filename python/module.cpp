@@ -122,25 +122,27 @@ pixels: "orientation" (1: the picture as stored), "picture" ({"width",
 ({"value", "bits"}) and "inside", the number of the block's samples that fall
 on the picture.)");
 
-  m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
+  m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = py::none(),
         "threads"_a = py::none(), "icc_profile"_a = py::none(),
-        R"(save(block, path, *, quality=90, threads=None, icc_profile=None)
+        R"(save(block, path, *, quality=None, threads=None, icc_profile=None)
 
 Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers, the
-format by the name's extension (.png, .ppm, .jpg or .jpeg), the same file as
+format by the name's extension (.png, .ppm, .jpg, .jpeg or .webp), the same file as
 the tool's for the same block, written whole or not at all; an RGBA block
-(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality; threads
+(S, S, 4) goes to PNG only. quality (1 to 100) is the JPEG quality (None: 90)
+and makes a WebP lossy at that quality (None: lossless); threads
 is how many threads paint and encode its rows (None: one per processor).
 icc_profile: the bytes of an RGB ICC profile (as read_blocks(...,
-return_profile=True) gives it) written byte for byte into a PNG (iCCP) or
-JPEG (APP2) file; a PPM holds none. A profile of another colour space raises
+return_profile=True) gives it) written byte for byte into a PNG (iCCP),
+JPEG (APP2) or WebP (ICCP) file; a PPM holds none. A profile of another colour space raises
 ValueError.)");
 
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
   m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-        "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
-        "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = "FF0000");
+        "threads"_a = py::none(), "quality"_a = py::none(), "max_megapixels"_a = py::none(),
+        "page"_a = 0, "orientation"_a = "apply", "interpolation"_a = "nearest",
+        "fill"_a = "FF0000");
 
   // For swivlet.cluster, whose manifests name outputs and whose result lines
   // print numbers exactly as swivlet-rotate does.

@@ -12,6 +12,7 @@
 #include "imaging/write/block_file.h"
 #include "imaging/write/block_format.h"
 #include "picture_array.h"
+#include "quality.h"
 #include "straighten.h"
 
 namespace py = pybind11;
@@ -36,8 +37,8 @@ std::vector<std::uint8_t> ProfileBytes(py::handle profile) {
 
 }  // namespace
 
-void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int> threads,
-               py::handle iccProfile) {
+void SaveBlock(py::handle block, py::handle path, std::optional<int> quality,
+               std::optional<int> threads, py::handle iccProfile) {
   const unsigned workers = ThreadCount(threads);
   const std::vector<std::uint8_t> profile = ProfileBytes(iccProfile);
   const PictureArray array = ReadPictureArray(block);
@@ -63,9 +64,7 @@ void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int
   if (alpha && format != BlockFormat::Png) {
     throw ValueFault{name + ": RGBA blocks are written as PNG only"};
   }
-  if (quality < 1 || quality > 100) {
-    throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
-  }
+  CheckQuality(quality);
   // The block's rows as colour words (alpha in the top byte), read through
   // the array's strides.
   const auto paint = [&p](int first, int last, std::uint32_t* out) {
@@ -86,9 +85,11 @@ void SaveBlock(py::handle block, py::handle path, int quality, std::optional<int
   const BlockRows rows{p.width, p.height, paint, alpha};
   try {
     py::gil_scoped_release release;
-    WriteBlockFile(
-        name, format, rows,
-        {.jpegQuality = quality, .threads = static_cast<int>(workers), .iccProfile = profile});
+    WriteBlockFile(name, format, rows,
+                   {.jpegQuality = quality.value_or(kDefaultJpegQuality),
+                    .webpQuality = quality.value_or(0),
+                    .threads = static_cast<int>(workers),
+                    .iccProfile = profile});
   } catch (const Exception& e) {
     throw FileFault{0, name + ": " + e.Message(), name};
   }

@@ -5,7 +5,8 @@
 
 #include <pybind11/pybind11.h>
 
+// quality: JPEG (nullopt: 90), and lossy WebP (nullopt: lossless).
 // threads: how many threads paint and encode its rows; nullopt: one per processor.
 // iccProfile: None, or the bytes of an RGB ICC profile for the file.
-void SaveBlock(pybind11::handle block, pybind11::handle path, int quality,
+void SaveBlock(pybind11::handle block, pybind11::handle path, std::optional<int> quality,
                std::optional<int> threads, pybind11::handle iccProfile);

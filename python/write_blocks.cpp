@@ -16,6 +16,7 @@
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
+#include "quality.h"
 #include "straighten.h"
 
 namespace py = pybind11;
@@ -66,9 +67,9 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
-                      std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
-                      int page, const std::string& orientation, const std::string& interpolation,
-                      const std::string& fill) {
+                      std::optional<int> threads, std::optional<int> quality,
+                      std::optional<double> maxMegapixels, int page, const std::string& orientation,
+                      const std::string& interpolation, const std::string& fill) {
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
   BlockSampling sampling{ReadInterpolation(interpolation), {}};
@@ -79,9 +80,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
         "fill takes a colour as \"#RRGGBB\" or \"RRGGBB\", or \"transparent\", not \"" + fill +
         "\""};
   }
-  if (quality < 1 || quality > 100) {
-    throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
-  }
+  CheckQuality(quality);
   const std::vector<Presses> rows = EdgeRows(edges);
   const std::vector<std::string> names = OutputNames(outputs, rows.size());
   std::vector<Job> jobs(rows.size());
@@ -125,7 +124,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
         }
         BatchBlockOutcome outcome = MakeBatchBlock(
             p.view, jobs[k].placed.rotation, DegToRad(), true, jobs[k].output, jobs[k].format,
-            {.jpegQuality = quality, .iccProfile = stored->IccProfile()}, sampling);
+            {.jpegQuality = quality.value_or(kDefaultJpegQuality),
+             .webpQuality = quality.value_or(0),
+             .iccProfile = stored->IccProfile()},
+            sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });

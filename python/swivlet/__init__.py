@@ -10,11 +10,11 @@ arrays and picture files. Every heavy call releases the GIL.
     read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb",
                 max_megapixels=None, page=0, orientation="apply", return_profile=False,
                 interpolation="nearest") -> list
-    write_blocks(source, edges, outputs, *, threads=None, quality=90,
+    write_blocks(source, edges, outputs, *, threads=None, quality=None,
                  max_megapixels=None, page=0, orientation="apply", interpolation="nearest",
                  fill="FF0000") -> WrittenBlocks
     block_info(width, height, edge, *, page=0) -> dict
-    save(block, path, *, quality=90, threads=None)
+    save(block, path, *, quality=None, threads=None)
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
 pixels, column and row counted from the top-left, as swivlet-rotate X1 Y1 X2 Y2
@@ -41,9 +41,9 @@ class WrittenBlocks(list):
         self.orientation = orientation
 
 
-def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0,
+def write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0,
                  orientation="apply", interpolation="nearest", fill="FF0000"):
-    """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
+    """write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
     page=0, orientation="apply", interpolation="nearest", fill="FF0000") -> WrittenBlocks
 
 Writes the block of each edge of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL picture
@@ -56,9 +56,10 @@ No pixels come back.
 source: a path (str or os.PathLike) or the bytes of the picture.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
 outputs: K paths (str or os.PathLike), the format by each one's extension
-  (.png, .ppm, .jpg or .jpeg); their folders must exist.
+  (.png, .ppm, .jpg, .jpeg or .webp); their folders must exist.
 threads: how many blocks are made at once; None: one per processor.
-quality: the JPEG quality, 1 to 100.
+quality: the JPEG quality, 1 to 100 (None: 90); for a .webp output, the
+  quality that makes it lossy (None: lossless).
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
 page: a TIFF's page, counted from 0; other pictures have page 0 only.

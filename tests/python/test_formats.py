@@ -1,6 +1,7 @@
 """WebP, HEIF and JPEG XL pictures through the module: read_blocks on a path
 or bytes gives the blocks swivlet-rotate's batch cuts from the library's own
-lossless decode written as PNG, and a WebP's Exif orientation is applied."""
+lossless decode written as PNG, and a WebP's Exif orientation is applied;
+save and write_blocks write WebP, lossless unless a quality is given."""
 import struct
 import subprocess
 
@@ -68,3 +69,20 @@ def test_a_damaged_file_raises_the_readers_line(tmp_path):
     data = out.read_bytes()
     with pytest.raises(Exception, match="corrupt or truncated WebP data"):
         swivlet.read_blocks(data[: len(data) // 2], EDGES)
+
+
+def test_save_and_write_blocks_make_lossless_webp_unless_a_quality_is_given(tmp_path):
+    picture = random_picture(61, 83, seed=8)
+    Image.fromarray(picture).save(tmp_path / "p.png")
+    block = swivlet.straighten(picture, EDGES[0])
+    swivlet.save(block, tmp_path / "b.webp")
+    swivlet.save(block, tmp_path / "q.webp", quality=60)
+    assert (tmp_path / "b.webp").read_bytes()[12:16] == b"VP8L"
+    assert (tmp_path / "q.webp").read_bytes()[12:16] == b"VP8 "
+    np.testing.assert_array_equal(np.asarray(Image.open(tmp_path / "b.webp").convert("RGB")),
+                                  block)
+    outputs = [tmp_path / f"w{k}.webp" for k in range(len(EDGES))]
+    swivlet.write_blocks(tmp_path / "p.png", EDGES, outputs)
+    for path, want in zip(outputs, swivlet.read_blocks(tmp_path / "p.png", EDGES)):
+        assert path.read_bytes()[12:16] == b"VP8L"
+        np.testing.assert_array_equal(np.asarray(Image.open(path).convert("RGB")), want)
