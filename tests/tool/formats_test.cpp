@@ -359,3 +359,57 @@ TEST_F(FormatFiles, WebpBlocksAreLosslessUnlessAQualityIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small files whose headers declare far more than they hold: each is
+// refused on its declared size, before any pixel is decoded or allocated,
+// with one line. The size fields are patched in place: a lossless WebP's
+// VP8L header (14 bits a side, less one, from byte 21) and every HEIF ispe
+// box (width and height after its version and flags).
+TEST_F(FormatFiles, DeclaredSizesAreCheckedBeforeDecoding) {
+  ASSERT_EQ(
+      RunCommand("cwebp -quiet -lossless rgb.png -o w.webp && heif-enc rgb.png -o h.heic", dir_)
+          .status,
+      0);
+  const auto patch = [&](const char* from, const char* to, const auto& edit) {
+    std::string bytes = Slurp(dir_ / from);
+    edit(bytes);
+    std::ofstream(dir_ / to, std::ios::binary) << bytes;
+  };
+  patch("w.webp", "bomb.webp", [](std::string& b) {
+    ASSERT_EQ(b.substr(12, 4), "VP8L");
+    const std::uint32_t sides = 16382u | 16382u << 14;  // 16383 x 16383
+    for (int k = 0; k < 4; ++k) b[21 + k] = static_cast<char>(sides >> (8 * k));
+  });
+  const auto ispe = [](std::uint32_t side) {
+    return [side](std::string& b) {
+      int found = 0;
+      for (std::size_t at = b.find("ispe"); at != std::string::npos; at = b.find("ispe", at + 4)) {
+        for (int k = 0; k < 8; ++k) b[at + 8 + k] = static_cast<char>(side >> (8 * (3 - k % 4)));
+        ++found;
+      }
+      ASSERT_GT(found, 0);
+    };
+  };
+  patch("h.heic", "bomb.heic", ispe(30000));
+  patch("h.heic", "wide.heic", ispe(40000));
+  const std::pair<const char*, const char*> cases[] = {
+      {"bomb.webp",
+       "the 16383 x 16383 picture is a WebP, read whole: 268402689 pixels to decode, over the "
+       "limit of 100 megapixels"},
+      {"bomb.heic",
+       "the 30000 x 30000 picture is a HEIF, read whole: 900000000 pixels to decode, over the "
+       "limit of 100 megapixels"},
+      {"wide.heic",
+       "corrupt or unsupported HEIF data (Memory allocation error: Security limit "
+       "exceeded: Image size 40000x40000 exceeds the maximum image size 32768x32768)"},
+  };
+  for (const auto& [file, message] : cases) {
+    const CommandResult run = Run(std::string("--picture ") + file + " -o out.png -- 2 20 28 3");
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_EQ(run.err, std::string("swivlet-rotate: ") + file + ": " + message + "\n");
+  }
+}
+
+}  // namespace
