@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/block_region.h"
+#include "geometry/pixel_region.h"
 #include "imaging/exception.h"
 #include "imaging/read/oriented_reader.h"
 #include "imaging/read/picture_file.h"
@@ -41,14 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Before the rows are mapped, as the tool does.
     reader.Stored().CheckLimit(reader.StoredRect(rect).y1);
     RegionPicture region(W, H, rect);
-    reader.ReadRect(rect, region.Row(0), W);
+    const PixelRegion held = region.Pixels();
+    reader.ReadRect(held);
 
     PictureReader again({data, size}, limits);
     OrientedReader shown(again, true);
     RasterPicture whole = ReadShownPicture(shown);
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
-        if (region.Row(y)[x] != whole.Bitmap().Pixels()[static_cast<std::size_t>(y) * W + x]) {
+        if (*held.At(x, y) != whole.Bitmap().Pixels()[static_cast<std::size_t>(y) * W + x]) {
           std::abort();  // the rectangle differs from the whole decode
         }
       }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/block_region.h"
+#include "geometry/pixel_region.h"
 #include "imaging/exception.h"
 #include "imaging/read/picture_file.h"
 
@@ -45,11 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::ptrdiff_t w = x1 - x0 + 1;
     std::vector<Colour> alone(static_cast<std::size_t>(w) * (y1 - y0 + 1));
     std::vector<Colour> shared = alone;
-    // Rectangle-relative buffers: the reader writes to[y * stride + x].
-    const std::ptrdiff_t origin = y0 * w + x0;
-    PictureReader(file, limits, page).ReadRect(rect, alone.data() - origin, w);
-    reader.ReadRegion(rect, shared.data() - origin, w);
-    reader.ReadRegion(rect, shared.data() - origin, w);
+    PictureReader(file, limits, page).ReadRect(PixelRegion{alone.data(), w, rect});
+    reader.ReadRegion(PixelRegion{shared.data(), w, rect});
+    reader.ReadRegion(PixelRegion{shared.data(), w, rect});
     if (shared != alone) std::abort();  // the cache changed the pixels
 
     if (static_cast<std::int64_t>(W) * H > limits.maxPixels) return 0;

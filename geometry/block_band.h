@@ -10,13 +10,16 @@
 #include "block/block_job.h"
 #include "block_options.h"
 #include "block_sampling.h"
-#include "surface.h"
+#include "pixel_region.h"
 
 class BlockBandPainter {
  public:
   // `picture` must stay valid and unchanged while the painter is used; N at
-  // most 2^30 - 1, so that the side fits an int.
-  BlockBandPainter(const PixelView& picture, float CentreX, float CentreY, int N, float Angle,
+  // most 2^30 - 1, so that the side fits an int. A picture held only in part
+  // must hold the block's read rectangle (BlockReadRect, with the rule's
+  // TapReach); one that does not is the caller's fault, refused with
+  // std::logic_error before anything is read.
+  BlockBandPainter(const RegionView& picture, float CentreX, float CentreY, int N, float Angle,
                    float degToRadFactor, BlockPath path = BlockPath::Automatic,
                    const BlockSampling& sampling = {});
 

@@ -2,17 +2,7 @@
 // rectangle of picture pixels that holds every inside sample's pixel. A
 // reader that decodes only this rectangle gives the painter all it reads.
 #pragma once
-
-// Columns x0 .. x1 and top-down rows y0 .. y1 of the picture, both included;
-// empty when no sample falls on the picture.
-struct PictureRect {
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = -1;
-  int y1 = -1;
-
-  bool Empty() const { return x1 < x0 || y1 < y0; }
-};
+#include "picture_rect.h"
 
 // For the block of DrawRotatedBlock on a W x H picture; a rule whose taps
 // reach `reach` pixels further (TapReach) reads that much more on every side,

@@ -45,9 +45,9 @@ PictureRect OrientationMap::StoredRect(const PictureRect& shown) const {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-void OrientationMap::TurnRect(const PictureRect& rect, const Colour* stored,
-                              std::ptrdiff_t storedStride, Colour* shown,
-                              std::ptrdiff_t shownStride) const {
+void OrientationMap::TurnRect(const Colour* stored, std::ptrdiff_t storedStride,
+                              const PixelRegion& shown) const {
+  const PictureRect& rect = shown.rect;
   if (rect.Empty()) return;
   const PictureRect from = StoredRect(rect);
   // Along a shown row the stored pixel moves by one fixed step: one pixel
@@ -57,12 +57,12 @@ void OrientationMap::TurnRect(const PictureRect& rect, const Colour* stored,
     const PixelPlace next = StoredPixel({rect.x0 + 1, y});
     const std::ptrdiff_t step = (next.y - first.y) * storedStride + (next.x - first.x);
     std::ptrdiff_t at = (first.y - from.y0) * storedStride + (first.x - from.x0);
-    Colour* to = shown + y * shownStride;
-    for (int x = rect.x0; x <= rect.x1; ++x, at += step) to[x] = stored[at];
+    Colour* to = shown.At(rect.x0, y);
+    for (int x = rect.x0; x <= rect.x1; ++x, at += step) *to++ = stored[at];
   }
 }
 
 void OrientationMap::Turn(const Colour* stored, std::ptrdiff_t storedStride, Colour* shown,
                           std::ptrdiff_t shownStride) const {
-  TurnRect({0, 0, ShownWidth() - 1, ShownHeight() - 1}, stored, storedStride, shown, shownStride);
+  TurnRect(stored, storedStride, WholeRegion(shown, shownStride, ShownWidth(), ShownHeight()));
 }

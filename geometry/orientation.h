@@ -9,6 +9,7 @@
 
 #include "block_region.h"
 #include "colour.h"
+#include "pixel_region.h"
 
 // A pixel: column x, top-down row y.
 struct PixelPlace {
@@ -36,12 +37,10 @@ class OrientationMap {
   // The stored pixels of a shown rectangle form a rectangle: its corners'.
   PictureRect StoredRect(const PictureRect& shown) const;
 
-  // Writes the shown rectangle's pixels, each to shown[y * shownStride + x],
-  // from its stored rectangle StoredRect(rect), whose pixels are held from
-  // `stored` on: (sx, sy) at stored[(sy - y0) * storedStride + (sx - x0)].
-  // Nothing else of `shown` is written.
-  void TurnRect(const PictureRect& rect, const Colour* stored, std::ptrdiff_t storedStride,
-                Colour* shown, std::ptrdiff_t shownStride) const;
+  // Writes the shown region's rectangle, each pixel to its place in `shown`,
+  // from its stored rectangle StoredRect(shown.rect), whose pixels are held
+  // from `stored` on: (sx, sy) at stored[(sy - y0) * storedStride + (sx - x0)].
+  void TurnRect(const Colour* stored, std::ptrdiff_t storedStride, const PixelRegion& shown) const;
   // The whole shown picture from the whole stored one.
   void Turn(const Colour* stored, std::ptrdiff_t storedStride, Colour* shown,
             std::ptrdiff_t shownStride) const;

@@ -35,20 +35,27 @@ int ThreadCount(int requested, double samples) {
 
 }  // namespace
 
-BlockJob BlockJobFor(const PixelView& picture, BlockTurn turn, float centreX, float centreY, int N,
+BlockJob BlockJobFor(const RegionView& picture, BlockTurn turn, float centreX, float centreY, int N,
                      std::uint32_t fixedBits) {
-  BlockJob job{picture.pixels,
-               picture.stride,
-               picture.width,
-               picture.height,
-               turn.c,
-               turn.s,
-               centreX,
-               centreY,
-               N,
-               fixedBits,
-               OutsideColour | fixedBits};
-  if (static_cast<double>(picture.height) * picture.stride > kCachedPixels) {
+  BlockJob job;
+  job.pixels = picture.pixels;
+  job.stride = picture.stride;
+  job.x0 = picture.rect.x0;
+  job.y0 = picture.rect.y0;
+  if (!picture.rect.Empty()) {
+    job.heldColumns = picture.rect.x1 - picture.rect.x0 + 1;
+    job.heldRows = picture.rect.y1 - picture.rect.y0 + 1;
+  }
+  job.W = picture.width;
+  job.H = picture.height;
+  job.c = turn.c;
+  job.s = turn.s;
+  job.centreX = centreX;
+  job.centreY = centreY;
+  job.N = N;
+  job.fixedBits = fixedBits;
+  job.outside = OutsideColour | fixedBits;
+  if (static_cast<double>(job.heldRows) * picture.stride > kCachedPixels) {
     // Eight rows down (the sample moves by (s, c) a row): far enough for the
     // line to arrive in time, near enough for it to be still cached when the
     // row gets there.

@@ -89,16 +89,18 @@ inline std::uint32_t RoundedSample(double value, double fullScale) {
   return static_cast<std::uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, fullScale));
 }
 
-// An inside sample of a picture of colour words (0x00BBGGRR), as a colour word.
+// An inside sample of a W x H picture of colour words (0x00BBGGRR), as a
+// colour word. Pixel (x, y) of it is held at pixels[(y - y0) * stride + x - x0].
 inline std::uint32_t SmoothColour(Interpolation rule, float sx, float sy,
-                                  const std::uint32_t* pixels, std::ptrdiff_t stride, int W,
-                                  int H) {
+                                  const std::uint32_t* pixels, std::ptrdiff_t stride, int x0,
+                                  int y0, int W, int H) {
   const SmoothTaps taps = TapsAt(rule, sx, sy, W, H);
   double rgb[3];
   Smoothed<3>(
       taps, 3,
       [&](int x, int y, double* v) {
-        const std::uint32_t word = pixels[static_cast<std::ptrdiff_t>(y) * stride + x];
+        const std::uint32_t word = pixels[(static_cast<std::ptrdiff_t>(y) - y0) * stride +
+                                          (static_cast<std::ptrdiff_t>(x) - x0)];
         for (int c = 0; c < 3; ++c) v[c] = static_cast<double>(word >> (8 * c) & 0xFFu);
       },
       rgb);

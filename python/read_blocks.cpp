@@ -27,7 +27,7 @@ namespace {
 
 // A block painted a band of rows at a time and turned to RGB bytes (in the
 // asked order) straight into its array, as the tool's writers turn it.
-void MakeBlock(const PixelView& picture, const Rotation& r, Interpolation rule, bool bgr,
+void MakeBlock(const RegionView& picture, const Rotation& r, Interpolation rule, bool bgr,
                std::uint8_t* out) {
   const int side = static_cast<int>(r.side);
   const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad(),

@@ -25,8 +25,8 @@ std::string PictureName(const std::optional<std::string>& picture);
 // `page`. Throws Failure naming the picture.
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
                                                  const PictureLimits& limits, int page = 0);
-// Only the shown rectangle's pixels, at their places in the shown picture's
-// extent.
+// Only the shown rectangle's pixels, held in memory of the rectangle's size
+// within the shown picture's extent.
 std::unique_ptr<RegionPicture> ReadSourceRegion(OrientedReader& reader,
                                                 const std::optional<std::string>& picture,
                                                 const PictureRect& rect);

@@ -20,10 +20,11 @@ bool Has(BlockPath path) {
 }
 
 // The vector routines compare against W and H as singles and index the
-// picture with 32-bit offsets.
+// held pixels with 32-bit offsets. A sample off the held pixels cannot occur
+// (BlockBandPainter checks the held rectangle), so only held indices count.
 bool VectorsCanIndex(const BlockJob& job) {
   constexpr long long exactInSingle = 1LL << 24;
-  const long long lastIndex = (job.H - 1LL) * job.stride + job.W - 1LL;
+  const long long lastIndex = (job.heldRows - 1LL) * job.stride + job.heldColumns - 1LL;
   return job.W <= exactInSingle && job.H <= exactInSingle && job.stride >= 0 &&
          lastIndex <= std::numeric_limits<std::int32_t>::max();
 }

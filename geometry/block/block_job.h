@@ -11,9 +11,15 @@
 #include "geometry/interpolation.h"
 
 struct BlockJob {
-  const std::uint32_t* pixels = nullptr;  // the picture, 0x00BBGGRR in the low bits
-  std::ptrdiff_t stride = 0;              // in pixels
-  int W = 0;
+  // The held pixels, 0x00BBGGRR in the low bits: picture pixel (x, y) at
+  // pixels[(y - y0) * stride + (x - x0)]. Every inside sample's taps are held.
+  const std::uint32_t* pixels = nullptr;
+  std::ptrdiff_t stride = 0;  // in pixels
+  int x0 = 0;
+  int y0 = 0;
+  int heldColumns = 0;  // the held rectangle's size
+  int heldRows = 0;
+  int W = 0;  // the picture's extent, for the inside test and the taps' clamping
   int H = 0;
   float c = 0.0f;  // cosine and sine of the angle, stored singles
   float s = 0.0f;
@@ -53,7 +59,7 @@ void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uin
 void PaintSpanSmooth(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void FillSpanScalar(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
 void FinishScalar(const BlockJob& job);
-// Need a picture with W, H <= 2^24 and every pixel index below 2^31, and a
+// Need a picture with W, H <= 2^24 and every held pixel's index below 2^31, and a
 // processor with AVX2, respectively AVX-512F.
 void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);

@@ -8,12 +8,12 @@
 #include "block_job.h"
 #include "geometry/block_options.h"
 #include "geometry/block_sample.h"
-#include "geometry/surface.h"
+#include "geometry/pixel_region.h"
 
 // The job for painting a block of `picture` around (centreX, centreY), with
 // the reading-ahead hint its size calls for; writes stay in the caches. The
 // block is nearest and red, as the window paints it, until the job says else.
-BlockJob BlockJobFor(const PixelView& picture, BlockTurn turn, float centreX, float centreY, int N,
+BlockJob BlockJobFor(const RegionView& picture, BlockTurn turn, float centreX, float centreY, int N,
                      std::uint32_t fixedBits);
 
 // Paints block rows firstRow .. lastRow (row r has i = N - r), columns

@@ -24,6 +24,7 @@ inline void ReadAhead(const BlockJob& job, __m256i index) {
 void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out) {
   const RowVectors8 row = RowVectorsAvx2(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const __m256i stride = _mm256_set1_epi32(static_cast<int>(job.stride));
+  const __m256i x0 = _mm256_set1_epi32(job.x0), y0 = _mm256_set1_epi32(job.y0);
   const __m256i outside = _mm256_set1_epi32(static_cast<int>(job.outside));
   const __m256i colourBits = _mm256_set1_epi32(static_cast<int>(kColourBits));
   const __m256i fixedBits = _mm256_set1_epi32(static_cast<int>(job.fixedBits));
@@ -39,8 +40,9 @@ void PaintSpanAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint3
     __m256 sx, sy, inside;
     SamplesAvx2(row, jLow, jHigh, sx, sy, inside);
 
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(sy), stride),
-                                           _mm256_cvttps_epi32(sx));
+    const __m256i index =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(sy), y0), stride),
+                         _mm256_sub_epi32(_mm256_cvttps_epi32(sx), x0));
     if (job.readAhead != 0) ReadAhead(job, index);
     __m256i colour = _mm256_mask_i32gather_epi32(outside, reinterpret_cast<const int*>(job.pixels),
                                                  index, _mm256_castps_si256(inside), 4);

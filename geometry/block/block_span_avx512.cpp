@@ -47,6 +47,7 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
   const RowVectors16 row =
       RowVectorsAvx512(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const __m512i stride = _mm512_set1_epi32(static_cast<int>(job.stride));
+  const __m512i x0 = _mm512_set1_epi32(job.x0), y0 = _mm512_set1_epi32(job.y0);
   const __m512i outside = _mm512_set1_epi32(static_cast<int>(job.outside));
   const __m512i colourBits = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i fixedBits = _mm512_set1_epi32(static_cast<int>(job.fixedBits));
@@ -61,8 +62,9 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
     const __mmask16 wanted = static_cast<__mmask16>((1u << lanes) - 1);
     const __mmask16 inside = SamplesAvx512(row, jFirst + k, wanted, sx, sy);
 
-    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(sy), stride),
-                                           _mm512_cvttps_epi32(sx));
+    const __m512i index =
+        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(_mm512_cvttps_epi32(sy), y0), stride),
+                         _mm512_sub_epi32(_mm512_cvttps_epi32(sx), x0));
     if (job.readAhead != 0) ReadAhead(job, index);
     __m512i colour = _mm512_mask_i32gather_epi32(outside, inside, index, job.pixels, 4);
     colour = _mm512_mask_mov_epi32(

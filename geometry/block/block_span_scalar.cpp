@@ -12,8 +12,8 @@ void PaintSpanScalar(const BlockJob& job, int i, int jFirst, int jLast, std::uin
     const SamplePosition p = SampleAt(i, j, turn, job.centreX, job.centreY, job.W, job.H);
     std::uint32_t word = job.outside;
     if (p.inside) {
-      word = (job.pixels[static_cast<std::ptrdiff_t>(p.sy) * job.stride +
-                         static_cast<std::ptrdiff_t>(p.sx)] &
+      word = (job.pixels[(static_cast<std::ptrdiff_t>(p.sy) - job.y0) * job.stride +
+                         (static_cast<std::ptrdiff_t>(p.sx) - job.x0)] &
               kColourBits) |
              job.fixedBits;
     }

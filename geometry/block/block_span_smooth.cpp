@@ -9,8 +9,8 @@ void PaintSpanSmooth(const BlockJob& job, int i, int jFirst, int jLast, std::uin
   const BlockTurn turn{job.c, job.s};
   for (int j = jFirst; j <= jLast; ++j) {
     const SamplePosition p = SampleAt(i, j, turn, job.centreX, job.centreY, job.W, job.H);
-    *out++ = p.inside ? SmoothColour(job.interpolation, p.sx, p.sy, job.pixels, job.stride, job.W,
-                                     job.H) |
+    *out++ = p.inside ? SmoothColour(job.interpolation, p.sx, p.sy, job.pixels, job.stride, job.x0,
+                                     job.y0, job.W, job.H) |
                             job.fixedBits
                       : job.outside;
   }

@@ -99,7 +99,12 @@ inline __m128i Colours4(const BlockJob& job, bool cubic, __m256d sx, __m256d sy,
   for (int b = 0; b < count; ++b) {
     __m256d across[3] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
     __m128i words[4];
-    RowWords(job, cubic, x, _mm_mullo_epi32(y.index[b], stride), inside, words);
+    // Where held column 0 of tap row b would lie, as an offset (an index of
+    // a held pixel once its column is added).
+    const __m128i rowStart =
+        _mm_sub_epi32(_mm_mullo_epi32(_mm_sub_epi32(y.index[b], _mm_set1_epi32(job.y0)), stride),
+                      _mm_set1_epi32(job.x0));
+    RowWords(job, cubic, x, rowStart, inside, words);
     for (int a = 0; a < count; ++a) {
       for (int c = 0; c < 3; ++c) {
         const __m256d value =

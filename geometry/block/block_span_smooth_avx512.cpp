@@ -96,7 +96,11 @@ inline __m256i Colours8(const BlockJob& job, bool cubic, __m512d sx, __m512d sy,
   const __m256i byte = _mm256_set1_epi32(0xFF);
   __m512d sum[3] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
   for (int b = 0; b < count; ++b) {
-    const __m256i rowStart = _mm256_mullo_epi32(y.index[b], stride);
+    // Where held column 0 of tap row b would lie, as an offset (an index of
+    // a held pixel once its column is added).
+    const __m256i rowStart = _mm256_sub_epi32(
+        _mm256_mullo_epi32(_mm256_sub_epi32(y.index[b], _mm256_set1_epi32(job.y0)), stride),
+        _mm256_set1_epi32(job.x0));
     __m512d across[3] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
     __m256i words[4];
     RowWords(job, cubic, x, rowStart, inside, insideBits, words);
@@ -127,8 +131,9 @@ inline __m256i Colours8(const BlockJob& job, bool cubic, __m512d sx, __m512d sy,
 // are formed, never dereferenced, so they may lie anywhere.
 inline void ReadAhead(const BlockJob& job, bool cubic, __m512 sx, __m512 sy) {
   const __m512i index = _mm512_add_epi32(
-      _mm512_mullo_epi32(_mm512_cvttps_epi32(sy), _mm512_set1_epi32(static_cast<int>(job.stride))),
-      _mm512_cvttps_epi32(sx));
+      _mm512_mullo_epi32(_mm512_sub_epi32(_mm512_cvttps_epi32(sy), _mm512_set1_epi32(job.y0)),
+                         _mm512_set1_epi32(static_cast<int>(job.stride))),
+      _mm512_sub_epi32(_mm512_cvttps_epi32(sx), _mm512_set1_epi32(job.x0)));
   alignas(64) int lanes[16];
   _mm512_store_si512(lanes, index);
   const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(job.pixels);

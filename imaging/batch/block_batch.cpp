@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -98,10 +99,19 @@ class Batch {
     const int storedRows = reader.Stored().Height();
     // A turned picture's shown rows need every stored row.
     const int height = reader.RowsInOrder() ? lastRow + 1 : lastRow < 0 ? 0 : storedRows;
+    // The rows are written as the shown picture's, so the batch's rectangle
+    // (BatchRect) must start at row 0 and span every column.
+    const PictureRect written{0, 0, reader.Width() - 1,
+                              reader.RowsInOrder() ? height - 1 : reader.Height() - 1};
+    const PictureRect& held = picture_.Rect();
+    if (height > 0 &&
+        (held.x0 != 0 || held.y0 != 0 || held.x1 != written.x1 || !RectHolds(held, written))) {
+      throw std::logic_error("the batch's picture does not hold the rows it reads");
+    }
     if (height > 0) reader.Stored().Start(height - 1);
     for (int row = 0; row < height; row += kBand) {
       const int count = std::min(kBand, height - row);
-      reader.ReadRows(picture_.Row(0), reader.Width(), count);
+      reader.ReadRows(picture_.Pixels().pixels, reader.Width(), count);
       if (!reader.RowsInOrder()) continue;
       {
         std::lock_guard lock(rowsMutex_);
@@ -154,7 +164,7 @@ class Batch {
     std::optional<RegionPicture> region;
     try {
       region.emplace(picture_.Width(), picture_.Height(), r);
-      reader_.ReadRegion(r, region->Row(0), picture_.Width());
+      reader_.ReadRegion(region->Pixels());
       source.view = region->View();
     } catch (const Exception& e) {
       source.failure = e.Message();

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "geometry/block_region.h"
+#include "geometry/pixel_region.h"
 #include "geometry/rotation.h"
-#include "geometry/surface.h"
 #include "imaging/read/oriented_reader.h"
 #include "imaging/read/region_picture.h"
 
@@ -29,7 +29,7 @@ struct BatchBlock {
 // What a block is made from: the picture's pixels it reads, or why they could
 // not be read (only a picture read by region fails one block alone).
 struct BatchPicture {
-  PixelView view;
+  RegionView view;
   std::string failure;  // empty when `view` holds the pixels
 };
 
@@ -51,8 +51,8 @@ BatchBlock BatchBlockOf(int W, int H, const Rotation& r, float degToRadFactor, s
 // on its own.
 PictureRect BatchRect(OrientedReader& reader, const std::vector<BatchBlock>& blocks);
 
-// Reads `reader`'s rows into `picture` (the reader's whole shown extent) down
-// to the last row any block reads (every row, unless the shown rows come in
+// Reads `reader`'s rows into `picture` (holding BatchRect, else refused with
+// std::logic_error) down to the last row any block reads (every row, unless the shown rows come in
 // the stored order), the rest of the picture checked only when every row is
 // read (or, read by region, each block's rectangle into a picture of its own,
 // `picture` left alone), and calls make(k, its picture) once for each block k

@@ -14,7 +14,7 @@ std::optional<std::string> BlockLimitFault(const Rotation& r) {
          " megasamples";
 }
 
-void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
+void WriteBlockOutput(const RegionView& picture, const Rotation& r, float degToRad,
                       const std::string& path, BlockFormat format,
                       const BlockFileOptions& fileOptions, const BlockSampling& sampling) {
   const int side = static_cast<int>(r.side);
@@ -32,7 +32,7 @@ void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRa
   }
 }
 
-BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
+BatchBlockOutcome MakeBatchBlock(const RegionView& picture, const Rotation& r, float degToRad,
                                  bool count, const std::string& path, BlockFormat format,
                                  const BlockFileOptions& fileOptions,
                                  const BlockSampling& sampling) {

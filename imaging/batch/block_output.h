@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geometry/block_sampling.h"
+#include "geometry/pixel_region.h"
 #include "geometry/rotation.h"
 #include "geometry/surface.h"
 #include "imaging/write/block_file.h"
@@ -15,14 +16,14 @@
 // side before anything is allocated or counted.
 std::optional<std::string> BlockLimitFault(const Rotation& r);
 
-// Paints the straightened block (within the limit) from `picture` (the whole
-// picture's extent; only the pixels the block reads need be there) a band of
+// Paints the straightened block (within the limit) from `picture` (the
+// picture's extent, holding at least the pixels the block reads) a band of
 // rows at a time straight into the writer, on `fileOptions.threads` threads,
 // and writes it to the file at `path`, whole or not at all (interrupted too:
 // see output_file.h), or to standard output for "-". The picture must hold
 // the pixels the sampling rule's taps reach as well. A transparent fill needs
 // a format with alpha (PNG). Throws Exception("cannot write: <cause>").
-void WriteBlockOutput(const PixelView& picture, const Rotation& r, float degToRad,
+void WriteBlockOutput(const RegionView& picture, const Rotation& r, float degToRad,
                       const std::string& path, BlockFormat format,
                       const BlockFileOptions& fileOptions, const BlockSampling& sampling = {});
 
@@ -37,7 +38,7 @@ struct BatchBlockOutcome {
 // `path` (nothing is written for an empty path) on the calling thread alone,
 // since the batch's pool keeps every processor busy (fileOptions.threads is
 // not looked at).
-BatchBlockOutcome MakeBatchBlock(const PixelView& picture, const Rotation& r, float degToRad,
+BatchBlockOutcome MakeBatchBlock(const RegionView& picture, const Rotation& r, float degToRad,
                                  bool count, const std::string& path, BlockFormat format,
                                  const BlockFileOptions& fileOptions,
                                  const BlockSampling& sampling = {});

@@ -26,43 +26,35 @@ void OrientedReader::ReadRows(Colour* picture, std::ptrdiff_t stride, int count)
     const PixelPlace b = map_.ShownPixel({W - 1, nextRow_ + rows - 1});
     const PictureRect shown{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                             std::max(a.y, b.y)};
-    map_.TurnRect(shown, band.data(), W, picture, stride);
+    map_.TurnRect(band.data(), W, WholeRegion(picture, stride, Width(), Height()).Part(shown));
     nextRow_ += rows;
   }
 }
 
 template <class Read>
-void OrientedReader::ReadTurned(const PictureRect& rect, Colour* picture, std::ptrdiff_t stride,
-                                const Read& read) {
+void OrientedReader::ReadTurned(const PixelRegion& picture, const Read& read) {
   if (map_.Orientation() == 1) {
-    read(rect, picture, stride);
+    read(picture);
     return;
   }
-  if (rect.Empty()) return;
-  const PictureRect from = map_.StoredRect(rect);
-  const int W = reader_.Width();
-  // The stored rectangle at its places in a stored extent whose other pages
-  // are never touched, then turned.
-  RegionPicture stored(W, reader_.Height(), from);
-  read(from, stored.Row(0), W);
-  map_.TurnRect(rect, stored.Row(from.y0) + from.x0, W, picture, stride);
+  if (picture.rect.Empty()) return;
+  // The stored rectangle in memory of its own, then turned.
+  RegionPicture stored(reader_.Width(), reader_.Height(), map_.StoredRect(picture.rect));
+  read(stored.Pixels());
+  map_.TurnRect(stored.Pixels().pixels, stored.Pixels().stride, picture);
 }
 
-void OrientedReader::ReadRect(const PictureRect& rect, Colour* picture, std::ptrdiff_t stride) {
-  ReadTurned(rect, picture, stride, [this](const PictureRect& r, Colour* to, std::ptrdiff_t s) {
-    reader_.ReadRect(r, to, s);
-  });
+void OrientedReader::ReadRect(const PixelRegion& picture) {
+  ReadTurned(picture, [this](const PixelRegion& to) { reader_.ReadRect(to); });
 }
 
-void OrientedReader::ReadRegion(const PictureRect& rect, Colour* picture, std::ptrdiff_t stride) {
-  ReadTurned(rect, picture, stride, [this](const PictureRect& r, Colour* to, std::ptrdiff_t s) {
-    reader_.ReadRegion(r, to, s);
-  });
+void OrientedReader::ReadRegion(const PixelRegion& picture) {
+  ReadTurned(picture, [this](const PixelRegion& to) { reader_.ReadRegion(to); });
 }
 
 std::unique_ptr<RegionPicture> ReadShownRegion(OrientedReader& reader, const PictureRect& rect) {
   auto region = std::make_unique<RegionPicture>(reader.Width(), reader.Height(), rect);
-  reader.ReadRect(rect, region->Row(0), reader.Width());
+  reader.ReadRect(region->Pixels());
   return region;
 }
 

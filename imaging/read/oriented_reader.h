@@ -11,6 +11,7 @@
 
 #include "geometry/block_region.h"
 #include "geometry/orientation.h"
+#include "geometry/pixel_region.h"
 #include "picture_file.h"
 #include "region_picture.h"
 
@@ -36,27 +37,26 @@ class OrientedReader {
   void ReadRows(Colour* picture, std::ptrdiff_t stride, int count);
   // After the last row: checks the rest of the picture, up to its end.
   void Finish() { reader_.Finish(); }
-  // Instead of ReadRows: only the shown rectangle, at its places in `picture`,
-  // decoded from its stored rectangle alone (PictureReader::ReadRect).
-  void ReadRect(const PictureRect& rect, Colour* picture, std::ptrdiff_t stride);
+  // Instead of ReadRows: only the shown region's rectangle, decoded from its
+  // stored rectangle alone (PictureReader::ReadRect).
+  void ReadRect(const PixelRegion& picture);
   // The same for a picture read by region (PictureReader::ReadRegion): any
   // number of times, from many threads at once.
-  void ReadRegion(const PictureRect& rect, Colour* picture, std::ptrdiff_t stride);
+  void ReadRegion(const PixelRegion& picture);
   // The stored rectangle that holds the shown one.
   PictureRect StoredRect(const PictureRect& shown) const { return map_.StoredRect(shown); }
 
  private:
   template <class Read>
-  void ReadTurned(const PictureRect& rect, Colour* picture, std::ptrdiff_t stride,
-                  const Read& read);
+  void ReadTurned(const PixelRegion& picture, const Read& read);
 
   PictureReader& reader_;
   OrientationMap map_;
   int nextRow_ = 0;  // the next stored row
 };
 
-// The shown picture's extent with only `rect` read into it: what a block
-// that reads no more needs.
+// The shown picture with only `rect` read, and held: what a block that
+// reads no more needs.
 std::unique_ptr<RegionPicture> ReadShownRegion(OrientedReader& reader, const PictureRect& rect);
 // The whole shown picture.
 RasterPicture ReadShownPicture(OrientedReader& reader);

@@ -169,10 +169,10 @@ void PictureReader::CheckDecoded(std::int64_t pixels) const {
 int PictureReader::RegionGrainWidth() const { return tiff_ ? tiff_->ChunkWidth() : width_; }
 int PictureReader::RegionGrainHeight() const { return tiff_ ? tiff_->ChunkHeight() : height_; }
 
-void PictureReader::ReadRegion(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) {
-  if (rect.Empty()) return;
-  CheckDecoded(tiff_->DecodedPixels(rect));
-  tiff_->ReadRect(rect, to + rect.y0 * stride + rect.x0, stride, true);
+void PictureReader::ReadRegion(const PixelRegion& to) {
+  if (to.rect.Empty()) return;
+  CheckDecoded(tiff_->DecodedPixels(to.rect));
+  tiff_->ReadRect(to.rect, to.pixels, to.stride, true);
 }
 
 bool PictureReader::DecodesWhole() const {
@@ -282,12 +282,13 @@ void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
   }
 }
 
-void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) {
+void PictureReader::ReadRect(const PixelRegion& to) {
+  const PictureRect& rect = to.rect;
   if (rect.Empty() || started_) return;
   started_ = true;
   if (tiff_) {
     CheckDecoded(tiff_->DecodedPixels(rect));
-    tiff_->ReadRect(rect, to + rect.y0 * stride + rect.x0, stride, false);
+    tiff_->ReadRect(rect, to.pixels, to.stride, false);
     return;
   }
   Allow(rect.y1);
@@ -295,18 +296,17 @@ void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t
     DecodeWhole();
     for (int y = rect.y0; y <= rect.y1; ++y) {
       std::copy_n(decoded_.data() + static_cast<std::ptrdiff_t>(y) * width_ + rect.x0,
-                  rect.x1 - rect.x0 + 1, to + y * stride + rect.x0);
+                  rect.x1 - rect.x0 + 1, to.At(rect.x0, y));
     }
     return;
   }
   if (png_) {
     png_->Start(rect.y1);
     for (int y = 0; y <= rect.y1; ++y) {
-      const std::uint8_t* rgb = png_->ReadLine();
+      const std::uint8_t* rgb = png_->ReadLine() + 3 * rect.x0;
       if (y < rect.y0) continue;
-      Colour* row = to + y * stride;
-      for (int x = rect.x0; x <= rect.x1; ++x)
-        row[x] = RgbColour(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+      Colour* row = to.At(rect.x0, y);
+      for (int x = rect.x0; x <= rect.x1; ++x, rgb += 3) *row++ = RgbColour(rgb[0], rgb[1], rgb[2]);
     }
     return;
   }
@@ -318,8 +318,8 @@ void PictureReader::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t
   const int start = jpeg_->LineStart();
   for (int y = rect.y0; y <= rect.y1; ++y) {
     const std::uint8_t* rgb = JpegStep([&] { return jpeg_->ReadLine(); }) + 3 * (rect.x0 - start);
-    Colour* row = to + y * stride;
-    for (int x = rect.x0; x <= rect.x1; ++x, rgb += 3) row[x] = RgbColour(rgb[0], rgb[1], rgb[2]);
+    Colour* row = to.At(rect.x0, y);
+    for (int x = rect.x0; x <= rect.x1; ++x, rgb += 3) *row++ = RgbColour(rgb[0], rgb[1], rgb[2]);
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "geometry/block_region.h"
 #include "geometry/colour.h"
+#include "geometry/pixel_region.h"
 #include "geometry/raster_surface.h"
 
 // The pixels one read may decode, by default: every pixel a read must decode
@@ -107,24 +108,24 @@ class PictureReader {
   void ReadRows(Colour* to, std::ptrdiff_t stride, int count);
   // After the last row: checks the rest of the picture, up to its end.
   void Finish();
-  // Instead of ReadRows: only the rectangle, its pixel (x, y) to
-  // to[y * stride + x]; nothing else of `to` is written. A JPEG's rows above
-  // it are passed over without being transformed, and only its columns (and
-  // an MCU on either side) are transformed, the same pixels as a whole
-  // decode gives; reading stops after its last row, so what the file holds
-  // after that row is never read. A non-interlaced PNG is likewise read only
-  // down to the rectangle's last row (those rows decoded in full width); an
-  // interlaced one is read whole. A TIFF decodes only the tiles or strips the
-  // rectangle touches. An empty rectangle reads nothing; one
-  // over the limit (CheckLimit(rect.y1)) is refused before anything is read.
-  void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
+  // Instead of ReadRows: only the region's rectangle, each pixel to its place
+  // in the region (PixelRegion::At), whose memory need hold nothing else. A
+  // JPEG's rows above it are passed over without being transformed, and only
+  // its columns (and an MCU on either side) are transformed, the same pixels
+  // as a whole decode gives; reading stops after its last row, so what the
+  // file holds after that row is never read. A non-interlaced PNG is likewise
+  // read only down to the rectangle's last row (those rows decoded in full
+  // width); an interlaced one is read whole. A TIFF decodes only the tiles or
+  // strips the rectangle touches. An empty rectangle reads nothing; one over
+  // the limit (CheckLimit(rect.y1)) is refused before anything is read.
+  void ReadRect(const PixelRegion& to);
 
   // Whether the picture is read by region (a TIFF): ReadRegion then reads
   // any rectangle, any number of times, from many threads at once, each of
   // its tiles or strips decoded once while it stays in the decoder's cache;
   // RegionGrain is the size of one (for an order that keeps the cache small).
   bool ReadsByRegion() const { return tiff_ != nullptr; }
-  void ReadRegion(const PictureRect& rect, Colour* to, std::ptrdiff_t stride);
+  void ReadRegion(const PixelRegion& to);
   int RegionGrainWidth() const;
   int RegionGrainHeight() const;
   int Page() const { return page_; }

@@ -76,7 +76,8 @@ TEST_P(EveryOrientation, ARectangleTurnsAsTheWholeAndReadsOnlyItsStoredRectangle
       for (int x = 0; x < W; ++x)
         if (x < from.x0 || x > from.x1 || y < from.y0 || y > from.y1) poisoned[y * W + x] = 1;
     std::vector<Colour> part(W * H, 0);
-    map.TurnRect(rect, poisoned.data() + from.y0 * W + from.x0, W, part.data(), w);
+    map.TurnRect(poisoned.data() + from.y0 * W + from.x0, W,
+                 WholeRegion(part.data(), w, w, map.ShownHeight()).Part(rect));
     int held = 0;
     for (int y = 0; y < map.ShownHeight(); ++y) {
       for (int x = 0; x < w; ++x) {

@@ -74,7 +74,7 @@ struct BatchRun {
       for (int y = 0; y <= std::min(blocks[k].lastRow, H - 1); ++y) {
         for (int x = 0; x < W; ++x) {
           const PixelPlace s = map.StoredPixel({x, y});
-          there &= (picture.Row(y)[x] & kColourBits) == StoredColour(s.x, s.y);
+          there &= (*picture.Pixels().At(x, y) & kColourBits) == StoredColour(s.x, s.y);
         }
       }
       rowsThere[k] = there;

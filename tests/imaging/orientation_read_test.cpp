@@ -75,7 +75,7 @@ TEST_P(TaggedPicture, AShownRectangleReadsWhatTheWholeTurnedPictureHolds) {
     PictureReader reader(tagged);
     OrientedReader oriented(reader, true);
     std::vector<Colour> part(static_cast<std::size_t>(w) * h, kUntouched);
-    oriented.ReadRect(rect, part.data(), w);
+    oriented.ReadRect(WholeRegion(part.data(), w, w, h).Part(rect));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const bool inside = x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;

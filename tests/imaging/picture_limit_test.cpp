@@ -91,7 +91,8 @@ TEST_P(LimitTest, CountsWhatTheReadDecodes) {
       RasterPicture picture = ReadPictureBytes(bytes, limits);
       std::copy_n(picture.Bitmap().Pixels().data(), got.size(), got.data());
     } else {
-      PictureReader(bytes, limits).ReadRect({0, c.y0, kW - 1, c.y1}, got.data(), kW);
+      PictureReader(bytes, limits)
+          .ReadRect(WholeRegion(got.data(), kW, kW, kH).Part({0, c.y0, kW - 1, c.y1}));
     }
   };
   if (c.refusal != nullptr) {
@@ -163,12 +164,12 @@ TEST(HugePicture, TopRowsOfATallPng) {
   const Bytes png = DeclaredPng(1000, kMaxPictureSide, 40);
   const PictureRect rect{100, 10, 299, 30};
   RegionPicture region(1000, kMaxPictureSide, rect);
-  PictureReader(png).ReadRect(rect, region.Row(0), 1000);
+  PictureReader(png).ReadRect(region.Pixels());
   const PngToWrite shape;
   for (int y = rect.y0; y <= rect.y1; ++y) {
     for (int x = rect.x0; x <= rect.x1; ++x) {
       const std::uint8_t v = shape.sample(x, y);
-      ASSERT_EQ(region.Row(y)[x], RgbColour(v, v, v)) << x << ", " << y;
+      ASSERT_EQ(*region.Pixels().At(x, y), RgbColour(v, v, v)) << x << ", " << y;
     }
   }
   try {
@@ -203,13 +204,14 @@ TEST(HugePicture, TopRowsOfAWideJpeg) {
   }
   const PictureRect rect{30'000, 2, 30'100, 9};
   RegionPicture region(kWide, 65'000, rect);
-  PictureReader(jpeg).ReadRect(rect, region.Row(0), kWide);
+  PictureReader(jpeg).ReadRect(region.Pixels());
   for (int y = rect.y0; y <= rect.y1; ++y) {
     for (int x = rect.x0; x <= rect.x1; ++x) {
-      ASSERT_EQ(region.Row(y)[x], top.Bitmap().Pixels()[std::size_t{kWide} * y + x]) << x;
+      ASSERT_EQ(*region.Pixels().At(x, y), top.Bitmap().Pixels()[std::size_t{kWide} * y + x]) << x;
     }
   }
-  EXPECT_THROW(PictureReader(jpeg).ReadRect({0, 2000, 10, 2000}, region.Row(0), kWide), Exception);
+  RegionPicture low(kWide, 65'000, {0, 2000, 10, 2000});
+  EXPECT_THROW(PictureReader(jpeg).ReadRect(low.Pixels()), Exception);
 }
 
 }  // namespace

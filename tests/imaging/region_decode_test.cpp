@@ -123,7 +123,7 @@ void ExpectRectanglesAsWhole(const Bytes& picture) {
     const PictureRect rect = RectOf(b, W, H);
     EXPECT_EQ(rect.Empty(), std::string(b.name) == "coinciding presses") << b.name;
     std::vector<Colour> got(want.size(), kUntouched);
-    PictureReader(picture).ReadRect(rect, got.data(), W);
+    PictureReader(picture).ReadRect(WholeRegion(got.data(), W, W, H).Part(rect));
     for (int y = 0; y < H; ++y) {
       for (int x = 0; x < W; ++x) {
         const std::size_t k = static_cast<std::size_t>(y) * W + x;
@@ -147,13 +147,14 @@ void ExpectTopOfCutPicture(const Bytes& picture) {
   const std::vector<Colour>& want = whole.Bitmap().Pixels();
   const PictureRect top{40, 10, 120, 60};
   std::vector<Colour> got(want.size(), kUntouched);
-  PictureReader(cut).ReadRect(top, got.data(), 301);
+  PictureReader(cut).ReadRect(WholeRegion(got.data(), 301, 301, 229).Part(top));
   for (int y = top.y0; y <= top.y1; ++y) {
     for (int x = top.x0; x <= top.x1; ++x) ASSERT_EQ(got[y * 301 + x], want[y * 301 + x]);
   }
   EXPECT_THROW(ReadPictureBytes(cut), Exception);
   const PictureRect bottom{40, 200, 120, 228};
-  EXPECT_THROW(PictureReader(cut).ReadRect(bottom, got.data(), 301), Exception);
+  EXPECT_THROW(PictureReader(cut).ReadRect(WholeRegion(got.data(), 301, 301, 229).Part(bottom)),
+               Exception);
 }
 
 // A fresh folder for the fixtures, and no atan2 reports from coinciding presses.

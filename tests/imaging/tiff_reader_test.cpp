@@ -197,9 +197,9 @@ TEST_P(TiffLayouts, WholeAndEveryRectangleGiveTheReference) {
       std::vector<Colour> got(want.size(), kUntouched);
       PictureReader reader(bytes);
       if (shared) {
-        reader.ReadRegion(r, got.data(), W);
+        reader.ReadRegion(WholeRegion(got.data(), W, W, H).Part(r));
       } else {
-        reader.ReadRect(r, got.data(), W);
+        reader.ReadRect(WholeRegion(got.data(), W, W, H).Part(r));
       }
       for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
@@ -247,7 +247,7 @@ TEST(TiffPages, EachPageByItsNumberAndNoneBeyond) {
     EXPECT_EQ(reader.Height(), 10 + k);
     EXPECT_EQ(reader.Page(), k);
     Colour pixel = kUntouched;
-    reader.ReadRect({3, 4, 3, 4}, &pixel - (4 * reader.Width() + 3), reader.Width());
+    reader.ReadRect(PixelRegion{&pixel, 1, {3, 4, 3, 4}});
     EXPECT_EQ(pixel, RgbColour(40 * k, 40 * k + 1, 40 * k + 2)) << "page " << k;
   }
   EXPECT_THROW(PictureReader(bytes, {}, 3), Exception);
@@ -264,7 +264,7 @@ TEST(TiffLimit, ATiledGiantGivesASmallRectAnywhereAStripOneIsRefused) {
        {PictureRect{30000, 30000, 30100, 30100}, PictureRect{59900, 59900, 59999, 59999},
         PictureRect{0, 0, 10, 10}}) {
     std::vector<Colour> got(101 * 101, kUntouched);
-    PictureReader(tiled).ReadRect(r, got.data() - (r.y0 * 101 + r.x0), 101);
+    PictureReader(tiled).ReadRect(PixelRegion{got.data(), 101, r});
     for (int y = r.y0; y <= r.y1; ++y) {
       for (int x = r.x0; x <= r.x1; ++x) {
         const int tx = x % 256, ty = y % 256;
@@ -280,7 +280,7 @@ TEST(TiffLimit, ATiledGiantGivesASmallRectAnywhereAStripOneIsRefused) {
   const Bytes stripped = MakeHandTiff(strip);
   std::vector<Colour> one(1);
   try {
-    PictureReader(stripped).ReadRect({5, 5, 5, 5}, one.data() - (5 * 60000 + 5), 60000);
+    PictureReader(stripped).ReadRect(PixelRegion{one.data(), 1, {5, 5, 5, 5}});
     ADD_FAILURE() << "a strip of 3.6 gigapixels was read";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("over the limit of 100 megapixels"), std::string::npos)
@@ -298,7 +298,7 @@ TEST(TiffLimit, TheLimitGivenDecidesBothWays) {
   std::vector<Colour> one(1);
   const auto read = [&](std::int64_t limit) {
     PictureReader({bytes}, PictureLimits{.maxPixels = limit})
-        .ReadRect({7, 7, 7, 7}, one.data() - (7 * 1000 + 7), 1000);
+        .ReadRect(PixelRegion{one.data(), 1, {7, 7, 7, 7}});
   };
   EXPECT_THROW(read(2'999'999), Exception);
   EXPECT_NO_THROW(read(3'000'000));
@@ -336,9 +336,9 @@ TEST_P(TiffBatchThreads, EachBlockHasItsRectangleAndADamagedTileFailsOnlyItsBloc
     const PictureRect& r = blocks[k].rect;
     for (int y = r.y0; y <= r.y1; ++y) {
       for (int x = r.x0; x <= r.x1; ++x) {
-        same &= (p.view.pixels[y * p.view.stride + x] & kColourBits) ==
-                RgbColour(t.texture(x % 256, y % 256, 0), t.texture(x % 256, y % 256, 1),
-                          t.texture(x % 256, y % 256, 2));
+        same &= (*p.view.At(x, y) & kColourBits) == RgbColour(t.texture(x % 256, y % 256, 0),
+                                                              t.texture(x % 256, y % 256, 1),
+                                                              t.texture(x % 256, y % 256, 2));
       }
     }
     right[k] = same;
@@ -425,7 +425,7 @@ TEST_P(TiffHostile, RefusedInOneLineOrReadWithBoundedWork) {
     if (h.read.Empty()) return;
     const int w = h.read.x1 - h.read.x0 + 1;
     std::vector<Colour> got(static_cast<std::size_t>(w) * (h.read.y1 - h.read.y0 + 1));
-    reader.ReadRect(h.read, got.data() - (h.read.y0 * std::ptrdiff_t{w} + h.read.x0), w);
+    reader.ReadRect(PixelRegion{got.data(), w, h.read});
   };
   if (std::string(h.message).empty()) {
     EXPECT_NO_THROW(attempt());

@@ -125,14 +125,13 @@ TEST_P(WidePngTest, ReadsAsNarrowPicturesOfTheSameSamples) {
   for (const auto& [top, bottom] : {std::pair{1, 1}, std::pair{0, kHeight - 1}}) {
     const PictureRect rect{0, top, kWidth - 1, bottom};
     RegionPicture region(kWidth, kHeight, rect);
-    PictureReader(wide).ReadRect(rect, region.Row(0), kWidth);
+    PictureReader(wide).ReadRect(region.Pixels());
     for (const int x0 : {0, 999'970, kWidth - 40}) {
       RegionPicture narrow(40, kHeight, {0, 0, 39, kHeight - 1});
-      PictureReader(WriteColumns(l, x0, 40, kHeight))
-          .ReadRect({0, 0, 39, kHeight - 1}, narrow.Row(0), 40);
+      PictureReader(WriteColumns(l, x0, 40, kHeight)).ReadRect(narrow.Pixels());
       for (int y = top; y <= bottom; ++y) {
         for (int x = 0; x < 40; ++x) {
-          ASSERT_EQ(region.Row(y)[x0 + x], narrow.Row(y)[x])
+          ASSERT_EQ(*region.Pixels().At(x0 + x, y), *narrow.Pixels().At(x, y))
               << "column " << x0 + x << ", row " << y;
         }
       }
