@@ -1,5 +1,6 @@
 #include "heif_decoder.h"
 
+#include <algorithm>
 #include <string>
 
 #include <libheif/heif.h>
@@ -10,6 +11,9 @@
 #include "library_text.h"
 
 namespace {
+
+// libheif's own default limit on a side.
+constexpr int kLibheifSideLimit = 32768;
 
 void Check(const heif_error& error) {
   if (error.code != heif_error_Ok) {
@@ -59,6 +63,14 @@ HeifFileDecoder::HeifFileDecoder(std::span<const std::uint8_t> file)
   width_ = heif_image_handle_get_width(state_->handle);
   height_ = heif_image_handle_get_height(state_->handle);
   if (width_ <= 0 || height_ <= 0) throw Exception("HEIF picture without a size");
+  // What libheif builds while decoding (an overlay's canvas, a grid's
+  // output, a coded frame) is sized by fields of its own, not by the size
+  // just read, which the caller's limit checks. Coded frames are padded to
+  // whole coding units and grids to whole tiles before the crop, so each side
+  // may be up to twice the larger declared side and a tile more: a few
+  // bytes that declare a huge canvas cannot allocate it.
+  heif_context_set_maximum_image_size_limit(
+      state_->context, std::min(kLibheifSideLimit, 2 * std::max(width_, height_) + 1024));
   bits_ = heif_image_handle_get_luma_bits_per_pixel(state_->handle);
   if (bits_ < 1 || bits_ > 16) bits_ = 8;
   alpha_ = heif_image_handle_has_alpha_channel(state_->handle) != 0;
