@@ -59,7 +59,7 @@ class WholeFileDecoder;
 // allocated for it: down to row R of a baseline JPEG or a non-interlaced
 // PNG, Width() x (R + 1) pixels (the rows above R are entropy-decoded or
 // inflated all the same); the whole picture for a progressive (multi-scan)
-// JPEG or an interlaced PNG, and for a whole read.
+// JPEG, an interlaced PNG, a WebP, HEIF or JPEG XL, and for a whole read.
 class PictureReader {
  public:
   // Opens the file and reads up to the picture's size; refuses a side over
