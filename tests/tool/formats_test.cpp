@@ -214,6 +214,12 @@ TEST_P(FormatRead, ShowsTheLibrarysOwnDecode) {
             .status,
         0);
   }
+  // From a pipe, the file is held in memory as it comes.
+  ASSERT_EQ(
+      RunCommand("cat " + c.file + " | " + tool + " --picture - -o pipe-one.png -- 2 20 28 3", dir_)
+          .status,
+      0);
+  EXPECT_EQ(Slurp(dir_ / "pipe-one.png"), Slurp(dir_ / "ref-one.png"));
   for (const char* block : {"-0.png", "-1.png", "-one.png"}) {
     const std::string got = Slurp(dir_ / ("got" + std::string(block)));
     ASSERT_FALSE(got.empty()) << block;
@@ -410,6 +416,27 @@ TEST_F(FormatFiles, DeclaredSizesAreCheckedBeforeDecoding) {
     EXPECT_EQ(run.status, 1) << file;
     EXPECT_EQ(run.err, std::string("swivlet-rotate: ") + file + ": " + message + "\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Chunks of junk as large as a file may hold cost their bytes and no more:
+// the picture is read as it stands, upright, without a profile.
+TEST_F(FormatFiles, HugeJunkMetadataIsPassedOver) {
+  ASSERT_EQ(RunCommand("head -c 8000000 /dev/zero > junk && cwebp -quiet -lossless rgb.png -o "
+                       "p.webp && webpmux -set exif junk p.webp -o e.webp && webpmux -set icc "
+                       "junk e.webp -o f.webp",
+                       dir_)
+                .status,
+            0);
+  PictureReader reader((dir_ / "f.webp").string());
+  EXPECT_EQ(reader.Orientation(), 1);
+  EXPECT_TRUE(reader.IccProfile().empty());
+  ASSERT_EQ(Run("--picture f.webp -o f.png -- 2 20 28 3").status, 0);
+  ASSERT_EQ(Run("--picture rgb.png -o r.png -- 2 20 28 3").status, 0);
+  EXPECT_EQ(Slurp(dir_ / "f.png"), Slurp(dir_ / "r.png"));
 }
 
 }  // namespace
