@@ -33,7 +33,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 constexpr char kPictureFilter[] =
-    "Pictures (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG *.tif *.tiff *.TIF *.TIFF)";
+    "Pictures (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG *.tif *.tiff *.TIF *.TIFF *.webp *.WEBP "
+    "*.heic *.HEIC *.heif *.HEIF *.avif *.AVIF *.jxl *.JXL)";
 constexpr char kCommandOutput[] = "block.png";
 }  // namespace
 

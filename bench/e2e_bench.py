@@ -2,7 +2,9 @@
 """swivlet-rotate end to end against `vips affine`, whole commands timed.
 
 Makes its own pictures from a fixed seed (photographic-like: smooth shading at
-several scales, hard-edged shapes and grain; JPEG quality 90, 4:2:0), then runs
+several scales, hard-edged shapes and grain; JPEG quality 90, 4:2:0; the HEIC,
+WebP and JPEG XL jobs' pictures made from it by heif-enc, cwebp and cjxl at
+their default lossy settings), then runs
 each job paired and alternated with libvips's nearest-neighbour affine on a red
 background, and prints one line per job:
 
@@ -13,7 +15,8 @@ into a PPM file in the same folder, timed in the same rotation of runs. With --s
 stages (SWIVLET_ROTATE_TIMES) follows each job.
 
 Needs Debian's python3-numpy, python3-pil, libvips-tools and
-libjpeg-turbo-progs. Not a test: it judges nothing.
+libjpeg-turbo-progs; for the HEIC, WebP and JPEG XL jobs, libheif-examples,
+webp and libjxl-tools (vips reads those formats through the same libraries). Not a test: it judges nothing.
 """
 import argparse
 import math
@@ -29,13 +32,25 @@ from PIL import Image, ImageDraw, ImageFilter
 
 SEED = 20261215
 
-# name, picture, presses X1 Y1 X2 Y2, output extension
+# name, picture, presses X1 Y1 X2 Y2, output extension, picture format
 JOBS = [
-    ("n100_png", "6000x4000", (2000, 2000, 2080, 2060), "png"),
-    ("n2000_png", "4096x4096", (3900, 1000, 2300, 2200), "png"),
-    ("n2000_ppm", "4096x4096", (3900, 1000, 2300, 2200), "ppm"),
-    ("n4000_png", "4096x4096", (3900, 1000, 700, 3400), "png"),
+    ("n100_png", "6000x4000", (2000, 2000, 2080, 2060), "png", "jpg"),
+    ("n2000_png", "4096x4096", (3900, 1000, 2300, 2200), "png", "jpg"),
+    ("n2000_ppm", "4096x4096", (3900, 1000, 2300, 2200), "ppm", "jpg"),
+    ("n4000_png", "4096x4096", (3900, 1000, 700, 3400), "png", "jpg"),
+    # A phone's 12-megapixel HEIC, a WebP and a JPEG XL, one small block each:
+    # these formats are decoded whole.
+    ("heic12mp_n100_png", "4032x3024", (2000, 1500, 2080, 1560), "png", "heic"),
+    ("webp16mp_n100_png", "4096x4096", (2000, 2000, 2080, 2060), "png", "webp"),
+    ("jxl12mp_n100_png", "4032x3024", (2000, 1500, 2080, 1560), "png", "jxl"),
 ]
+
+# How each other format is made from the JPEG, through a PNG of its pixels.
+ENCODERS = {
+    "heic": lambda png, out: ["heif-enc", "-q", "90", png, "-o", out],
+    "webp": lambda png, out: ["cwebp", "-quiet", "-q", "90", png, "-o", out],
+    "jxl": lambda png, out: ["cjxl", "-q", "90", png, out],
+}
 
 
 def photographic(width, height, seed):
@@ -67,13 +82,21 @@ def photographic(width, height, seed):
     return Image.fromarray(np.clip(picture, 0, 255).astype(np.uint8), "RGB")
 
 
-def ensure_picture(folder, size):
-    path = os.path.join(folder, f"picture-{size}-{SEED}.jpg")
-    if not os.path.exists(path):
+def ensure_picture(folder, size, kind="jpg"):
+    path = os.path.join(folder, f"picture-{size}-{SEED}.{kind}")
+    if os.path.exists(path):
+        return path
+    if kind != "jpg":
+        png = path + ".png"
+        Image.open(ensure_picture(folder, size)).save(png)
+        subprocess.run(ENCODERS[kind](png, path + ".part"), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        os.remove(png)
+    else:
         width, height = map(int, size.split("x"))
         seed = SEED + width * 7 + height
         photographic(width, height, seed).save(path + ".part", "JPEG", quality=90, subsampling=2)
-        os.replace(path + ".part", path)
+    os.replace(path + ".part", path)
     return path
 
 
@@ -142,10 +165,10 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     env = dict(os.environ, SWIVLET_ROTATE_TIMES="1")
     wanted = set(filter(None, args.jobs.split(",")))
-    for name, size, presses, ext in JOBS:
+    for name, size, presses, ext, kind in JOBS:
         if wanted and name not in wanted:
             continue
-        picture = ensure_picture(args.out, size)
+        picture = ensure_picture(args.out, size, kind)
         ours_out = os.path.join(args.out, f"{name}-ours.{ext}")
         vips_out = os.path.join(args.out, f"{name}-vips.{ext}")
         ours = [args.rotate, "--picture", picture, *map(str, presses), "-o", ours_out]

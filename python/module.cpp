@@ -108,7 +108,8 @@ A fault in an edge names its index; nothing is painted then.)");
       R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest")
 --
 
-A list of the uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
+The uint8 RGB blocks of many edges of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL
+picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
 decoded), each equal to the block swivlet-rotate --picture writes for its edge.
 
@@ -163,9 +164,9 @@ edge: four finite numbers (x1, y1, x2, y2), as straighten takes them.
 page: the picture's page, counted from 0, as the tool prints it.
 interpolation, fill: as read_blocks takes them.)");
 
-  m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
+  m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = py::none(),
         "threads"_a = py::none(), "icc_profile"_a = py::none(),
-        R"(save(block, path, *, quality=90, threads=None, icc_profile=None)
+        R"(save(block, path, *, quality=None, threads=None, icc_profile=None)
 --
 
 Writes a uint8 RGB block of shape (S, S, 3) with swivlet-rotate's writers,
@@ -174,22 +175,23 @@ an RGBA block (S, S, 4) goes to PNG only.
 
 block: a uint8 array of shape (S, S, 3) or (S, S, 4), any strides.
 path: str, bytes or os.PathLike; the format by its extension (.png, .ppm,
-  .jpg or .jpeg).
-quality: the JPEG quality, 1 to 100.
+  .jpg, .jpeg or .webp).
+quality: the JPEG quality, 1 to 100 (None: 90); for a .webp path, the quality
+  that makes it lossy (None: lossless).
 threads: how many threads paint and encode its rows, 1 to 2147483647, never
   more than it has rows; None: one per processor.
 icc_profile: the bytes of an RGB ICC profile (as read_blocks(...,
-  return_profile=True) gives it) written byte for byte into a PNG (iCCP) or
-  JPEG (APP2) file; a PPM holds none. A profile of another colour space raises
+  return_profile=True) gives it) written byte for byte into a PNG (iCCP),
+  JPEG (APP2) or WebP (ICCP) file; a PPM holds none. A profile of another colour space raises
   ValueError.)");
 
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
   m.def(
       "_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-      "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
-      "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = py::none(),
-      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0, orientation="apply", interpolation="nearest", fill=None)
+      "threads"_a = py::none(), "quality"_a = py::none(), "max_megapixels"_a = py::none(),
+      "page"_a = 0, "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = py::none(),
+      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0, orientation="apply", interpolation="nearest", fill=None)
 --
 
 swivlet.write_blocks's work: (per-edge dicts, width, height, orientation).)");

@@ -14,6 +14,7 @@
 #include "imaging/write/block_file.h"
 #include "imaging/write/block_format.h"
 #include "picture_array.h"
+#include "quality.h"
 #include "thread_count.h"
 
 namespace py = pybind11;
@@ -38,7 +39,7 @@ std::vector<std::uint8_t> ProfileBytes(py::handle profile) {
 
 }  // namespace
 
-void SaveBlock(py::handle block, py::handle path, int quality, py::handle threads,
+void SaveBlock(py::handle block, py::handle path, std::optional<int> quality, py::handle threads,
                py::handle iccProfile) {
   const std::vector<std::uint8_t> profile = ProfileBytes(iccProfile);
   const PictureArray array = ReadPictureArray(block);
@@ -60,9 +61,7 @@ void SaveBlock(py::handle block, py::handle path, int quality, py::handle thread
   if (alpha && format != BlockFormat::Png) {
     throw ValueFault{name + ": RGBA blocks are written as PNG only"};
   }
-  if (quality < 1 || quality > 100) {
-    throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
-  }
+  CheckQuality(quality);
   // The block's rows as colour words (alpha in the top byte), read through
   // the array's strides.
   const auto paint = [&p](int first, int last, std::uint32_t* out) {
@@ -83,9 +82,11 @@ void SaveBlock(py::handle block, py::handle path, int quality, py::handle thread
   const BlockRows rows{p.width, p.height, paint, alpha};
   try {
     py::gil_scoped_release release;
-    WriteBlockFile(
-        name, format, rows,
-        {.jpegQuality = quality, .threads = static_cast<int>(workers), .iccProfile = profile});
+    WriteBlockFile(name, format, rows,
+                   {.jpegQuality = quality.value_or(kDefaultJpegQuality),
+                    .webpQuality = quality.value_or(0),
+                    .threads = static_cast<int>(workers),
+                    .iccProfile = profile});
   } catch (const Exception& e) {
     throw FileFault{0, name + ": " + e.Message(), name};
   }

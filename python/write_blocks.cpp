@@ -18,6 +18,7 @@
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
+#include "quality.h"
 #include "thread_count.h"
 
 namespace py = pybind11;
@@ -60,15 +61,13 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 }  // namespace
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
-                      int quality, std::optional<double> maxMegapixels, int page,
+                      std::optional<int> quality, std::optional<double> maxMegapixels, int page,
                       const std::string& orientation, const std::string& interpolation,
                       py::handle fill) {
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
-  if (quality < 1 || quality > 100) {
-    throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
-  }
+  CheckQuality(quality);
   const std::vector<Presses> rows = EdgeRows(edges);
   const unsigned workers = ThreadCount(threads, rows.size());
   const std::vector<std::string> names = OutputNames(outputs, rows.size());
@@ -113,7 +112,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
         }
         BatchBlockOutcome outcome = MakeBatchBlock(
             p.view, jobs[k].placed.rotation, DegToRad(), true, jobs[k].output, jobs[k].format,
-            {.jpegQuality = quality, .iccProfile = stored->IccProfile()}, sampling);
+            {.jpegQuality = quality.value_or(kDefaultJpegQuality),
+             .webpQuality = quality.value_or(0),
+             .iccProfile = stored->IccProfile()},
+            sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });

@@ -10,7 +10,7 @@
 
 // (list of per-edge dicts, picture width, picture height).
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
-                            pybind11::handle outputs, pybind11::handle threads, int quality,
-                            std::optional<double> maxMegapixels, int page,
-                            const std::string& orientation, const std::string& interpolation,
-                            pybind11::handle fill);
+                            pybind11::handle outputs, pybind11::handle threads,
+                            std::optional<int> quality, std::optional<double> maxMegapixels,
+                            int page, const std::string& orientation,
+                            const std::string& interpolation, pybind11::handle fill);

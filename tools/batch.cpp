@@ -77,6 +77,7 @@ class Batch {
         progress_(progress),
         pictureMembers_(std::move(pictureMembers)),
         fileOptions_{.jpegQuality = options.quality.value_or(kDefaultJpegQuality),
+                     .webpQuality = options.quality.value_or(0),
                      .iccProfile = iccProfile} {}
 
   // A picture that fails part way ends the batch after the blocks under way.

@@ -20,11 +20,12 @@ const char* FormatNote(BlockFormat format) {
     case BlockFormat::Png: return "8-bit RGB, exact";
     case BlockFormat::Ppm: return "8-bit RGB, exact";
     case BlockFormat::Jpeg: return "lossy; 4:4:4 (full colour) keeps the red edges sharp";
+    case BlockFormat::Webp: return "8-bit RGB, exact; lossy with --quality";
   }
   return "";
 }
 
-// "png (the default), ppm or jpeg"
+// "png (the default), ppm, jpeg or webp"
 std::string FormatNamesInWords() {
   std::string words;
   const std::size_t count = std::size(kBlockFormats);
@@ -64,7 +65,8 @@ height from its top. Samples that fall off the picture are pure red unless
 points report "atan2: DOMAIN error" and give a 1 x 1 red block. Put "--"
 before the presses, or not: a negative press is never taken for an option.
 
-  --picture FILE   a JPEG, PNG or TIFF picture, "-" for standard input;
+  --picture FILE   a JPEG, PNG, TIFF, WebP, HEIF (HEIC, AVIF) or JPEG XL
+                   picture, "-" for standard input;
                    without it, the picture the window carries (199 x 278)
   --page K         a TIFF's page K, counted from 0 along its main chain of
                    pages (default 0); only the tiles or strips a block reads
@@ -75,7 +77,8 @@ before the presses, or not: a negative press is never taken for an option.
 )";
 
 constexpr char kAfterFormat[] =
-    R"(  --quality Q      the JPEG quality, 1 to 100 (default 90)
+    R"(  --quality Q      the JPEG quality, 1 to 100 (default 90); a WebP's, which
+                   makes it lossy (without it a WebP is lossless)
   --interpolation RULE
                    how a sample takes its colour: nearest (the default, the
                    window's: the pixel the sample falls in), bilinear (2 x 2
@@ -171,7 +174,8 @@ only the part of the stored picture under the block is decoded all the same.
 A damaged Exif block counts as no tag. --ignore-orientation takes the stored
 pixel grid instead.
 
-Colour profiles: a picture's embedded RGB ICC profile (JPEG APP2, PNG iCCP) is
+Colour profiles: a picture's embedded RGB ICC profile (JPEG APP2, PNG iCCP,
+TIFF, WebP ICCP, HEIF colr, JPEG XL's own; none with transparency) is
 written into PNG (iCCP) and JPEG (APP2) blocks byte for byte where the block's
 pixels are the picture's own values: a colour JPEG, or a PNG without
 transparency whose gamma, if it states one, is sRGB's. A profile of another

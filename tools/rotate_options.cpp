@@ -146,8 +146,9 @@ UsageError NoFormatIn(const std::string& output) {
 }
 
 void CheckQuality(const RotateOptions& options) {
-  if (options.quality && (!options.output || options.format != BlockFormat::Jpeg)) {
-    throw UsageError{"--quality is for JPEG output (-o OUT.jpg)"};
+  if (options.quality && (!options.output || (options.format != BlockFormat::Jpeg &&
+                                              options.format != BlockFormat::Webp))) {
+    throw UsageError{"--quality is for JPEG or WebP output (-o OUT.jpg, OUT.webp)"};
   }
   if (options.sampling.fill.transparent && options.output && options.format != BlockFormat::Png) {
     throw UsageError{

@@ -19,7 +19,7 @@ struct RotateOptions {
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // one edge's presses, without --edges
   std::optional<std::string> output;   // "-": standard output; with --edges a pattern
   BlockFormat format = BlockFormat::Png;
-  std::optional<int> quality;            // JPEG output only
+  std::optional<int> quality;            // JPEG and WebP output only
   std::optional<std::string> edges;      // "-": standard input
   std::optional<OutputPattern> pattern;  // the parsed output, with --edges
   long long start = 0;                   // the first output's number, with --edges

@@ -32,7 +32,7 @@ _swivlet_rotate() {
                 if [[ -d $name ]]; then
                     COMPREPLY+=("$name")
                 else
-                    case ${name,,} in *.jpg|*.jpeg|*.png|*.tif|*.tiff) COMPREPLY+=("$name") ;; esac
+                    case ${name,,} in *.jpg|*.jpeg|*.png|*.tif|*.tiff|*.webp|*.heic|*.heif|*.avif|*.jxl) COMPREPLY+=("$name") ;; esac
                 fi
             done
             return ;;
@@ -41,7 +41,7 @@ _swivlet_rotate() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
         --format)
-            COMPREPLY=($(compgen -W $'png\nppm\njpeg' -- "$cur"))
+            COMPREPLY=($(compgen -W $'png\nppm\njpeg\nwebp' -- "$cur"))
             return ;;
         --interpolation)
             COMPREPLY=($(compgen -W $'nearest\nbilinear\nbicubic' -- "$cur"))

@@ -102,6 +102,7 @@ int RunSingle(const RotateOptions& options) {
       // Bands painted and encoded on every processor.
       WriteBlockOutput(region->View(), r, factors.degToRad, *options.output, options.format,
                        {.jpegQuality = options.quality.value_or(kDefaultJpegQuality),
+                        .webpQuality = options.quality.value_or(0),
                         .iccProfile = stored->IccProfile()},
                        options.sampling);
     } catch (const Exception& e) {

@@ -6,11 +6,14 @@
 
 #include "imaging/exception.h"
 #include "imaging/read/byte_stream.h"
+#include "imaging/read/heif_decoder.h"
 #include "imaging/read/icc_profile.h"
 #include "imaging/read/jpeg_decoder.h"
+#include "imaging/read/jxl_decoder.h"
 #include "imaging/read/picture_source.h"
 #include "imaging/read/png_decoder.h"
 #include "imaging/read/tiff_decoder.h"
+#include "imaging/read/webp_decoder.h"
 
 namespace {
 
@@ -20,9 +23,9 @@ namespace {
 // twice 16-bit RGBA before compression).
 constexpr std::uint64_t kBytesBeforeSize = 64u << 20;
 constexpr std::uint64_t kBytesPerPixel = 16;
-// A TIFF on a stream that cannot seek (a pipe) is held whole in memory, up to
-// this many bytes.
-constexpr std::uint64_t kMaxHeldTiffBytes = 1u << 30;
+// A TIFF on a stream that cannot seek (a pipe), and any file its library
+// decodes whole, is held in memory, up to this many bytes.
+constexpr std::uint64_t kMaxHeldBytes = 1u << 30;
 
 void CheckSides(std::int64_t width, std::int64_t height) {
   if (width > kMaxPictureSide || height > kMaxPictureSide) {
@@ -90,7 +93,7 @@ void PictureReader::StopWhen(std::function<bool()> stopped) {
 
 void PictureReader::Open(int page) {
   stream_->SetBudget(kBytesBeforeSize);
-  const std::span<const std::uint8_t> first = stream_->Peek(8);
+  const std::span<const std::uint8_t> first = stream_->Peek(16);
   if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
   if (StartsWith(first, {'I', 'I', 42, 0}) || StartsWith(first, {'M', 'M', 0, 42}) ||
       StartsWith(first, {'I', 'I', 43, 0}) || StartsWith(first, {'M', 'M', 0, 43})) {
@@ -99,6 +102,22 @@ void PictureReader::Open(int page) {
     return;
   }
   if (page != 0) throw Exception("no page " + std::to_string(page) + ": only TIFF has pages");
+  const bool webp = StartsWith(first, {'R', 'I', 'F', 'F'}) && first.size() >= 12 &&
+                    std::equal(first.begin() + 8, first.begin() + 12, "WEBP");
+  if (webp || HeifFileDecoder::Sniff(first) || JxlFileDecoder::Sniff(first)) {
+    const std::span<const std::uint8_t> file = HoldFile();
+    if (webp) {
+      whole_ = std::make_unique<WebpFileDecoder>(file);
+    } else if (JxlFileDecoder::Sniff(file)) {
+      whole_ = std::make_unique<JxlFileDecoder>(file);
+    } else {
+      whole_ = std::make_unique<HeifFileDecoder>(file);
+    }
+    width_ = whole_->Width();
+    height_ = whole_->Height();
+    CheckSides(width_, height_);
+    return;
+  }
   if (StartsWith(first, {0xFF, 0xD8})) {
     jpeg_ = JpegStep([&] { return std::make_unique<JpegFileDecoder>(*stream_, limits_.maxScans); });
     width_ = jpeg_->Width();
@@ -110,7 +129,7 @@ void PictureReader::Open(int page) {
   } else if (first.empty()) {
     throw Exception("empty file, not a picture");
   } else {
-    throw Exception("unknown format, neither JPEG, PNG nor TIFF");
+    throw Exception("unknown format, not JPEG, PNG, TIFF, WebP, HEIF, AVIF nor JPEG XL");
   }
   CheckSides(width_, height_);
   // Until a read is asked for, nothing past the header is read; the budget
@@ -126,19 +145,29 @@ void PictureReader::OpenTiff(int page) {
   } else if (!stream_->Memory().empty()) {
     tiff_ = std::make_unique<TiffFileDecoder>(stream_->Memory(), page, kMaxPictureSide);
   } else {
-    stream_->SetBudget(kMaxHeldTiffBytes);
-    std::uint8_t chunk[1 << 16];
-    for (std::size_t got; (got = stream_->Read(chunk, sizeof chunk)) > 0;) {
-      held_.insert(held_.end(), chunk, chunk + got);
-    }
-    if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
-    tiff_ = std::make_unique<TiffFileDecoder>(held_, page, kMaxPictureSide);
+    tiff_ = std::make_unique<TiffFileDecoder>(HoldFile(), page, kMaxPictureSide);
   }
   width_ = tiff_->Width();
   height_ = tiff_->Height();
   // Carried only where the pixels are the file's own: alpha is laid over white.
   if (!tiff_->HasAlpha()) tiffProfile_ = tiff_->IccProfile();
   if (!IsRgbIccProfile(tiffProfile_)) tiffProfile_.clear();
+}
+
+std::span<const std::uint8_t> PictureReader::HoldFile() {
+  if (!stream_->Memory().empty()) return stream_->Memory();
+  stream_->SetBudget(kMaxHeldBytes);
+  std::uint8_t chunk[1 << 16];
+  for (std::size_t got; (got = stream_->Read(chunk, sizeof chunk)) > 0;) {
+    held_.insert(held_.end(), chunk, chunk + got);
+  }
+  if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
+  return held_;
+}
+
+void PictureReader::DecodeWhole() {
+  decoded_.resize(static_cast<std::size_t>(width_) * height_);
+  whole_->Decode(decoded_.data(), width_);
 }
 
 void PictureReader::CheckDecoded(std::int64_t pixels) const {
@@ -160,6 +189,7 @@ void PictureReader::ReadRegion(const PixelRegion& to) {
 
 bool PictureReader::DecodesWhole() const {
   if (tiff_) return false;
+  if (whole_) return true;
   return jpeg_ ? jpeg_->SeveralScans() : png_->Interlaced();
 }
 
@@ -181,8 +211,10 @@ void PictureReader::CheckLimit(int lastRow) const {
   const std::string over = std::to_string(pixels) + " pixels to decode, over the limit of " +
                            Megapixels(limits_.maxPixels) + " megapixels";
   if (DecodesWhole()) {
-    throw Exception("the " + size + " picture is " +
-                    (jpeg_ ? "a progressive JPEG" : "an interlaced PNG") + ", read whole: " + over);
+    const std::string format = whole_  ? whole_->FormatName()
+                               : jpeg_ ? "a progressive JPEG"
+                                       : "an interlaced PNG";
+    throw Exception("the " + size + " picture is " + format + ", read whole: " + over);
   }
   if (reduced_ || lastRow < 0 || lastRow >= height_) {
     throw Exception("the " + size + " picture read whole is " + over);
@@ -199,11 +231,13 @@ void PictureReader::Allow(int lastRow) {
 
 int PictureReader::Orientation() const {
   if (tiff_) return tiff_->Orientation();
+  if (whole_) return whole_->Orientation();
   return jpeg_ ? jpeg_->Orientation() : png_->Orientation();
 }
 
 const std::vector<std::uint8_t>& PictureReader::IccProfile() const {
   if (tiff_) return tiffProfile_;
+  if (whole_) return whole_->IccProfile();
   return jpeg_ ? jpeg_->IccProfile() : png_->IccProfile();
 }
 
@@ -226,6 +260,7 @@ void PictureReader::Start(int lastRow) {
   lastRow_ = lastRow < 0 || lastRow >= height_ ? height_ - 1 : lastRow;
   if (jpeg_) JpegStep([&] { jpeg_->Start(); });
   if (png_) png_->Start(lastRow_);
+  if (whole_) DecodeWhole();
   started_ = true;
 }
 
@@ -247,6 +282,12 @@ void PictureReader::ReadRows(Colour* to, std::ptrdiff_t stride, int count) {
     }
     return;
   }
+  if (whole_) {
+    for (int k = 0; k < count && nextRow_ <= lastRow_; ++k, ++nextRow_, to += stride) {
+      std::copy_n(decoded_.data() + static_cast<std::ptrdiff_t>(nextRow_) * width_, width_, to);
+    }
+    return;
+  }
   for (int k = 0; k < count && nextRow_ <= lastRow_; ++k, ++nextRow_, to += stride) {
     const std::uint8_t* rgb =
         jpeg_ ? JpegStep([&] { return jpeg_->ReadLine(); }) : png_->ReadLine();
@@ -264,6 +305,14 @@ void PictureReader::ReadRect(const PixelRegion& to) {
     return;
   }
   Allow(rect.y1);
+  if (whole_) {
+    DecodeWhole();
+    for (int y = rect.y0; y <= rect.y1; ++y) {
+      std::copy_n(decoded_.data() + static_cast<std::ptrdiff_t>(y) * width_ + rect.x0,
+                  rect.x1 - rect.x0 + 1, to.At(rect.x0, y));
+    }
+    return;
+  }
   if (png_) {
     png_->Start(rect.y1);
     for (int y = 0; y <= rect.y1; ++y) {

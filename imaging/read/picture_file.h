@@ -2,7 +2,9 @@
 // picture is, under the picture-file rules of jpeg_decoder.h (CMYK shown as
 // viewers show it, the first warning fatal, a limit on scans, the library's
 // text in every message), a PNG (png_decoder.h) or a page of a TIFF
-// (tiff_decoder.h, read where it lies, by tiles or strips). The format is told from
+// (tiff_decoder.h, read where it lies, by tiles or strips), or a WebP, HEIF
+// (HEIC or AVIF) or JPEG XL, each held in memory and decoded whole by its
+// library (whole_decoder.h). The format is told from
 // the first bytes, and the file is read as a stream up to the picture's end
 // and no further, so memory follows the picture, not the file: a device that
 // never ends, a sparse file or a long tail after the picture cost nothing.
@@ -50,6 +52,7 @@ class PictureSource;
 class JpegFileDecoder;
 class PngFileDecoder;
 class TiffFileDecoder;
+class WholeFileDecoder;
 
 // An open picture: its size is known once it is open, its rows come in
 // order. A caller that wants only some rows stops reading after them.
@@ -58,7 +61,7 @@ class TiffFileDecoder;
 // allocated for it: down to row R of a baseline JPEG or a non-interlaced
 // PNG, Width() x (R + 1) pixels (the rows above R are entropy-decoded or
 // inflated all the same); the whole picture for a progressive (multi-scan)
-// JPEG or an interlaced PNG, and for a whole read.
+// JPEG, an interlaced PNG, a WebP, HEIF or JPEG XL, and for a whole read.
 class PictureReader {
  public:
   // Opens the file and reads up to the picture's size; refuses a side over
@@ -95,7 +98,7 @@ class PictureReader {
   // of it. False, and nothing changes, for a PNG or a TIFF.
   bool ScaleDown(int denominator);
   // Whether any read decodes the whole picture: a multi-scan JPEG, an
-  // interlaced PNG.
+  // interlaced PNG, a WebP, HEIF or JPEG XL.
   bool DecodesWhole() const;
   // The pixels a read of rows 0 .. lastRow decodes.
   std::int64_t PixelsToDecode(int lastRow) const;
@@ -143,6 +146,10 @@ class PictureReader {
  private:
   void Open(int page);
   void OpenTiff(int page);
+  // The bytes of a file that is read whole: the memory given, or the stream
+  // held in held_.
+  std::span<const std::uint8_t> HoldFile();
+  void DecodeWhole();
   // Checks the limit for a read of rows 0 .. lastRow and lets the stream run
   // as far as that read needs.
   void Allow(int lastRow);
@@ -154,7 +161,10 @@ class PictureReader {
   std::unique_ptr<JpegFileDecoder> jpeg_;
   std::unique_ptr<PngFileDecoder> png_;
   std::unique_ptr<TiffFileDecoder> tiff_;
-  std::vector<std::uint8_t> held_;  // a TIFF from a stream that does not seek
+  std::unique_ptr<WholeFileDecoder> whole_;
+  // A TIFF from a stream that does not seek; a file decoded whole.
+  std::vector<std::uint8_t> held_;
+  std::vector<Colour> decoded_;  // the pixels of a file decoded whole
   std::vector<std::uint8_t> tiffProfile_;
   std::vector<Colour> band_;  // a TIFF's rows being handed out by ReadRows
   std::function<bool()> stopped_;

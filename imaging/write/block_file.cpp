@@ -10,6 +10,7 @@
 #include "imaging/exception.h"
 #include "imaging/write/output_file.h"
 #include "png_block.h"
+#include "webp_block.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ bool WriteContent(std::FILE* file, BlockFormat format, const BlockRows& block,
       case BlockFormat::Png: WritePngBlock(file, block, options.threads, options.iccProfile); break;
       case BlockFormat::Jpeg:
         WriteJpegBlock(file, block, options.jpegQuality, options.threads, options.iccProfile);
+        break;
+      case BlockFormat::Webp:
+        WriteWebpBlock(file, block, options.webpQuality, options.threads, options.iccProfile);
         break;
     }
   } catch (const Exception& e) {

@@ -1,5 +1,5 @@
 // Writes the straightened block in one of the formats of block_format.h (PNG
-// and PPM 8-bit RGB, JPEG), streamed from its painter a band of rows at a
+// and PPM 8-bit RGB, JPEG, WebP), streamed from its painter a band of rows at a
 // time, whole or not at all (see output_file.h).
 #pragma once
 #include <cstdint>
@@ -14,9 +14,10 @@
 
 struct BlockFileOptions {
   int jpegQuality = kDefaultJpegQuality;  // 1 .. 100
+  int webpQuality = 0;                    // 0: lossless; 1 .. 100: lossy
   int threads = 0;                        // 0: one per processor
-  // An RGB ICC profile written into PNG (iCCP, instead of sRGB) and JPEG
-  // (APP2) files byte for byte; PPM holds none. Empty: none. The caller keeps
+  // An RGB ICC profile written into PNG (iCCP, instead of sRGB), JPEG (APP2)
+  // and WebP (ICCP) files byte for byte; PPM holds none. Empty: none. The caller keeps
   // the bytes alive while the file is written.
   std::span<const std::uint8_t> iccProfile = {};
 };

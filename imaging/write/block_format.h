@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-enum class BlockFormat { Png, Ppm, Jpeg };
+enum class BlockFormat { Png, Ppm, Jpeg, Webp };
 
 struct BlockFormatEntry {
   BlockFormat format;
@@ -21,6 +21,7 @@ inline constexpr BlockFormatEntry kBlockFormats[] = {
     {BlockFormat::Png, "png", {".png", ""}},
     {BlockFormat::Ppm, "ppm", {".ppm", ""}},
     {BlockFormat::Jpeg, "jpeg", {".jpg", ".jpeg"}},
+    {BlockFormat::Webp, "webp", {".webp", ""}},
 };
 
 // The format the name's ending asks for (case ignored); false if none.

@@ -10,11 +10,11 @@ arrays and picture files. Every heavy call releases the GIL.
     read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb",
                 max_megapixels=None, page=0, orientation="apply", return_profile=False,
                 interpolation="nearest") -> list
-    write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
+    write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
                  page=0, orientation="apply", interpolation="nearest", fill=None)
         -> WrittenBlocks
     block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None) -> dict
-    save(block, path, *, quality=90, threads=None, icc_profile=None) -> None
+    save(block, path, *, quality=None, threads=None, icc_profile=None) -> None
     PictureBytes(data)
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
@@ -56,11 +56,12 @@ class WrittenBlocks(list[dict[str, Any]]):
 
 
 def write_blocks(source: _Source, edges: _Edges, outputs: Sequence[_Path], *,
-                 threads: Optional[int] = None, quality: int = 90,
+                 threads: Optional[int] = None, quality: Optional[int] = None,
                  max_megapixels: Optional[float] = None, page: int = 0,
                  orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
                  fill: _FileFill = None) -> WrittenBlocks:
-    """Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
+    """Writes the block of each edge of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL picture
+straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
 once (only the rows the blocks need are decoded), each block painted and
 written on one thread, the same bytes as the tool's file, whole or not at all.
@@ -70,10 +71,11 @@ source: a path (str, bytes or os.PathLike) or a PictureBytes holding the
   picture's bytes.
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
 outputs: K paths (str, bytes or os.PathLike), the format by each one's
-  extension (.png, .ppm, .jpg or .jpeg); their folders must exist.
+  extension (.png, .ppm, .jpg, .jpeg or .webp); their folders must exist.
 threads: how many blocks are made at once, 1 to 2147483647, never more than
   there are edges; None: one per processor.
-quality: the JPEG quality, 1 to 100.
+quality: the JPEG quality, 1 to 100 (None: 90); for a .webp output, the
+  quality that makes it lossy (None: lossless).
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
 page: a TIFF's page, counted from 0; other pictures have page 0 only.

@@ -90,13 +90,13 @@ def block_info(width: int, height: int, edge: _Edge, *, page: int = 0,
                fill: _FileFill = None) -> dict[str, Any]: ...
 
 
-def save(block: _Block, path: _Path, *, quality: int = 90, threads: Optional[int] = None,
+def save(block: _Block, path: _Path, *, quality: Optional[int] = None, threads: Optional[int] = None,
          icc_profile: Optional[_Bytes] = None) -> None: ...
 
 
 # Behind swivlet.write_blocks: (per-edge dicts, width, height, orientation).
 def _write_blocks(source: _Source, edges: _Edges, outputs: Sequence[_Path], *,
-                  threads: Optional[int] = None, quality: int = 90,
+                  threads: Optional[int] = None, quality: Optional[int] = None,
                   max_megapixels: Optional[float] = None, page: int = 0,
                   orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
                   fill: _FileFill = None) -> tuple[list[dict[str, Any]], int, int, int]: ...

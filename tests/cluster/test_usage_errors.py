@@ -38,7 +38,7 @@ CASES = [
     ("wide field", record(output="b-%021d.png"), 2, "is not a number field"),
     ("two fields", record(output="b-%d-%d.png"), 2, "more than one number field"),
     ("no field", record(output="b.png"), 2, "a name pattern with a number field"),
-    ("no format", record(output="b-%d.gif"), 2, "must end in .png, .ppm, .jpg or .jpeg"),
+    ("no format", record(output="b-%d.gif"), 2, "must end in .png, .ppm, .jpg, .jpeg or .webp"),
     ("same name", "\n" + record(output="out/a-%02d.png"), 3,
      "edge 0 writes 'out/a-00.png', as an edge of line 1 does"),
     ("same file", record(output="out/x/../a-%02d.png"), 2, "as an edge of line 1 does"),

@@ -393,6 +393,15 @@ def coded_jpeg(tmp):
     return path
 
 
+def coded_webp(tmp):
+    """The coded picture as a lossless WebP, made by libwebp's cwebp."""
+    png = coded_png(tmp)
+    path = os.path.join(tmp, "coded picture.webp")
+    subprocess.run(["cwebp", "-quiet", "-lossless", "-exact", png, "-o", path], check=True)
+    os.remove(png)
+    return path
+
+
 def tool(s, picture, first, second, out):
     """swivlet-rotate --picture PICTURE for the presses, writing OUT."""
     subprocess.run([os.path.join(s.build, "swivlet-rotate"), "--picture", picture, "-o", out,
@@ -494,6 +503,19 @@ def case_open_png(s):
     rotate_file_and_compare(s, picture, first, second)
     # The format by the name's extension, typed into Qt's own dialog.
     for extension in ("png", "jpg"):
+        save_and_compare(s, picture, first, second, extension)
+
+
+def case_open_webp(s):
+    """swivlet FILE.webp of a lossless WebP: its pixels 1:1 at (89, 1);
+    "rotate" paints what swivlet-rotate paints; Ctrl+S writes the WebP and PNG
+    files swivlet-rotate writes."""
+    picture = os.path.join(s.tmp, "coded picture.webp")
+    eventually(lambda: picture_problem(s, coded_rgb(*CODED_SIZE)))
+    print("WebP shown one pixel for one at (89, 1)")
+    first, second = (200, 40), (60, 250)
+    rotate_file_and_compare(s, picture, first, second)
+    for extension in ("webp", "png"):
         save_and_compare(s, picture, first, second, extension)
 
 
@@ -755,6 +777,7 @@ CASE_ARGS = {
     "big_picture_fitted": lambda tmp: [big_jpeg(tmp)],
     "open_png": lambda tmp: [coded_png(tmp)],
     "open_jpg": lambda tmp: [coded_jpeg(tmp)],
+    "open_webp": lambda tmp: [coded_webp(tmp)],
     "open_oriented": lambda tmp: [oriented_png(tmp)],
     "open_unreadable": lambda tmp: [coded_png(tmp)],
     "start_unreadable": not_a_picture,

@@ -112,7 +112,7 @@ TEST_P(SavedFormat, SaveWritesTheWholeBlockAsSwivletRotateDoes) {
   EXPECT_TRUE(written == Slurp(tool)) << "the saved file differs from the tool's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SavedFormat, ::testing::Values("png", "ppm", "jpg"));
+INSTANTIATE_TEST_SUITE_P(Table, SavedFormat, ::testing::Values("png", "ppm", "jpg", "webp"));
 
 // The save dialog offers the writer's formats, one entry each in the list's
 // order, and each entry's patterns are names the writer takes for its format.

@@ -2,7 +2,8 @@
 // is shown one pixel for one at the image's place, the points and ClickPhase
 // go back to their load values, the window and buttons make room for it
 // within the screen; a file that cannot be read shows the error box and
-// leaves the shown picture as it was. A tiled TIFF opens as a PNG does.
+// leaves the shown picture as it was. A tiled TIFF, and a lossless WebP or
+// JPEG XL dropped on the window, open as a PNG does.
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
@@ -103,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_EQ(d.fileDialogs.size(), 1u);
                   EXPECT_NE(d.fileDialogs[0].find("*.jpg"), std::string::npos);
                   EXPECT_NE(d.fileDialogs[0].find("*.png"), std::string::npos);
-                  EXPECT_NE(d.fileDialogs[0].find("*.tif"), std::string::npos);
+                  for (const char* ending : {"*.tif", "*.webp", "*.heic", "*.avif", "*.jxl"}) {
+                    EXPECT_NE(d.fileDialogs[0].find(ending), std::string::npos) << ending;
+                  }
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -143,6 +146,25 @@ TEST_F(OpenPicture, ATiledTiffIsShownAsItsPixels) {
         << p.x() << "," << p.y();
   }
 }
+
+// Lossless pictures made from coded.png by each library's own encoder.
+class DroppedFormat : public OpenPicture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DroppedFormat, IsShownAsItsPixels) {
+  const std::string command = GetParam();
+  ASSERT_EQ(RunCommand(command, dir).status, 0) << command;
+  Drop((dir / command.substr(command.rfind(' ') + 1)).string());
+  EXPECT_TRUE(dialogs->shown.empty());
+  ASSERT_EQ(form->ImageRect(*form->Image1), QRect(89, 1, kWidth, kHeight));
+  for (const QPoint p : {QPoint(0, 0), QPoint(kWidth - 1, kHeight - 1), QPoint(250, 290)}) {
+    EXPECT_EQ(ClientPixel(89 + p.x(), 1 + p.y()), CodedColour(p.x(), p.y()))
+        << p.x() << "," << p.y();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lossless, DroppedFormat,
+                         ::testing::Values("cwebp -quiet -lossless -exact coded.png -o coded.webp",
+                                           "cjxl -d 0 coded.png coded.jxl"));
 
 TEST_F(OpenPicture, CancelledDialogChangesNothing) {
   PickAndDraw();

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NotAFormatTest, testing::ValuesIn(kNotFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockFormats, EndingsInWords) {
-  EXPECT_EQ(BlockEndingsInWords(), ".png, .ppm, .jpg or .jpeg");
+  EXPECT_EQ(BlockEndingsInWords(), ".png, .ppm, .jpg, .jpeg or .webp");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ CASES = [
     ("save: RGBA to JPEG", lambda: swivlet.save(np.zeros((4, 4, 4), np.uint8), "/tmp/block.jpg"),
      ValueError, "RGBA blocks are written as PNG only"),
     ("save: unknown extension", lambda: swivlet.save(RGB, "/tmp/block.gif"),
-     ValueError, "must end in .png, .ppm, .jpg or .jpeg"),
+     ValueError, "must end in .png, .ppm, .jpg, .jpeg or .webp"),
     ("save: quality zero", lambda: swivlet.save(RGB, "/tmp/block.jpg", quality=0),
      ValueError, "quality takes a whole number from 1 to 100"),
     ("save: path a number", lambda: swivlet.save(RGB, 5),

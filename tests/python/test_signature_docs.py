@@ -41,10 +41,10 @@ def test_a_page_out_of_date_is_found_and_rewritten_leaving_the_rest(tmp_path):
     page = tmp_path / "python.md"
     prose = "# Python\n\nWords above the reference.\n\n## Signatures\n\n"
     page.write_text(prose + open(PAGE).read().split("## Signatures\n\n", 1)[1]
-                    .replace("quality: int = 90", "quality: int = 80") + "\nWords after.\n")
+                    .replace("page: int = 0", "page: int = 7") + "\nWords after.\n")
     assert signatures("--check", page).returncode == 1
     assert signatures("--write", page).returncode == 0
     assert signatures("--check", page).returncode == 0
     text = page.read_text()
     assert text.startswith(prose) and text.endswith("\nWords after.\n")
-    assert "quality: int = 90" in text and "quality: int = 80" not in text
+    assert "page: int = 0" in text and "page: int = 7" not in text

@@ -60,7 +60,7 @@ const FormCase kForms[] = {
     {"FormatWithAFile", "--format ppm -o a.png 1 2 3 4",
      "--format is for -o - only; a file's name ends in the format it gets"},
     {"FormatUnknown", "-o - --format gif 1 2 3 4",
-     "--format 'gif' is not one this tool writes (png, ppm, jpeg)"},
+     "--format 'gif' is not one this tool writes (png, ppm, jpeg, webp)"},
     {"StandardOutputTwice", "-o - --info 1 2 3 4",
      "-o - and --info would both write to standard output"},
     {"StartWithoutEdges", "--start 3 1 2 3 4 -o a.ppm",
@@ -85,11 +85,11 @@ const FormCase kForms[] = {
     {"PatternWithUnpaddedWidth", "--edges edges.txt -o b%5d.png",
      "'b%5d.png': '%5' is not a number field; use %d, %0Nd (N up to 20) or %% for a percent sign"},
     {"PatternOfOtherKind", "--edges edges.txt -o b%d.gif",
-     "'b%d.gif': the output must end in .png, .ppm, .jpg or .jpeg"},
+     "'b%d.gif': the output must end in .png, .ppm, .jpg, .jpeg or .webp"},
     {"QualityForPpm", "-o - --format ppm --quality 80 1 2 3 4",
-     "--quality is for JPEG output (-o OUT.jpg)"},
+     "--quality is for JPEG or WebP output (-o OUT.jpg, OUT.webp)"},
     {"QualityForAPngPattern", "--edges edges.txt -o b%d.png --quality=80",
-     "--quality is for JPEG output (-o OUT.jpg)"},
+     "--quality is for JPEG or WebP output (-o OUT.jpg, OUT.webp)"},
     {"EdgesWithNothingToDo", "--edges edges.txt", "nothing to do: give -o PATTERN or --info"},
 };
 

@@ -140,7 +140,7 @@ const CompletionCase kCompletions[] = {
     {"PictureAfterEquals", "swivlet-rotate --picture = ''", "A.JPEG\nb.png\nc.jpg\nfolder\n"},
     {"PictureInOneWord", "swivlet-rotate --picture=b", "b.png\n"},
     {"AnyFileAfterEdges", "swivlet-rotate --edges e", "edges.txt\n"},
-    {"Formats", "swivlet-rotate -o - --format ''", "jpeg\npng\nppm\n"},
+    {"Formats", "swivlet-rotate -o - --format ''", "jpeg\npng\nppm\nwebp\n"},
     {"Interpolations", "swivlet-rotate 1 2 3 4 --interpolation=b", "bicubic\nbilinear\n"},
     {"NothingAfterFill", "swivlet-rotate 1 2 3 4 --fill ''", ""},
     {"NothingForANegativePress", "swivlet-rotate 1 -2", ""},

@@ -100,7 +100,8 @@ std::vector<FailureCase> Cases() {
        [](const fs::path& d) {
          Put(d, "text.png", {'G', 'I', 'F', '8', '9', 'a'});
        },
-       "--picture text.png", 1, "text.png: unknown format, neither JPEG, PNG nor TIFF"},
+       "--picture text.png", 1,
+       "text.png: unknown format, not JPEG, PNG, TIFF, WebP, HEIF, AVIF nor JPEG XL"},
       // The block reaches the picture's bottom rows, which are cut off.
       {"TruncatedJpeg",
        [jpeg](const fs::path& d) { Put(d, "cut.jpg", Head(jpeg, jpeg.size() / 2)); },
@@ -118,9 +119,10 @@ std::vector<FailureCase> Cases() {
        [](const fs::path& d) { Put(d, "again.jpg", RepeatedScanJpeg(32, 32, 7000)); },
        "--picture again.jpg", 1, "again.jpg: " + kOverScans},
       {"EndlessDevice", [](const fs::path&) {}, "--picture /dev/zero", 1,
-       "/dev/zero: unknown format, neither JPEG, PNG nor TIFF"},
+       "/dev/zero: unknown format, not JPEG, PNG, TIFF, WebP, HEIF, AVIF nor JPEG XL"},
       {"SparseZeros", [](const fs::path& d) { PutSparse(d, "zeros.jpg", {}); },
-       "--picture zeros.jpg", 1, "zeros.jpg: unknown format, neither JPEG, PNG nor TIFF"},
+       "--picture zeros.jpg", 1,
+       "zeros.jpg: unknown format, not JPEG, PNG, TIFF, WebP, HEIF, AVIF nor JPEG XL"},
       {"JpegStartThenSparseZeros",
        [](const fs::path& d) {
          PutSparse(d, "start.jpg", {0xFF, 0xD8});
@@ -225,7 +227,7 @@ std::vector<FailureCase> Cases() {
       {"PictureWithoutName", [](const fs::path&) {}, "1 2 3 4 -o out.png --picture", 2,
        "--picture needs a value (try --help)"},
       {"OutputOfOtherKind", [](const fs::path&) {}, "1 2 3 4 -o out.gif", 2,
-       "'out.gif': the output must end in .png, .ppm, .jpg or .jpeg (try --help)"},
+       "'out.gif': the output must end in .png, .ppm, .jpg, .jpeg or .webp (try --help)"},
       {"QualityOutOfRange", [](const fs::path&) {}, "1 2 3 4 -o out.jpg --quality 101", 2,
        "--quality takes a whole number from 1 to 100, not '101' (try --help)"},
       {"QualityNotANumber", [](const fs::path&) {}, "1 2 3 4 -o out.jpg --quality high", 2,
@@ -240,7 +242,7 @@ std::vector<FailureCase> Cases() {
        "--max-megapixels takes a number of megapixels above 0 and up to 1000000000, not "
        "'0.0000004'"},
       {"QualityForPng", [](const fs::path&) {}, "1 2 3 4 -o out.png --quality 80", 2,
-       "--quality is for JPEG output (-o OUT.jpg) (try --help)"},
+       "--quality is for JPEG or WebP output (-o OUT.jpg, OUT.webp) (try --help)"},
       {"UnknownInterpolation", [](const fs::path&) {}, "1 2 3 4 -o out.png --interpolation cubic",
        2, "--interpolation takes nearest|bilinear|bicubic, not 'cubic' (try --help)"},
       {"FillTooShort", [](const fs::path&) {}, "1 2 3 4 -o out.png --fill '#12345'", 2,
@@ -256,7 +258,8 @@ std::vector<FailureCase> Cases() {
        "--edges edges.txt -o b-%d.ppm --fill transparent", 2,
        "--fill transparent needs PNG output, the one format here with an alpha channel"},
       {"NothingToDo", [](const fs::path&) {}, "1 2 3 4", 2,
-       "nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg, --info or --direction (try --help)"},
+       "nothing to do: give -o OUT.png|OUT.ppm|OUT.jpg|OUT.webp, --info or --direction (try "
+       "--help)"},
   };
 }
 
