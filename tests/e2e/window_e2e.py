@@ -322,13 +322,18 @@ def case_exit(s):
                            check=True, capture_output=True, text=True).stdout
     if "Icon (32 x 32)" not in props or 'WM_NAME(STRING) = "%s"' % CAPTION not in props:
         fail("window properties:\n" + props)
-    # The window has shown its picture (SwivletOnXvfb waits for it): one
-    # close is enough, and the wait for the exit only guards against a hang.
-    s.send_close()
-    try:
-        status = s.app.wait(60)
-    except subprocess.TimeoutExpired:
-        fail("swivlet still runs 60 s after its window was closed")
+    # A close that reaches Qt while the new window is still settling can go
+    # unseen (a bare Qt window does the same), so it is sent until it is seen.
+    status = None
+    for _ in range(20):
+        s.send_close()
+        try:
+            status = s.app.wait(1)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    if status is None:
+        fail("swivlet still runs after its window was closed")
     if status != 0:
         fail("exit status %d" % status)
     print("exit status 0")
