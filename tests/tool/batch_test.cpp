@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +19,7 @@
 
 #include "imaging/read/picture_file.h"
 #include "tests/support/command.h"
+#include "tests/support/held_pipe.h"
 #include "tests/support/pnm.h"
 
 extern char** environ;
@@ -153,24 +152,11 @@ class BatchFiles : public testing::Test {
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
   }
-  // picture.fifo, through which the test sends the picture when it chooses;
-  // held open at both ends, so neither side waits for the other to open it.
-  int HeldPicture() {
-    const fs::path fifo = dir_ / "picture.fifo";
-    if (mkfifo(fifo.c_str(), 0600) != 0) return -1;
-    return open(fifo.c_str(), O_RDWR);
-  }
-  // Sends bytes [from, to) of picture.jpg: less than a pipe holds, so it
-  // never waits for the reader.
-  void SendPicture(int fd, std::size_t from, std::size_t to) {
+  // The picture's first and second halves.
+  std::string Half(int k) {
     const std::string jpeg = Slurp(dir_ / "picture.jpg");
-    to = std::min(to, jpeg.size());
-    for (ssize_t wrote = 0; from < to; from += static_cast<std::size_t>(wrote)) {
-      wrote = write(fd, jpeg.data() + from, to - from);
-      if (wrote <= 0) return;
-    }
+    return k == 0 ? jpeg.substr(0, jpeg.size() / 2) : jpeg.substr(jpeg.size() / 2);
   }
-  std::size_t PictureSize() { return fs::file_size(dir_ / "picture.jpg"); }
   fs::path dir_;
 };
 
@@ -221,16 +207,16 @@ TEST_F(BatchFiles, BlocksMadeWhileThePictureComesAreThoseOfSingleRuns) {
   std::string list;
   for (const char* p : presses) list += std::string(p) + "\n";
   Write("edges.txt", list);
-  const int fifo = HeldPicture();
-  ASSERT_GE(fifo, 0) << std::strerror(errno);
+  HeldPipe fifo(dir_ / "picture.fifo");
+  ASSERT_TRUE(fifo.Ready()) << std::strerror(errno);
   const pid_t pid = Spawn(
       {Rotate(), "--picture", "picture.fifo", "--edges", "edges.txt", "-o", "b-%d.ppm"}, dir_);
   ASSERT_GT(pid, 0);
-  SendPicture(fifo, 0, PictureSize() / 2);
+  fifo.Send(Half(0));
   const bool madeEarly = AppearsWhileRunning(pid, dir_ / "b-0.ppm");
   const bool lastEarly = fs::exists(dir_ / "b-10.ppm");
-  SendPicture(fifo, PictureSize() / 2, PictureSize());
-  close(fifo);
+  fifo.Send(Half(1));
+  fifo.Close();
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -357,8 +343,8 @@ TEST_F(BatchFiles, InterruptedFinishedOutputsStayAndNoneIsPartial) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
     fs::remove(dir_ / "picture.fifo");
-    const int fifo = HeldPicture();
-    ASSERT_GE(fifo, 0) << std::strerror(errno);
+    HeldPipe fifo(dir_ / "picture.fifo");
+    ASSERT_TRUE(fifo.Ready()) << std::strerror(errno);
     fs::remove_all(dir_ / "out");
     fs::create_directory(dir_ / "out");
     // Many blocks of the top rows, which the first half of the picture makes,
@@ -373,13 +359,12 @@ TEST_F(BatchFiles, InterruptedFinishedOutputsStayAndNoneIsPartial) {
         {Rotate(), "--picture", "picture.fifo", "--edges", "edges.txt", "-o", "out/b-%04d.png"},
         dir_);
     ASSERT_GT(pid, 0);
-    SendPicture(fifo, 0, PictureSize() / 2);
+    fifo.Send(Half(0));
     const bool running = AppearsWhileRunning(pid, dir_ / "out" / "b-0000.png") &&
                          AppearsWhileRunning(pid, dir_ / "out" / "b-0001.png");
     kill(pid, sig);
     int status = 0;
     const pid_t ended = waitpid(pid, &status, 0);
-    close(fifo);
     ASSERT_TRUE(running) << "ended before its first two outputs";
     ASSERT_EQ(ended, pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, as without a handler";

@@ -4,19 +4,18 @@
 // progress line shows on a terminal only.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <string_view>
 
 #include "tests/support/command.h"
+#include "tests/support/held_pipe.h"
 
 namespace {
 
@@ -219,22 +218,13 @@ class Progress : public CommandLine {
 TEST_F(Progress, RewritesOneLineOnATerminalAndClearsIt) {
   if (RunCommand("command -v script", dir_).status != 0)
     GTEST_SKIP() << "script(1) is not installed";
-  ASSERT_EQ(mkfifo((dir_ / "picture.fifo").c_str(), 0600), 0) << std::strerror(errno);
-  std::signal(SIGPIPE, SIG_IGN);  // a tool that ends early fails below, not here
+  HeldPipe fifo(dir_ / "picture.fifo");
+  ASSERT_TRUE(fifo.Ready()) << std::strerror(errno);
   const std::string command = "cd '" + dir_.string() + "' && " + OnTerminal("picture.fifo", "");
   FILE* terminal = popen(command.c_str(), "r");
   ASSERT_NE(terminal, nullptr);
-  const int pipe = open((dir_ / "picture.fifo").c_str(), O_WRONLY);  // once the tool opens it
-  ASSERT_GE(pipe, 0) << std::strerror(errno);
   const std::string jpeg = File("picture.jpg");
-  const auto Send = [&](std::size_t from, std::size_t to) {
-    for (std::size_t at = from; at < to;) {
-      const ssize_t wrote = write(pipe, jpeg.data() + at, to - at);
-      if (wrote <= 0) return;
-      at += static_cast<std::size_t>(wrote);
-    }
-  };
-  Send(0, jpeg.size() / 2);
+  fifo.Send(std::string_view(jpeg).substr(0, jpeg.size() / 2));
   const std::regex count("\\d+ of 400 edges, [0-9.]+/s(, \\d+:\\d\\d left)?\x1b\\[K");
   std::string out;
   char chunk[4096];
@@ -244,8 +234,8 @@ TEST_F(Progress, RewritesOneLineOnATerminalAndClearsIt) {
     out.append(chunk, static_cast<std::size_t>(got));
     counted = std::regex_search(out, count);
   }
-  Send(jpeg.size() / 2, jpeg.size());
-  close(pipe);
+  fifo.Send(std::string_view(jpeg).substr(jpeg.size() / 2));
+  fifo.Close();
   while ((got = read(fileno(terminal), chunk, sizeof chunk)) > 0)
     out.append(chunk, static_cast<std::size_t>(got));
   const int status = pclose(terminal);
