@@ -63,18 +63,18 @@ def test_read_blocks_on_any_number_of_threads_agree(tmp_path):
 
 def python_ran_inside(function, *args, **kwargs):
     """Runs function(*args, **kwargs) on another thread: whether this thread ran
-    Python while that one was inside the call.
+    Python while that one was inside a call into the compiled module.
 
     With the switch interval made endless, no thread is made to give up the
     GIL: this thread gets it only when the other lets it go, and looks where
-    the other is each time. The other's profile hook marks the call's entry
-    and return while it holds the GIL, so a call that holds it all along is
-    only ever seen before or after."""
-    where = ["before"]
+    the other is each time. The other's profile hook marks each entry into the
+    module and each return from it while it holds the GIL, so calls that hold
+    it all along are never seen inside."""
+    where = ["outside"]
 
     def mark(frame, event, arg):
-        if arg is function:
-            where[0] = "inside" if event == "c_call" else "after"
+        if getattr(arg, "__module__", None) == swivlet._swivlet.__name__:
+            where[0] = "inside" if event == "c_call" else "outside"
 
     def work():
         sys.setprofile(mark)
@@ -82,14 +82,14 @@ def python_ran_inside(function, *args, **kwargs):
             function(*args, **kwargs)
         finally:
             sys.setprofile(None)
-            where[0] = "after"
+            where[0] = "done"
 
     interval = sys.getswitchinterval()
     sys.setswitchinterval(1e6)
     try:
         worker = threading.Thread(target=work)
         worker.start()
-        while where[0] == "before":
+        while where[0] == "outside":
             time.sleep(0)  # lets the GIL go, and waits until the other does
         seen = where[0]
         worker.join()
