@@ -50,7 +50,9 @@ def test_progress_goes_to_the_terminal_only(dataset, tmp_path, quiet):
         assert "swivlet.cluster:" not in shown
     else:
         lines = shown.split("\r")
-        assert "swivlet.cluster: starting the cluster, 0:00\x1b[K" in lines
+        # The time so far is whatever the machine took to draw it.
+        assert any(re.fullmatch(r"swivlet\.cluster: starting the cluster, \d+:\d\d\x1b\[K", line)
+                   for line in lines), lines
         counts = [line for line in lines if " of " in line]
         assert all(re.fullmatch(rf"swivlet\.cluster: \d+ of {dataset.edge_count()} edges, "
                                 r"\d+\.\d/s(, \d+:\d\d left)?\x1b\[K", line) for line in counts)

@@ -248,7 +248,16 @@ def case_grow(s):
     rotate_and_compare(s, (0, 0), (198, 277), "diagonal block")
     block = s.screenshot()
     s.xdotool("windowsize", "--sync", s.window, 150, 120)
-    time.sleep(0.5)
+
+    def not_repainted():
+        # The server keeps the old pixels until the window paints its scroll
+        # bars at the right: then it has taken the small size.
+        w, h, now = s.screenshot()
+        if any(now[y][x] != block[2][y][x] for y in range(h) for x in range(w - 16, w)):
+            return None
+        return "the window never repainted at 150 x 120"
+
+    eventually(not_repainted)
     small = s.screenshot()
     s.xdotool("windowsize", "--sync", s.window, 304, 369)
     kept_w, kept_h = small[0], small[1]
@@ -546,13 +555,20 @@ def case_open_jpg(s):
     first, second = (30, 280), (190, 120)
     rotate_file_and_compare(s, picture, first, second)
     key(s, "ctrl+shift+c")
-    time.sleep(0.5)
-    text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env, check=True,
-                          capture_output=True, text=True, timeout=10).stdout
     want = ["swivlet-rotate", "--picture", picture, "-o", "block.png", "--",
             *map(str, first + second)]
-    if shlex.split(text) != want:
-        fail("clipboard holds %r, want the words %r" % (text, want))
+    copied = [""]
+
+    def clipboard_problem():
+        # Until the window has taken the key and owns the clipboard.
+        copied[0] = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env,
+                                   capture_output=True, text=True, timeout=10).stdout
+        if shlex.split(copied[0]) != want:
+            return "clipboard holds %r, want the words %r" % (copied[0], want)
+        return None
+
+    eventually(clipboard_problem)
+    text = copied[0]
     run_dir = tempfile.mkdtemp(dir=s.tmp)
     env = dict(os.environ, PATH=os.path.abspath(s.build) + os.pathsep + os.environ["PATH"])
     done = subprocess.run(["sh", "-c", text], cwd=run_dir, env=env, capture_output=True, text=True)

@@ -89,7 +89,10 @@ TEST_F(StagedOpen, AnotherPictureOpenedMeanwhileReplacesIt) {
   form->OpenPicture(jpeg);
   ASSERT_NE(Staged(), nullptr);
   form->OpenPicture(WriteCodedPng(dir / "small.png", 50, 40));
-  QTest::qWait(200);
+  // The replaced picture's worker was joined as it went: whatever it posted
+  // is delivered here, and must change nothing.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(Staged(), nullptr);
   EXPECT_EQ(form->Image1->Picture.Width(), 50);
   EXPECT_EQ(ClientPixel(89 + 49, 1 + 39), CodedColour(49, 39));

@@ -62,54 +62,62 @@ def test_read_blocks_on_any_number_of_threads_agree(tmp_path):
         np.testing.assert_array_equal(block, swivlet.straighten(PICTURE[..., :3], edge))
 
 
-def longest_pause_of_python_while(call):
-    """Runs call() on a thread while this thread keeps running Python: the
-    longest stretch this thread could not run, and how long the call took."""
-    done = threading.Event()
-    took = []
+def python_ran_inside(function, *args, **kwargs):
+    """Runs function(*args, **kwargs) on another thread: whether this thread ran
+    Python while that one was inside a call into the compiled module.
+
+    With the switch interval made endless, no thread is made to give up the
+    GIL: this thread gets it only when the other lets it go, and looks where
+    the other is each time. The other's profile hook marks each entry into the
+    module and each return from it while it holds the GIL, so calls that hold
+    it all along are never seen inside."""
+    where = ["outside"]
+
+    def mark(frame, event, arg):
+        if getattr(arg, "__module__", None) == swivlet._swivlet.__name__:
+            where[0] = "inside" if event == "c_call" else "outside"
 
     def work():
-        start = time.perf_counter()
-        call()
-        took.append(time.perf_counter() - start)
-        done.set()
+        sys.setprofile(mark)
+        try:
+            function(*args, **kwargs)
+        finally:
+            sys.setprofile(None)
+            where[0] = "done"
 
-    worker = threading.Thread(target=work)
-    last = time.perf_counter()
-    longest = 0.0
-    worker.start()
-    while not done.is_set():
-        now = time.perf_counter()
-        longest = max(longest, now - last)
-        last = now
-    worker.join()
-    return longest, took[0]
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e6)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        while where[0] == "outside":
+            time.sleep(0)  # lets the GIL go, and waits until the other does
+        seen = where[0]
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    return seen == "inside"
 
 
 @pytest.mark.parametrize("name", ["straighten", "straighten_many", "read_blocks"])
 def test_the_gil_is_released_while_blocks_are_made(name, tmp_path):
     # Some tens of millions of samples in one call, on one thread: a held GIL
-    # would stop this thread's Python for all of it; released, only for the
-    # scheduler's moments.
+    # would keep this thread's Python out for all of it.
     picture = np.random.default_rng(2).integers(0, 256, (3000, 3000, 3), np.uint8)
     edges = [(1000 + k, 2000, 2000, 1000 + k) for k in range(4)]  # 2829 x 2829 each
     if name == "read_blocks":
         from PIL import Image
         path = tmp_path / "big.png"
         Image.fromarray(picture).save(path, compress_level=0)
-        call = lambda: swivlet.read_blocks(path, edges, threads=1)
+        call = (swivlet.read_blocks, path, edges)
+        options = {"threads": 1}
     elif name == "straighten_many":
-        call = lambda: swivlet.straighten_many(picture, edges, threads=1)
+        call = (swivlet.straighten_many, picture, edges)
+        options = {"threads": 1}
     else:
-        call = lambda: swivlet.straighten(picture, (600, 2600, 2400, 800))  # 5093 x 5093
-    # A held GIL stops it every time; a busy machine's scheduler, rarely twice.
-    seen = []
-    for _ in range(3):
-        pause, took = longest_pause_of_python_while(call)
-        seen.append(f"{pause:.3f} s of {took:.3f} s")
-        if pause < took / 2:
-            return
-    pytest.fail("Python stopped for " + ", ".join(seen))
+        call = (swivlet.straighten, picture, (600, 2600, 2400, 800))  # 5093 x 5093
+        options = {}
+    assert python_ran_inside(*call, **options)
 
 
 # Threads that are the first to call into the module, in a Python that has not

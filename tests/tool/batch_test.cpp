@@ -19,6 +19,7 @@
 
 #include "imaging/read/picture_file.h"
 #include "tests/support/command.h"
+#include "tests/support/held_pipe.h"
 #include "tests/support/pnm.h"
 
 extern char** environ;
@@ -151,8 +152,28 @@ class BatchFiles : public testing::Test {
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
   }
+  // The picture's first and second halves.
+  std::string Half(int k) {
+    const std::string jpeg = Slurp(dir_ / "picture.jpg");
+    return k == 0 ? jpeg.substr(0, jpeg.size() / 2) : jpeg.substr(jpeg.size() / 2);
+  }
   fs::path dir_;
 };
+
+// Until `file` is there (true), or until the process ends first (false; the
+// process is left to be waited for).
+bool AppearsWhileRunning(pid_t pid, const fs::path& file) {
+  while (!fs::exists(file)) {
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& dir);
 
 TEST_F(BatchFiles, AnUnwritableOutputInTheMiddleFailsAloneOnItsLine) {
   Write("edges.txt",
@@ -176,8 +197,8 @@ TEST_F(BatchFiles, AnUnwritableOutputInTheMiddleFailsAloneOnItsLine) {
       << r.out;
 }
 
-// The picture arrives slowly: blocks of the top rows are made while the rest
-// is still on its way, and each is still what a single run writes.
+// The picture arrives in two parts: blocks of the top rows are made while the
+// rest is held back, and each is still what a single run writes.
 TEST_F(BatchFiles, BlocksMadeWhileThePictureComesAreThoseOfSingleRuns) {
   // Among them, squares centred above the middle whose reach goes below it.
   const char* presses[] = {"20 30 60 10",   "190 0 150 40",  "-10 -10 30 20",  "130 40 70 40",
@@ -186,13 +207,21 @@ TEST_F(BatchFiles, BlocksMadeWhileThePictureComesAreThoseOfSingleRuns) {
   std::string list;
   for (const char* p : presses) list += std::string(p) + "\n";
   Write("edges.txt", list);
-  const std::uintmax_t size = fs::file_size(dir_ / "picture.jpg");
-  const std::string half = std::to_string(size / 2);
-  const CommandResult r = RunCommand("(head -c " + half + " picture.jpg; sleep 0.5; tail -c +$((" +
-                                         half + " + 1)) picture.jpg) | " + Rotate() +
-                                         " --picture - --edges edges.txt -o b-%d.ppm",
-                                     dir_);
-  ASSERT_EQ(r.status, 0) << r.err;
+  HeldPipe fifo(dir_ / "picture.fifo");
+  ASSERT_TRUE(fifo.Ready()) << std::strerror(errno);
+  const pid_t pid = Spawn(
+      {Rotate(), "--picture", "picture.fifo", "--edges", "edges.txt", "-o", "b-%d.ppm"}, dir_);
+  ASSERT_GT(pid, 0);
+  fifo.Send(Half(0));
+  const bool madeEarly = AppearsWhileRunning(pid, dir_ / "b-0.ppm");
+  const bool lastEarly = fs::exists(dir_ / "b-10.ppm");
+  fifo.Send(Half(1));
+  fifo.Close();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(madeEarly) << "a top block from the first half";
+  EXPECT_FALSE(lastEarly) << "the diagonal block needs every row";
   for (std::size_t k = 0; k < std::size(presses); ++k) {
     ASSERT_EQ(Run(std::string("--picture picture.jpg ") + presses[k] + " -o single.ppm").status, 0);
     EXPECT_EQ(Slurp(dir_ / ("b-" + std::to_string(k) + ".ppm")), Slurp(dir_ / "single.ppm"))
@@ -313,35 +342,30 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& dir) {
 TEST_F(BatchFiles, InterruptedFinishedOutputsStayAndNoneIsPartial) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
+    fs::remove(dir_ / "picture.fifo");
+    HeldPipe fifo(dir_ / "picture.fifo");
+    ASSERT_TRUE(fifo.Ready()) << std::strerror(errno);
     fs::remove_all(dir_ / "out");
     fs::create_directory(dir_ / "out");
-    // Far more work than the wait for the first output: the signal comes
-    // while blocks are being written.
+    // Many blocks of the top rows, which the first half of the picture makes,
+    // and last a block of every row: the run is under way until the rest of
+    // the picture comes, which it never does.
     std::string list;
-    for (int k = 0; k < 4000; ++k)
-      list += std::to_string(k % 50) + " 270 " + std::to_string(150 + k % 40) + " 20\n";
+    for (int k = 0; k < 3999; ++k)
+      list += std::to_string(k % 50) + " 20 " + std::to_string(40 + k % 40) + " 30\n";
+    list += "0 0 198 277\n";
     Write("edges.txt", list);
     const pid_t pid = Spawn(
-        {Rotate(), "--picture", "picture.jpg", "--edges", "edges.txt", "-o", "out/b-%04d.png"},
+        {Rotate(), "--picture", "picture.fifo", "--edges", "edges.txt", "-o", "out/b-%04d.png"},
         dir_);
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(fs::exists(dir_ / "out" / "b-0000.png") && fs::exists(dir_ / "out" / "b-0001.png")) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    fifo.Send(Half(0));
+    const bool running = AppearsWhileRunning(pid, dir_ / "out" / "b-0000.png") &&
+                         AppearsWhileRunning(pid, dir_ / "out" / "b-0001.png");
     kill(pid, sig);
     int status = 0;
-    pid_t ended = 0;
-    for (int waited = 0; ended == 0 && waited < 20'000; waited += 5) {
-      ended = waitpid(pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (ended == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "still running 20 s after the signal";
-    }
+    const pid_t ended = waitpid(pid, &status, 0);
+    ASSERT_TRUE(running) << "ended before its first two outputs";
     ASSERT_EQ(ended, pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, as without a handler";
     EXPECT_EQ(WTERMSIG(status), sig);
@@ -352,7 +376,7 @@ TEST_F(BatchFiles, InterruptedFinishedOutputsStayAndNoneIsPartial) {
     for (const std::string& name : names) {
       ASSERT_TRUE(std::regex_match(name, std::regex(R"(b-\d{4}\.png)"))) << name << " left behind";
       const RasterPicture block = ReadPictureFile((dir_ / "out" / name).string());  // whole
-      EXPECT_GT(block.Width(), 200);
+      EXPECT_GT(block.Width(), 20);
     }
   }
 }

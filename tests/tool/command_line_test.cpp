@@ -4,10 +4,18 @@
 // progress line shows on a terminal only.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
+#include <string_view>
 
 #include "tests/support/command.h"
+#include "tests/support/held_pipe.h"
 
 namespace {
 
@@ -191,35 +199,59 @@ TEST_F(CommandLine, VersionAndHelp) {
 // The progress line, seen through a terminal made by script(1).
 class Progress : public CommandLine {
  protected:
-  CommandResult OnTerminal(const std::string& args) {
+  void SetUp() override {
+    CommandLine::SetUp();
     std::string list;
     for (int k = 0; k < 400; ++k)
       list += std::to_string(k % 150) + " 250 " + std::to_string(k % 150 + 60) + " 200\n";
     std::ofstream(dir_ / "many.txt") << list;
-    return RunCommand("SWIVLET_PROGRESS_DELAY_MS=0 script -qec \"" + Rotate() +
-                          " --edges many.txt -o b-%03d.png " + args + "\" /dev/null",
-                      dir_);
+  }
+  static std::string OnTerminal(const std::string& picture, const std::string& args) {
+    return "SWIVLET_PROGRESS_DELAY_MS=0 script -qec \"" + Rotate() + " --picture " + picture +
+           " --edges many.txt -o b-%03d.png " + args + "\" /dev/null";
   }
 };
 
+// The picture comes through a pipe that the test holds half sent until the
+// terminal shows a count, so the batch is still under way whenever the line
+// is drawn, however fast the machine is.
 TEST_F(Progress, RewritesOneLineOnATerminalAndClearsIt) {
   if (RunCommand("command -v script", dir_).status != 0)
     GTEST_SKIP() << "script(1) is not installed";
-  const CommandResult r = OnTerminal("");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\rswivlet-rotate: "), std::string::npos) << r.out;
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("\\d+ of 400 edges, [0-9.]+/s(, \\d+:\\d\\d left)?\x1b\\[K")))
-      << r.out;
-  EXPECT_EQ(r.out.find('\n'), std::string::npos) << "one line, rewritten";
-  ASSERT_GE(r.out.size(), 4u);
-  EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\x1b[K") << "cleared at the end";
+  HeldPipe fifo(dir_ / "picture.fifo");
+  ASSERT_TRUE(fifo.Ready()) << std::strerror(errno);
+  const std::string command = "cd '" + dir_.string() + "' && " + OnTerminal("picture.fifo", "");
+  FILE* terminal = popen(command.c_str(), "r");
+  ASSERT_NE(terminal, nullptr);
+  const std::string jpeg = File("picture.jpg");
+  fifo.Send(std::string_view(jpeg).substr(0, jpeg.size() / 2));
+  const std::regex count("\\d+ of 400 edges, [0-9.]+/s(, \\d+:\\d\\d left)?\x1b\\[K");
+  std::string out;
+  char chunk[4096];
+  ssize_t got = 0;
+  bool counted = false;
+  while (!counted && (got = read(fileno(terminal), chunk, sizeof chunk)) > 0) {
+    out.append(chunk, static_cast<std::size_t>(got));
+    counted = std::regex_search(out, count);
+  }
+  fifo.Send(std::string_view(jpeg).substr(jpeg.size() / 2));
+  fifo.Close();
+  while ((got = read(fileno(terminal), chunk, sizeof chunk)) > 0)
+    out.append(chunk, static_cast<std::size_t>(got));
+  const int status = pclose(terminal);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_TRUE(counted) << out;
+  EXPECT_NE(out.find("\rswivlet-rotate: "), std::string::npos) << out;
+  EXPECT_EQ(out.find('\n'), std::string::npos) << "one line, rewritten";
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out.substr(out.size() - 4), "\r\x1b[K") << "cleared at the end";
+  EXPECT_TRUE(fs::exists(dir_ / "b-399.png"));
 }
 
 TEST_F(Progress, NoneWhenQuietOrNotATerminal) {
   if (RunCommand("command -v script", dir_).status != 0)
     GTEST_SKIP() << "script(1) is not installed";
-  const CommandResult quiet = OnTerminal("--quiet");
+  const CommandResult quiet = RunCommand(OnTerminal("picture.jpg", "--quiet"), dir_);
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
   const CommandResult piped = RunCommand(
