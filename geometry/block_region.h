@@ -3,6 +3,8 @@
 // reader that decodes only this rectangle gives the painter all it reads.
 #pragma once
 
+struct BoxMap;
+
 // Columns x0 .. x1 and top-down rows y0 .. y1 of the picture, both included;
 // empty when no sample falls on the picture.
 struct PictureRect {
@@ -19,3 +21,9 @@ struct PictureRect {
 // within the picture.
 PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, float Angle,
                           float degToRadFactor, int reach = 0);
+
+// For a box's output (box.h) on a W x H picture: the pixels under the
+// output's samples' bounding rectangle, one more on every side, and `reach`
+// more for the taps, within the picture. Every inside sample's pixels lie in
+// it, though not every pixel in it is read.
+PictureRect BoxReadRect(int W, int H, const BoxMap& map, int reach = 0);

@@ -1,0 +1,106 @@
+#include "box_painter.h"
+
+#include <limits>
+
+#include "box_sample.h"
+#include "colour.h"
+#include "smooth_sample.h"
+
+namespace {
+
+BoxJob JobOf(const PixelView& picture, const BoxMap& map, const BlockSampling& sampling) {
+  BoxJob job;
+  job.pixels = picture.pixels;
+  job.stride = picture.stride;
+  job.W = picture.width;
+  job.H = picture.height;
+  job.a = map.a, job.b = map.b, job.c = map.c;
+  job.d = map.d, job.e = map.e, job.f = map.f;
+  job.g = map.g, job.h = map.h;
+  job.margin = map.margin;
+  job.perspective = map.perspective;
+  if (sampling.fill.transparent) {
+    job.fixedBits = kOpaqueBits;
+    job.outside = 0;
+  } else {
+    job.outside = sampling.fill.colour & kColourBits;
+  }
+  return job;
+}
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// The vector routine compares against W and H as singles and indexes the
+// picture with 32-bit offsets.
+bool VectorsCanIndex(const BoxJob& job) {
+  constexpr long long exactInSingle = 1LL << 24;
+  const long long lastIndex = (job.H - 1LL) * job.stride + job.W - 1LL;
+  return job.W <= exactInSingle && job.H <= exactInSingle && job.stride >= 0 &&
+         lastIndex <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The word of one sample.
+std::uint32_t SampleWord(const BoxJob& job, Interpolation rule, const SamplePosition& p) {
+  if (!p.inside) return job.outside;
+  if (rule == Interpolation::Nearest) {
+    const std::ptrdiff_t at =
+        static_cast<std::ptrdiff_t>(static_cast<int>(p.sy)) * job.stride + static_cast<int>(p.sx);
+    return (job.pixels[at] & kColourBits) | job.fixedBits;
+  }
+  return SmoothColour(rule, p.sx, p.sy, job.pixels, job.stride, job.W, job.H) | job.fixedBits;
+}
+
+}  // namespace
+
+BoxPainter::BoxPainter(const PixelView& picture, const BoxMap& map, const BlockSampling& sampling,
+                       BlockPath path)
+    : map_(map),
+      job_(JobOf(picture, map, sampling)),
+      rule_(sampling.interpolation),
+      vectors_(path != BlockPath::Scalar && HasAvx2() && VectorsCanIndex(job_) &&
+               rule_ == Interpolation::Nearest) {}
+
+void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdiff_t stride) const {
+  const int width = map_.OutputWidth();
+  for (int j = firstRow; j <= lastRow; ++j) {
+    std::uint32_t* const row = out + (j - firstRow) * stride;
+    // The row's terms once, as box_sample.h allows.
+    const BoxRowTerms terms = BoxRowTermsAt(map_, j);
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (vectors_) i = PaintBoxSpanAvx2(job_, terms.x, terms.y, terms.z, 0, width - 1, row);
+#endif
+    for (; i < width; ++i) {
+      row[i] =
+          SampleWord(job_, rule_, BoxSampleFrom(map_, BoxColumnU(map_, i), terms, job_.W, job_.H));
+    }
+  }
+}
+
+void PaintBoxReference(const PixelView& picture, const BoxMap& map, const BlockSampling& sampling,
+                       std::uint32_t* out, std::ptrdiff_t stride) {
+  const BoxJob job = JobOf(picture, map, sampling);
+  for (int j = 0; j < map.OutputHeight(); ++j) {
+    for (int i = 0; i < map.OutputWidth(); ++i) {
+      out[j * stride + i] = SampleWord(job, sampling.interpolation,
+                                       BoxSampleAt(map, i, j, picture.width, picture.height));
+    }
+  }
+}
+
+std::int64_t CountBoxInside(int W, int H, const BoxMap& map) {
+  std::int64_t inside = 0;
+  for (int j = 0; j < map.OutputHeight(); ++j) {
+    const BoxRowTerms terms = BoxRowTermsAt(map, j);
+    for (int i = 0; i < map.OutputWidth(); ++i) {
+      inside += BoxSampleFrom(map, BoxColumnU(map, i), terms, W, H).inside;
+    }
+  }
+  return inside;
+}

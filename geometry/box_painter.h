@@ -1,0 +1,44 @@
+// A box's straightened output painted a band of rows at a time into the
+// caller's memory: output pixel (i, j) is the box_sample.h sample of (i, j),
+// nearest or smooth by the sampling rule, the fill where it falls off the
+// picture (a transparent fill gives words with alpha in their top byte, 255
+// inside and all 0 outside).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "block_options.h"
+#include "block_sampling.h"
+#include "box.h"
+#include "box/box_job.h"
+#include "surface.h"
+
+class BoxPainter {
+ public:
+  // `picture` must stay valid and unchanged while the painter is used; `map`
+  // from a box BoxFault passes. BlockPath::Avx512 paints as Avx2 does.
+  BoxPainter(const PixelView& picture, const BoxMap& map, const BlockSampling& sampling = {},
+             BlockPath path = BlockPath::Automatic);
+
+  int Width() const { return map_.OutputWidth(); }
+  int Height() const { return map_.OutputHeight(); }
+
+  // Output rows firstRow .. lastRow, every column, row r at
+  // out + (r - firstRow) * stride. Safe to call from several threads at once.
+  void Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdiff_t stride) const;
+
+ private:
+  BoxMap map_;
+  BoxJob job_;
+  Interpolation rule_;
+  bool vectors_;
+};
+
+// The plain formula, one sample at a time with nothing formed ahead: the
+// whole output, row r at out + r * stride. Every faster path must paint the
+// same words.
+void PaintBoxReference(const PixelView& picture, const BoxMap& map, const BlockSampling& sampling,
+                       std::uint32_t* out, std::ptrdiff_t stride);
+
+// How many of the output's samples fall on a W x H picture.
+std::int64_t CountBoxInside(int W, int H, const BoxMap& map);
