@@ -7,8 +7,9 @@ BoxCorners EdgeDepthCorners(double X1, double Y1, double X2, double Y2, double d
   const double length = std::sqrt((X1 - X2) * (X1 - X2) + (Y1 - Y2) * (Y1 - Y2));
   // The unit normal toward the square, (Y2 - Y1, X1 - X2) / length: the top
   // side turned a quarter clockwise as seen. depth / length is exactly 1 for
-  // the square, whose corners then stay whole numbers.
-  const double scale = depth / length;
+  // the square, whose corners then stay whole numbers. Coinciding presses
+  // give four coinciding corners, a box of zero area.
+  const double scale = length > 0 ? depth / length : 0;
   const double nx = (Y2 - Y1) * scale, ny = (X1 - X2) * scale;
   return {BoxPoint{X2, Y2}, BoxPoint{X1, Y1}, BoxPoint{X1 + nx, Y1 + ny},
           BoxPoint{X2 + nx, Y2 + ny}};
