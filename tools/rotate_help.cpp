@@ -110,9 +110,22 @@ constexpr char kAfterFormat[] =
   --edges EDGES    many edges from one picture: EDGES is a file ("-" for
                    standard input) of lines "X1 Y1 X2 Y2"; blank lines and
                    what follows a '#' are skipped
-  -o PATTERN       with --edges: the outputs' names, with one number field,
-                   %d or %0Nd (padded with zeros to N digits); %% is a '%'
-  --start K        with --edges: the first edge's number (default 0)
+  --boxes BOXES    many boxes from one picture: BOXES is a file ("-" for
+                   standard input) of one box a line, in --box-format's
+                   format; blank lines and what follows a '#' are skipped
+  --box-format NAME
+                   edge-depth (X1 Y1 X2 Y2 D), quad (X0 Y0 .. X3 Y3), rect
+                   (CX CY W H ANGLE), dota (x1 y1 .. x4 y4 category
+                   difficult; its header lines skipped, difficult boxes cut
+                   too) or yolo-obb (class x1 y1 .. x4 y4, divided by the
+                   picture's width and height); label corners follow the
+                   quad rule
+  -o PATTERN       with --edges or --boxes: the outputs' names, with one
+                   number field, %d or %0Nd (padded with zeros to N digits),
+                   counting the list's boxes; %% is a '%'; with dota or
+                   yolo-obb, %c is the line's category (folders it names are
+                   made as needed)
+  --start K        with --edges or --boxes: the first one's number (default 0)
   --info           prints one JSON object: both points, the centre, N, the
                    angle in degrees (value and bit pattern of the single),
                    how many samples fall on the picture, "interpolation" and
@@ -234,7 +247,9 @@ std::string RotateUsage() {
          "       swivlet-rotate [--picture FILE] --quad|--rect [--angle-convention NAME]\n"
          "                      [--margin M] [--warp MAP] NUMBERS... -o OUT [--info]\n"
          "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
-         "                      [--interpolation RULE] [--fill COLOUR] [--ignore-orientation]";
+         "                      [--interpolation RULE] [--fill COLOUR] [--ignore-orientation]\n"
+         "       swivlet-rotate [--picture FILE] --boxes BOXES --box-format NAME -o PATTERN\n"
+         "                      [--margin M] [--warp MAP] [--angle-convention NAME] [--info]";
 }
 
 std::string RotateHelp() {

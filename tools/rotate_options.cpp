@@ -110,6 +110,12 @@ BoxWarp ParseWarp(const std::string& name) {
   throw UsageError{"--warp takes affine or perspective, not '" + ShownName(name) + "'"};
 }
 
+BoxListFormat ParseBoxFormat(const std::string& name) {
+  if (const std::optional<BoxListFormat> f = BoxListFormatNamed(name)) return *f;
+  throw UsageError{"--box-format takes " + BoxListFormatChoices() + ", not '" + ShownName(name) +
+                   "'"};
+}
+
 AngleConvention ParseConvention(const std::string& name) {
   if (const std::optional<AngleConvention> c = AngleConventionNamed(name)) return *c;
   throw UsageError{"--angle-convention takes " + AngleConventionChoices() + ", not '" +
@@ -132,6 +138,9 @@ constexpr OptionRule kOptions[] = {
     {"output", 'o', true, [](RotateOptions& o, const std::string& v) { o.output = v; }},
     {"format", 0, true, [](RotateOptions& o, const std::string& v) { o.format = ParseFormat(v); }},
     {"edges", 0, true, [](RotateOptions& o, const std::string& v) { o.edges = v; }},
+    {"boxes", 0, true, [](RotateOptions& o, const std::string& v) { o.boxes = v; }},
+    {"box-format", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.boxFormat = ParseBoxFormat(v); }},
     {"start", 0, true, [](RotateOptions& o, const std::string& v) { o.start = ParseStart(v); }},
     {"info", 0, false, [](RotateOptions& o, const std::string&) { o.info = true; }},
     {"direction", 0, false, [](RotateOptions& o, const std::string&) { o.direction = true; }},
@@ -210,7 +219,7 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
     throw UsageError{std::string("-o - and ") + (options.info ? "--info" : "--direction") +
                      " would both write to standard output"};
   }
-  if (!options.edges) {
+  if (!options.Batch()) {
     if (startGiven) throw UsageError{"--start numbers the outputs of --edges only"};
     if (options.output && !toStdout && !BlockFormatOf(*options.output, options.format)) {
       throw NoFormatIn(*options.output);
@@ -225,12 +234,19 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
   if (options.picture == "-" && options.edges == "-") {
     throw UsageError{"--picture - and --edges - cannot both read standard input"};
   }
-  if (options.direction) throw UsageError{"--direction is for one edge, not --edges"};
+  if (options.picture == "-" && options.boxes == "-") {
+    throw UsageError{"--picture - and --boxes - cannot both read standard input"};
+  }
+  if (options.direction) {
+    throw UsageError{std::string("--direction is for one edge, not ") +
+                     (options.edges ? "--edges" : "--boxes")};
+  }
   if (toStdout)
-    throw UsageError{"with --edges, -o takes a name pattern such as block-%04d.png, not -"};
+    throw UsageError{std::string("with ") + (options.edges ? "--edges" : "--boxes") +
+                     ", -o takes a name pattern such as block-%04d.png, not -"};
   if (options.output) {
     try {
-      options.pattern.emplace(*options.output);
+      options.pattern.emplace(*options.output, options.boxes.has_value());
     } catch (const PatternError& e) {
       throw UsageError{ShownName(e.message)};
     }
@@ -290,6 +306,11 @@ std::string TakeValue(const GivenOption& given, const std::vector<std::string>& 
 
 // The words that are not options: one edge's four presses, or none with --edges.
 void ReadPresses(RotateOptions& options, const std::vector<std::string>& numbers) {
+  if (options.boxes && !numbers.empty()) {
+    throw UsageError{"with --boxes the boxes come from the box list; '" +
+                     ShownName(numbers.front()) + "' is one too many"};
+  }
+  if (options.boxes) return;
   if (options.edges) {
     if (!numbers.empty()) {
       throw UsageError{"with --edges the presses come from the edge list; '" +
@@ -340,8 +361,26 @@ void CheckBox(const RotateOptions& options, const std::set<const OptionRule*>& s
       if (given(name)) throw UsageError{"--" + std::string(name) + " is for one box, not --edges"};
     }
   }
+  if (options.edges && options.boxes) throw UsageError{"--edges and --boxes: give one list"};
+  if (options.boxes.has_value() != options.boxFormat.has_value()) {
+    throw UsageError{options.boxes ? "--boxes needs --box-format " + BoxListFormatChoices()
+                                   : std::string("--box-format is for --boxes")};
+  }
+  if (options.boxes) {
+    for (const char* name : {"depth", "quad", "rect"}) {
+      if (given(name)) throw UsageError{"--" + std::string(name) + " is for one box, not --boxes"};
+    }
+    if (given("angle-convention") && options.boxFormat != BoxListFormat::Rect) {
+      throw UsageError{"--angle-convention is for --rect and --box-format rect"};
+    }
+    if (options.output && options.output->find("%c") != std::string::npos &&
+        options.boxFormat != BoxListFormat::Dota && options.boxFormat != BoxListFormat::YoloObb) {
+      throw UsageError{"%c names a label's category: --box-format dota or yolo-obb"};
+    }
+    return;
+  }
   if (given("angle-convention") && options.box.kind != BoxKind::Rect) {
-    throw UsageError{"--angle-convention is for --rect"};
+    throw UsageError{"--angle-convention is for --rect and --box-format rect"};
   }
   if (options.box.kind == BoxKind::Edge) {
     for (const char* name : {"margin", "warp"}) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "box_list.h"
 #include "box_request.h"
 #include "geometry/block_sampling.h"
 #include "imaging/read/picture_file.h"
@@ -21,11 +22,13 @@ struct RotateOptions {
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // one edge's presses, without --edges
   std::optional<std::string> output;   // "-": standard output; with --edges a pattern
   BlockFormat format = BlockFormat::Png;
-  std::optional<int> quality;            // JPEG output only
-  std::optional<std::string> edges;      // "-": standard input
-  std::optional<OutputPattern> pattern;  // the parsed output, with --edges
-  long long start = 0;                   // the first output's number, with --edges
-  int page = 0;                          // a TIFF's page, counted from 0
+  std::optional<int> quality;              // JPEG output only
+  std::optional<std::string> edges;        // "-": standard input
+  std::optional<std::string> boxes;        // a box list, "-": standard input
+  std::optional<BoxListFormat> boxFormat;  // with --boxes
+  std::optional<OutputPattern> pattern;    // the parsed output, with --edges
+  long long start = 0;                     // the first output's number, with --edges
+  int page = 0;                            // a TIFF's page, counted from 0
   bool info = false;
   bool direction = false;
   bool quiet = false;
@@ -39,6 +42,8 @@ struct RotateOptions {
   std::optional<BoxWarp> warp;  // a box's map, when not its kind's default
 
   BoxWarp Warp() const { return warp.value_or(DefaultWarp(box.kind)); }
+  // Many blocks or boxes from one picture.
+  bool Batch() const { return edges || boxes; }
 };
 
 // Throws UsageError with a one-line message.

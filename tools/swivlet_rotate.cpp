@@ -3,7 +3,7 @@
 // block goes to a PNG, PPM or JPEG file, or standard output, instead of the
 // window.
 // With --edges, many blocks from one picture (batch.h); with --depth, --quad
-// or --rect, a box (single_box.h).
+// or --rect, a box (single_box.h); with --boxes, many (box_batch.h).
 #include "swivlet_rotate.h"
 
 #include <chrono>
@@ -17,6 +17,7 @@
 
 #include "batch.h"
 #include "block_work.h"
+#include "box_batch.h"
 #include "geometry/angle_factors.h"
 #include "geometry/block_region.h"
 #include "geometry/direction.h"
@@ -143,6 +144,7 @@ int RotateMain(int argc, char** argv) {
       return 0;
     }
     if (options.edges) return RunBatch(options);
+    if (options.boxes) return RunBoxBatch(options);
     return options.box.kind == BoxKind::Edge ? RunSingle(options) : RunSingleBox(options);
   } catch (const UsageError& e) {
     return Usage(e);

@@ -188,7 +188,7 @@ TEST_F(BoxTool, BadBoxesGetOneLineAndLeaveNoFile) {
       {"UnknownWarp", "--warp bent --quad 1 2 3 4 5 6 7 8 -o bad.png", 2,
        "--warp takes affine or perspective, not 'bent' (try --help)"},
       {"ConventionWithoutRect", "--angle-convention opencv --quad 1 2 3 4 5 6 7 8 -o bad.png", 2,
-       "--angle-convention is for --rect (try --help)"},
+       "--angle-convention is for --rect and --box-format rect (try --help)"},
       {"TwoBoxes", "--quad --rect 1 2 3 4 5 -o bad.png", 2,
        "--quad and --rect are two boxes; give one (try --help)"},
       {"ZeroArea", "--rect 10 10 0 5 30 -o bad.png", 1, "bad.png: it has zero area"},
