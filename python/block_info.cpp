@@ -6,7 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "box_args.h"
 #include "faults.h"
+#include "geometry/box_painter.h"
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_output.h"
 #include "press_edge.h"
@@ -45,10 +47,46 @@ py::dict Point(FloatPoint p) {
   return point;
 }
 
+// A picture of that size as stored, untagged: as the tool reports it.
+py::dict PictureInfo(int W, int H) {
+  py::dict info;
+  info["orientation"] = 1;
+  py::dict picture;
+  picture["width"] = W;
+  picture["height"] = H;
+  info["picture"] = picture;
+  return info;
+}
+
+py::dict BoxInfo(int W, int H, py::handle box, int page, const BoxSpec& spec) {
+  const BoxCorners corners = BoxCornersOf(box, spec);
+  const BoxMap map = PlaceBox(corners, spec);
+  std::int64_t inside = 0;
+  {
+    py::gil_scoped_release release;
+    inside = CountBoxInside(W, H, map);
+  }
+  py::dict info = PictureInfo(W, H);
+  info["page"] = page;
+  py::list points;
+  for (const BoxPoint& p : corners) points.append(py::make_tuple(p.x, p.y));
+  py::dict shape;
+  shape["corners"] = points;
+  shape["size"] = py::make_tuple(map.OutputWidth(), map.OutputHeight());
+  py::list matrix;
+  for (const double m : OutputToPicture(map)) matrix.append(m);
+  shape["matrix"] = matrix;
+  info["box"] = shape;
+  info["inside"] = inside;
+  return info;
+}
+
 }  // namespace
 
-py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page) {
+py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page,
+                   const BoxSpec& spec) {
   const int W = PictureSide(width, "width"), H = PictureSide(height, "height");
+  if (spec.shape != BoxShape::Edge) return BoxInfo(W, H, edge, page, spec);
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.
@@ -58,13 +96,7 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int pag
     py::gil_scoped_release release;
     inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
-  // A picture of that size as stored, untagged: as the tool reports it.
-  py::dict info;
-  info["orientation"] = 1;
-  py::dict picture;
-  picture["width"] = W;
-  picture["height"] = H;
-  info["picture"] = picture;
+  py::dict info = PictureInfo(W, H);
   for (const auto& [key, value] : InfoFields(placed, inside, page)) info[key] = value;
   return info;
 }

@@ -1,15 +1,19 @@
-// block_info: what swivlet-rotate --info prints for an edge on a picture of a
-// given size, as a dict of the same fields.
+// block_info: what swivlet-rotate --info prints for an edge or a box on a
+// picture of a given size, as a dict of the same fields.
 #pragma once
 #include <cstdint>
 #include <optional>
 
 #include <pybind11/pybind11.h>
 
+#include "box_args.h"
 #include "press_edge.h"
 
+// For a box (spec other than the edge block): "orientation", "picture",
+// "page", "box" ({"corners", "size", "matrix"}, as --info prints it) and
+// "inside".
 pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge,
-                         int page);
+                         int page, const BoxSpec& spec);
 
 // The --info fields of a placed edge; an inside count not known (a block over
 // the limit is not counted) is None, as the tool prints null; "page" is the

@@ -12,6 +12,7 @@
 #include "read_blocks.h"
 #include "save_block.h"
 #include "straighten.h"
+#include "straighten_box.h"
 #include "write_blocks.h"
 
 namespace py = pybind11;
@@ -31,9 +32,23 @@ PYBIND11_MODULE(_swivlet, m) {
   m.attr("__version__") = SWIVLET_VERSION;
 
   m.def(
-      "straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
-      "channel_order"_a = "rgb", "interpolation"_a = "nearest",
-      R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest") -> numpy.ndarray
+      "straighten",
+      [](py::handle picture, py::handle edge, py::handle fill, const std::string& channelOrder,
+         const std::string& interpolation, const std::string& boxFormat, int margin,
+         py::handle warp, const std::string& angleConvention, bool returnGeometry) -> py::object {
+        const BoxSpec spec = ReadBoxSpec(boxFormat, warp, margin, angleConvention);
+        if (spec.shape != BoxShape::Edge) {
+          return StraightenBox(picture, edge, fill, channelOrder, interpolation, spec,
+                               returnGeometry);
+        }
+        py::array block = Straighten(picture, edge, fill, channelOrder, interpolation);
+        if (!returnGeometry) return block;
+        return py::make_tuple(block, EdgeBlockGeometry(picture, edge, false));
+      },
+      "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(), "channel_order"_a = "rgb",
+      "interpolation"_a = "nearest", "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
+      "angle_convention"_a = "opencv", "return_geometry"_a = false,
+      R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False) -> numpy.ndarray
 
 The straightened (2N + 1) x (2N + 1) block on the edge, as swivlet-rotate
 makes it.
@@ -59,13 +74,45 @@ interpolation: "nearest" (the tool's default: the pixel each sample falls
 Returns a block of the picture's dtype and channels; for uint8 RGB it is bit
 for bit the tool's block. Coinciding presses give a 1 x 1 block of the fill
 and a RuntimeWarning "atan2: DOMAIN error". The GIL is released while the
-block is painted.)");
+block is painted.
+
+box_format: "edge" (the default: the edge block above), or a box cut as
+  swivlet-rotate cuts it: "edge-depth" (x1, y1, x2, y2, depth), "quad" (8
+  numbers x0, y0, .., x3, y3 or a 4 x 2 array: the top-left corner first,
+  then clockwise as seen) or "rect" (cx, cy, w, h, angle). A box's output is
+  W x H (the longer of each pair of opposite sides, rounded), plus margins.
+margin: a box's samples of context on every side.
+warp: None (perspective for "quad", affine for the rest), "affine" or
+  "perspective".
+angle_convention: how a "rect" angle counts: "opencv", "ccw-degrees" or
+  "cw-radians", as swivlet-rotate --angle-convention.
+return_geometry: True returns (block, geometry), geometry a dict with
+  "matrix", the (3, 3) float64 map from output coordinates (origin at the
+  output's top-left corner, margins included) to picture coordinates, and
+  "mask", (H, W) bool, True where the sample falls on the picture.
+A box that cannot be cut raises ValueError with the tool's words.)");
 
   m.def(
-      "straighten_many", &StraightenMany, "picture"_a, "edges"_a, py::kw_only(),
-      "fill"_a = py::none(), "threads"_a = py::none(), "channel_order"_a = "rgb",
-      "interpolation"_a = "nearest",
-      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest") -> list
+      "straighten_many",
+      [](py::handle picture, py::handle edges, py::handle fill, std::optional<int> threads,
+         const std::string& channelOrder, const std::string& interpolation,
+         const std::string& boxFormat, int margin, py::handle warp,
+         const std::string& angleConvention, bool returnGeometry) -> py::object {
+        const BoxSpec spec = ReadBoxSpec(boxFormat, warp, margin, angleConvention);
+        if (spec.shape != BoxShape::Edge) {
+          return StraightenBoxes(picture, edges, fill, threads, channelOrder, interpolation, spec,
+                                 returnGeometry);
+        }
+        py::list blocks =
+            StraightenMany(picture, edges, fill, threads, channelOrder, interpolation);
+        if (!returnGeometry) return blocks;
+        return py::make_tuple(blocks, EdgeBlockGeometry(picture, edges, true));
+      },
+      "picture"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(), "threads"_a = py::none(),
+      "channel_order"_a = "rgb", "interpolation"_a = "nearest", "box_format"_a = "edge",
+      "margin"_a = 0, "warp"_a = py::none(), "angle_convention"_a = "opencv",
+      "return_geometry"_a = false,
+      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False) -> list
 
 The blocks of many edges of one picture, in order, each equal to
 straighten(picture, edge, fill=fill, channel_order=channel_order,
@@ -74,7 +121,10 @@ interpolation=interpolation).
 edges: a (K, 4) array of numbers or any sequence of four-number rows.
 threads: how many threads paint the blocks; None: one per processor.
 
-A fault in an edge names its index; nothing is painted then.)");
+A fault in an edge names its index; nothing is painted then. box_format,
+margin, warp and angle_convention are straighten's; edges are then boxes, a
+(K, n) array (quads also (K, 4, 2)) or a sequence of them. return_geometry:
+True returns (blocks, geometry), one geometry dict a block.)");
 
   m.def(
       "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
@@ -111,15 +161,28 @@ interpolation: "nearest", "bilinear" or "bicubic", as for straighten; the
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
 
-  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
-        R"(block_info(width, height, edge, *, page=0) -> dict
+  m.def(
+      "block_info",
+      [](py::handle width, py::handle height, py::handle edge, int page,
+         const std::string& boxFormat, int margin, py::handle warp,
+         const std::string& angleConvention) {
+        return BlockInfo(width, height, edge, page,
+                         ReadBoxSpec(boxFormat, warp, margin, angleConvention));
+      },
+      "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0, "box_format"_a = "edge",
+      "margin"_a = 0, "warp"_a = py::none(), "angle_convention"_a = "opencv",
+      R"(block_info(width, height, edge, *, page=0, box_format="edge", margin=0, warp=None, angle_convention="opencv") -> dict
 
 What swivlet-rotate --info prints for the edge on a picture of width x height
 pixels: "orientation" (1: the picture as stored), "picture" ({"width",
 "height"}), "page", the picture's page as given, "first", "second" and
 "centre" points in the tool's y-up form (y = height - row), "N", "angle"
 ({"value", "bits"}) and "inside", the number of the block's samples that fall
-on the picture.)");
+on the picture. For a box (box_format, margin, warp and angle_convention as
+straighten takes them): "orientation", "picture", "page", "box" ({"corners":
+four (x, y) in picture pixels, y down; "size": (W, H) with the margins;
+"matrix": nine numbers, row-major, from output to picture coordinates}) and
+"inside".)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = 90,
         "threads"_a = py::none(), "icc_profile"_a = py::none(),

@@ -15,18 +15,79 @@ arrays and picture files. Every heavy call releases the GIL.
                  fill="FF0000") -> WrittenBlocks
     block_info(width, height, edge, *, page=0) -> dict
     save(block, path, *, quality=90, threads=None)
+    to_picture(points, info) -> numpy.ndarray
+    to_block(points, info) -> numpy.ndarray
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
 pixels, column and row counted from the top-left, as swivlet-rotate X1 Y1 X2 Y2
 takes them. Each function's own docstring says the rest.
 
+straighten, straighten_many and block_info also cut boxes (box_format=
+"edge-depth", "quad" or "rect", with margin=, warp= and angle_convention=),
+and give each block's geometry with return_geometry=True.
+
 The extension is built for Debian's own Python 3 (/usr/bin/python3).
 """
+import numpy as _np
+
 from ._swivlet import (__version__, _write_blocks, block_info, read_blocks, save, straighten,
                        straighten_many)
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
-           "block_info", "save", "__version__"]
+           "block_info", "save", "to_picture", "to_block", "__version__"]
+
+# The window's radians per degree, a single, as the edge block's turn uses it.
+_DEG_TO_RAD = _np.float32(0.01745329238474369049072265625)
+
+
+def _matrix(info):
+    """The 3 x 3 map from block to picture coordinates that `info` describes:
+    a geometry dict of return_geometry=True, a box's block_info dict or --info
+    line (its "box" "matrix"), or an edge block's ("centre", "N", "angle" and
+    "picture")."""
+    if "matrix" in info:
+        return _np.asarray(info["matrix"], dtype=_np.float64).reshape(3, 3)
+    if "box" in info:
+        return _np.asarray(info["box"]["matrix"], dtype=_np.float64).reshape(3, 3)
+    angle = _np.float32(info["angle"]["value"])
+    radians = _np.float64(angle) * _np.float64(_DEG_TO_RAD)
+    c = _np.float64(_np.float32(_np.cos(radians)))
+    s = _np.float64(_np.float32(_np.sin(radians)))
+    half = info["N"] + 0.5
+    cx, cy = _np.float32(info["centre"]["x"]), _np.float32(info["centre"]["y"])
+    height = info["picture"]["height"]
+    # Block pixel (X, Y) samples centre + (X - N) (c, s) + (N - Y) (-s, c),
+    # y up; its centre is (X + 0.5, Y + 0.5).
+    return _np.array([[c, s, cx - half * (c + s)],
+                      [-s, c, height - cy + half * (s - c)],
+                      [0.0, 0.0, 1.0]])
+
+
+def _apply(matrix, points):
+    points = _np.asarray(points, dtype=_np.float64)
+    if points.shape[-1:] != (2,):
+        raise ValueError("points must have shape (..., 2), not %r" % (points.shape,))
+    mapped = points @ matrix[:, :2].T + matrix[:, 2]
+    return mapped[..., :2] / mapped[..., 2:]
+
+
+def to_picture(points, info):
+    """to_picture(points, info) -> numpy.ndarray
+
+Maps points on a block to the picture: points has shape (..., 2), x and y
+counted from the block's top-left corner (margins included), and the result
+the same shape in picture pixels (y down). info: block_info's dict or a
+parsed swivlet-rotate --info line, for an edge block or a box, or a geometry
+dict of return_geometry=True."""
+    return _apply(_matrix(info), points)
+
+
+def to_block(points, info):
+    """to_block(points, info) -> numpy.ndarray
+
+The inverse of to_picture: picture points (..., 2), y down, to block
+coordinates counted from its top-left corner (margins included)."""
+    return _apply(_np.linalg.inv(_matrix(info)), points)
 
 
 class WrittenBlocks(list):
