@@ -127,11 +127,22 @@ margin, warp and angle_convention are straighten's; edges are then boxes, a
 True returns (blocks, geometry), one geometry dict a block.)");
 
   m.def(
-      "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(),
-      "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
-      "page"_a = 0, "orientation"_a = "apply", "return_profile"_a = false,
-      "interpolation"_a = "nearest",
-      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest") -> list
+      "read_blocks",
+      [](py::handle source, py::handle edges, std::optional<int> threads,
+         const std::string& onError, const std::string& channelOrder,
+         std::optional<double> maxMegapixels, int page, const std::string& orientation,
+         bool returnProfile, const std::string& interpolation, const std::string& boxFormat,
+         int margin, py::handle warp, const std::string& angleConvention, bool returnGeometry) {
+        return ReadBlocks(source, edges, threads, onError, channelOrder, maxMegapixels, page,
+                          orientation, returnProfile, interpolation,
+                          ReadBoxSpec(boxFormat, warp, margin, angleConvention), returnGeometry);
+      },
+      "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(), "on_error"_a = "raise",
+      "channel_order"_a = "rgb", "max_megapixels"_a = py::none(), "page"_a = 0,
+      "orientation"_a = "apply", "return_profile"_a = false, "interpolation"_a = "nearest",
+      "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
+      "angle_convention"_a = "opencv", "return_geometry"_a = false,
+      R"(read_blocks(source, edges, *, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False) -> list
 
 The uint8 RGB blocks of many edges of a JPEG, PNG or TIFF picture, read once with
 swivlet-rotate's engine, rules and limits (only the rows the blocks need are
@@ -157,6 +168,12 @@ return_profile: True returns (blocks, profile) instead: profile is the
   picture has none or its pixels are converted as they are read.
 interpolation: "nearest", "bilinear" or "bicubic", as for straighten; the
   blocks are those of swivlet-rotate --interpolation.
+box_format, margin, warp, angle_convention: boxes instead of edges, as
+  straighten takes them; each block is the uint8 RGB output swivlet-rotate
+  --quad, --rect or --depth writes; a box that cannot be cut is an error as
+  on_error says.
+return_geometry: True puts each block's geometry dict (as straighten's)
+  second: (blocks, geometry), or (blocks, geometry, profile).
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");

@@ -10,8 +10,12 @@
 
 #include <pybind11/numpy.h>
 
+#include "box_args.h"
 #include "faults.h"
 #include "geometry/block_band.h"
+#include "geometry/block_region.h"
+#include "geometry/box_painter.h"
+#include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
@@ -25,20 +29,18 @@ namespace py = pybind11;
 
 namespace {
 
-// A block painted a band of rows at a time and turned to RGB bytes (in the
-// asked order) straight into its array, as the tool's writers turn it.
-void MakeBlock(const PixelView& picture, const Rotation& r, Interpolation rule, bool bgr,
-               std::uint8_t* out) {
-  const int side = static_cast<int>(r.side);
-  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad(),
-                                 BlockPath::Automatic, BlockSampling{rule, OutsideFill{}});
-  const int band = RowsPerBand(4 * static_cast<std::size_t>(side), 256 * 1024);
-  std::vector<std::uint32_t> words(static_cast<std::size_t>(std::min(band, side)) * side);
-  for (int top = 0; top < side; top += band) {
-    const int last = std::min(side, top + band) - 1;
-    painter.Paint(top, last, words.data(), side);
-    const std::size_t count = static_cast<std::size_t>(last - top + 1) * side;
-    std::uint8_t* to = out + 3 * static_cast<std::size_t>(side) * top;
+// A block painted a band of rows at a time by paint(top, last, words) and
+// turned to RGB bytes (in the asked order) straight into its array, as the
+// tool's writers turn it.
+template <typename Paint>
+void MakeRgb(int width, int height, const Paint& paint, bool bgr, std::uint8_t* out) {
+  const int band = RowsPerBand(4 * static_cast<std::size_t>(width), 256 * 1024);
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(std::min(band, height)) * width);
+  for (int top = 0; top < height; top += band) {
+    const int last = std::min(height, top + band) - 1;
+    paint(top, last, words.data());
+    const std::size_t count = static_cast<std::size_t>(last - top + 1) * width;
+    std::uint8_t* to = out + 3 * static_cast<std::size_t>(width) * top;
     RgbFromColours(words.data(), count, to);
     if (bgr) {
       for (std::size_t k = 0; k < 3 * count; k += 3) std::swap(to[k], to[k + 2]);
@@ -46,12 +48,34 @@ void MakeBlock(const PixelView& picture, const Rotation& r, Interpolation rule, 
   }
 }
 
+void MakeBlock(const PixelView& picture, const Rotation& r, Interpolation rule, bool bgr,
+               std::uint8_t* out) {
+  const int side = static_cast<int>(r.side);
+  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad(),
+                                 BlockPath::Automatic, BlockSampling{rule, OutsideFill{}});
+  MakeRgb(
+      side, side,
+      [&](int top, int last, std::uint32_t* words) { painter.Paint(top, last, words, side); }, bgr,
+      out);
+}
+
+void MakeBox(const PixelView& picture, const BoxMap& map, Interpolation rule, bool bgr,
+             std::uint8_t* out) {
+  const BoxPainter painter(picture, map, BlockSampling{rule, OutsideFill{}});
+  const int width = painter.Width();
+  MakeRgb(
+      width, painter.Height(),
+      [&](int top, int last, std::uint32_t* words) { painter.Paint(top, last, words, width); }, bgr,
+      out);
+}
+
 }  // namespace
 
 py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation) {
+                      bool returnProfile, const std::string& interpolation, const BoxSpec& spec,
+                      bool returnGeometry) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -59,7 +83,11 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
   const Interpolation rule = ReadInterpolation(interpolation);
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
-  const std::vector<Presses> rows = EdgeRows(edges);
+  const bool boxes = spec.shape != BoxShape::Edge;
+  const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
+  const std::vector<BoxCorners> corners =
+      boxes ? BoxCornerRows(edges, spec) : std::vector<BoxCorners>();
+  const std::size_t count = boxes ? corners.size() : rows.size();
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
@@ -67,11 +95,28 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
-  py::list blocks(rows.size());
-  std::vector<Rotation> rotations(rows.size());
-  std::vector<BatchBlock> batch(rows.size());
-  std::vector<std::uint8_t*> outs(rows.size(), nullptr);
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  py::list blocks(count);
+  std::vector<Rotation> rotations(count);
+  std::vector<BoxMap> maps(count);
+  std::vector<BatchBlock> batch(count);
+  std::vector<std::uint8_t*> outs(count, nullptr);
+  for (std::size_t k = 0; k < count && boxes; ++k) {
+    try {
+      maps[k] = Naming("box " + std::to_string(k), [&] { return PlaceBox(corners[k], spec); });
+    } catch (const ValueFault&) {
+      if (onError == "raise") throw;
+      blocks[k] = py::none();
+      continue;
+    }
+    const BoxMap& map = maps[k];
+    py::array_t<std::uint8_t> block(
+        {py::ssize_t{map.OutputHeight()}, py::ssize_t{map.OutputWidth()}, py::ssize_t{3}});
+    outs[k] = block.mutable_data();
+    blocks[k] = std::move(block);
+    const PictureRect rect = BoxReadRect(W, H, map, TapReach(rule));
+    batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
+  }
+  for (std::size_t k = 0; k < count && !boxes; ++k) {
     const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
@@ -98,7 +143,11 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
         if (outs[k] == nullptr) return;
         try {
           if (!p.failure.empty()) throw Exception(p.failure);
-          MakeBlock(p.view, rotations[k], rule, bgr, outs[k]);
+          if (boxes) {
+            MakeBox(p.view, maps[k], rule, bgr, outs[k]);
+          } else {
+            MakeBlock(p.view, rotations[k], rule, bgr, outs[k]);
+          }
         } catch (...) {
           std::lock_guard lock(failureMutex);
           if (!failure) failure = std::current_exception();
@@ -110,11 +159,26 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
     }
     return 0;
   });
-  if (!returnProfile) return blocks;
+  py::list geometry(count);
+  for (std::size_t k = 0; k < count && returnGeometry; ++k) {
+    if (outs[k] == nullptr) {
+      geometry[k] = py::none();
+    } else if (boxes) {
+      geometry[k] = BoxGeometry(maps[k], W, H);
+    } else {
+      const Rotation& r = rotations[k];
+      geometry[k] =
+          EdgeGeometry(BlockPlace{TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N}, W, H);
+    }
+  }
+  if (!returnProfile) {
+    return returnGeometry ? py::object(py::make_tuple(blocks, geometry)) : py::object(blocks);
+  }
   const std::vector<std::uint8_t>& profile = stored->IccProfile();
   py::object bytes = py::none();
   if (!profile.empty()) {
     bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
   }
+  if (returnGeometry) return py::make_tuple(std::move(blocks), geometry, std::move(bytes));
   return py::make_tuple(std::move(blocks), std::move(bytes));
 }

@@ -199,3 +199,32 @@ def test_boxes_that_cannot_be_cut_raise_value_error(call, words):
     picture = np.zeros((10, 12, 3), np.uint8)
     with pytest.raises(ValueError, match=words.replace("(", r"\(").replace("=", "=")):
         call(picture)
+
+
+@pytest.mark.parametrize("interpolation", ["nearest", "bilinear"])
+def test_read_blocks_cuts_the_tools_boxes_from_a_file(picture_png, tmp_path, interpolation):
+    picture, path = picture_png
+    for box_format in ("edge-depth", "quad", "rect"):
+        cases = [(n, o) for _, f, n, o in BOXES if f == box_format and not o]
+        numbers = [n for n, _ in cases]
+        blocks, geometry = swivlet.read_blocks(path, numbers, box_format=box_format,
+                                               interpolation=interpolation, return_geometry=True)
+        for k, box in enumerate(numbers):
+            out = tmp_path / f"{box_format}-{k}.ppm"
+            done = run_tool("--picture", path, "--interpolation", interpolation, "-o", out,
+                            *tool_args(box_format, box, {}))
+            assert done.returncode == 0, done.stderr
+            np.testing.assert_array_equal(blocks[k], read_ppm(out))
+            _, want = swivlet.straighten(picture, box, box_format=box_format,
+                                         return_geometry=True)
+            np.testing.assert_array_equal(geometry[k]["matrix"], want["matrix"])
+            np.testing.assert_array_equal(geometry[k]["mask"], want["mask"])
+
+
+def test_read_blocks_skips_or_raises_on_a_box_that_cannot_be_cut(picture_png):
+    _, path = picture_png
+    boxes = [(3, 4, 40, 8, 45, 30, 6, 25), (0, 0, 0, 10, 10, 10, 10, 0)]
+    with pytest.raises(ValueError, match="box 1: its corners are out of order"):
+        swivlet.read_blocks(path, boxes, box_format="quad")
+    blocks = swivlet.read_blocks(path, boxes, box_format="quad", on_error="skip")
+    assert blocks[1] is None and blocks[0].shape == (23, 39, 3)
