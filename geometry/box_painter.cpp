@@ -1,6 +1,8 @@
 #include "box_painter.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "box_sample.h"
 #include "colour.h"
@@ -103,4 +105,27 @@ std::int64_t CountBoxInside(int W, int H, const BoxMap& map) {
     }
   }
   return inside;
+}
+
+void DrawBoxBlock(Surface& surface, SampledPicture& image, const BoxMap& map,
+                  const BlockSampling& sampling) {
+  PixelView picture = image.BitmapSurface().View();
+  std::vector<std::uint32_t> copy;
+  if (!picture || picture.width != image.Width() || picture.height != image.Height()) {
+    const int W = image.Width(), H = image.Height();
+    copy.resize(static_cast<std::size_t>(W) * H);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x)
+        copy[static_cast<std::size_t>(y) * W + x] = image.BitmapSurface().Pixel(x, y);
+    }
+    picture = PixelView{copy.data(), W, H, W};
+  }
+  const BoxPainter painter(picture, map, sampling);
+  const int width = std::min(painter.Width(), surface.Width());
+  const int rows = std::min(painter.Height(), surface.Height());
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(painter.Width()));
+  for (int j = 0; j < rows && width > 0; ++j) {
+    painter.Paint(j, j, row.data(), painter.Width());
+    surface.WriteRow(0, j, row.data(), width);
+  }
 }

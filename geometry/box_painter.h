@@ -40,5 +40,12 @@ class BoxPainter {
 void PaintBoxReference(const PixelView& picture, const BoxMap& map, const BlockSampling& sampling,
                        std::uint32_t* out, std::ptrdiff_t stride);
 
+// Paints the output with its top-left corner at the surface's (0, 0), the
+// part that lies on the surface, a row at a time through WriteRow: the
+// picture's pixels from its bitmap's memory when it has them there, else
+// read once through the bitmap's surface.
+void DrawBoxBlock(Surface& surface, SampledPicture& image, const BoxMap& map,
+                  const BlockSampling& sampling = {});
+
 // How many of the output's samples fall on a W x H picture.
 std::int64_t CountBoxInside(int W, int H, const BoxMap& map);
