@@ -60,13 +60,30 @@ std::uint32_t SampleWord(const BoxJob& job, Interpolation rule, const SamplePosi
 
 }  // namespace
 
+// The edge block's job for the same picture and fill: its smooth routine
+// takes the samples' stored positions from here.
+BlockJob SmoothJobOf(const BoxJob& box, Interpolation rule) {
+  BlockJob job;
+  job.pixels = box.pixels;
+  job.stride = box.stride;
+  job.W = box.W;
+  job.H = box.H;
+  job.fixedBits = box.fixedBits;
+  job.outside = box.outside;
+  job.interpolation = rule;
+  return job;
+}
+
 BoxPainter::BoxPainter(const PixelView& picture, const BoxMap& map, const BlockSampling& sampling,
                        BlockPath path)
     : map_(map),
       job_(JobOf(picture, map, sampling)),
       rule_(sampling.interpolation),
       vectors_(path != BlockPath::Scalar && HasAvx2() && VectorsCanIndex(job_) &&
-               rule_ == Interpolation::Nearest) {}
+               rule_ == Interpolation::Nearest),
+      smoothJob_(SmoothJobOf(job_, rule_)),
+      smoothVectors_(path != BlockPath::Scalar && HasAvx2() && VectorsCanIndex(job_) &&
+                     rule_ != Interpolation::Nearest) {}
 
 void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdiff_t stride) const {
   const int width = map_.OutputWidth();
@@ -77,6 +94,20 @@ void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdi
     int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
     if (vectors_) i = PaintBoxSpanAvx2(job_, terms.x, terms.y, terms.z, 0, width - 1, row);
+    // Smooth: the stored positions a chunk at a time by the plain formula,
+    // their taps and sums four at a time.
+    constexpr int kChunk = 256;
+    while (smoothVectors_ && width - i >= 4) {
+      float sx[kChunk], sy[kChunk];
+      std::uint32_t inside[kChunk];
+      const int count = std::min(kChunk, (width - i) / 4 * 4);
+      for (int k = 0; k < count; ++k) {
+        const SamplePosition p =
+            BoxSampleFrom(map_, BoxColumnU(map_, i + k), terms, job_.W, job_.H);
+        sx[k] = p.sx, sy[k] = p.sy, inside[k] = p.inside ? ~0u : 0u;
+      }
+      i += PaintPlacedSmoothAvx2(smoothJob_, sx, sy, inside, count, row + i);
+    }
 #endif
     for (; i < width; ++i) {
       row[i] =

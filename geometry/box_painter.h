@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "block/block_job.h"
 #include "block_options.h"
 #include "block_sampling.h"
 #include "box.h"
@@ -31,7 +32,9 @@ class BoxPainter {
   BoxMap map_;
   BoxJob job_;
   Interpolation rule_;
-  bool vectors_;
+  bool vectors_;        // nearest samples by PaintBoxSpanAvx2
+  BlockJob smoothJob_;  // the picture for PaintPlacedSmoothAvx2
+  bool smoothVectors_;  // smooth samples placed here, their words by it
 };
 
 // The plain formula, one sample at a time with nothing formed ahead: the
