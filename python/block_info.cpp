@@ -68,6 +68,14 @@ py::dict BoxInfo(int W, int H, py::handle box, int page, const BoxSpec& spec) {
   }
   py::dict info = PictureInfo(W, H);
   info["page"] = page;
+  info["box"] = BoxFields(corners, map);
+  info["inside"] = inside;
+  return info;
+}
+
+}  // namespace
+
+py::dict BoxFields(const BoxCorners& corners, const BoxMap& map) {
   py::list points;
   for (const BoxPoint& p : corners) points.append(py::make_tuple(p.x, p.y));
   py::dict shape;
@@ -76,12 +84,8 @@ py::dict BoxInfo(int W, int H, py::handle box, int page, const BoxSpec& spec) {
   py::list matrix;
   for (const double m : OutputToPicture(map)) matrix.append(m);
   shape["matrix"] = matrix;
-  info["box"] = shape;
-  info["inside"] = inside;
-  return info;
+  return shape;
 }
-
-}  // namespace
 
 py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page,
                    const BoxSpec& spec) {

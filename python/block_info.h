@@ -15,6 +15,9 @@
 pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge,
                          int page, const BoxSpec& spec);
 
+// A box's "box" field: "corners", "size" and "matrix", as --info prints them.
+pybind11::dict BoxFields(const BoxCorners& corners, const BoxMap& map);
+
 // The --info fields of a placed edge; an inside count not known (a block over
 // the limit is not counted) is None, as the tool prints null; "page" is the
 // picture's page, as the tool prints it.

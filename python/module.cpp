@@ -217,9 +217,20 @@ ValueError.)");
 
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
-  m.def("_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-        "threads"_a = py::none(), "quality"_a = 90, "max_megapixels"_a = py::none(), "page"_a = 0,
-        "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = "FF0000");
+  m.def(
+      "_write_blocks",
+      [](py::handle source, py::handle edges, py::handle outputs, std::optional<int> threads,
+         int quality, std::optional<double> maxMegapixels, int page, const std::string& orientation,
+         const std::string& interpolation, const std::string& fill, const std::string& boxFormat,
+         int margin, py::handle warp, const std::string& angleConvention) {
+        return WriteBlocks(source, edges, outputs, threads, quality, maxMegapixels, page,
+                           orientation, interpolation, fill,
+                           ReadBoxSpec(boxFormat, warp, margin, angleConvention));
+      },
+      "source"_a, "edges"_a, "outputs"_a, py::kw_only(), "threads"_a = py::none(), "quality"_a = 90,
+      "max_megapixels"_a = py::none(), "page"_a = 0, "orientation"_a = "apply",
+      "interpolation"_a = "nearest", "fill"_a = "FF0000", "box_format"_a = "edge", "margin"_a = 0,
+      "warp"_a = py::none(), "angle_convention"_a = "opencv");
 
   // For swivlet.cluster, whose manifests name outputs and whose result lines
   // print numbers exactly as swivlet-rotate does.

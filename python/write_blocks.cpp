@@ -10,6 +10,7 @@
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/block_output.h"
+#include "imaging/batch/box_output.h"
 #include "imaging/exception.h"
 #include "imaging/read/region_picture.h"
 #include "imaging/write/block_format.h"
@@ -24,6 +25,8 @@ namespace {
 
 struct Job {
   PlacedEdge placed;
+  std::optional<BoxMap> map;  // a box that can be cut
+  BoxCorners corners;
   std::string output;
   BlockFormat format = BlockFormat::Png;
   // Filled in by the worker:
@@ -68,7 +71,8 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
                       std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
                       int page, const std::string& orientation, const std::string& interpolation,
-                      const std::string& fill) {
+                      const std::string& fill, const BoxSpec& spec) {
+  const bool boxes = spec.shape != BoxShape::Edge;
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
   BlockSampling sampling{ReadInterpolation(interpolation), {}};
@@ -82,10 +86,13 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   if (quality < 1 || quality > 100) {
     throw ValueFault{"quality takes a whole number from 1 to 100, not " + std::to_string(quality)};
   }
-  const std::vector<Presses> rows = EdgeRows(edges);
-  const std::vector<std::string> names = OutputNames(outputs, rows.size());
-  std::vector<Job> jobs(rows.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
+  const std::vector<BoxCorners> corners =
+      boxes ? BoxCornerRows(edges, spec) : std::vector<BoxCorners>();
+  const std::size_t count = boxes ? corners.size() : rows.size();
+  const std::vector<std::string> names = OutputNames(outputs, count);
+  std::vector<Job> jobs(count);
+  for (std::size_t k = 0; k < count; ++k) {
     jobs[k].output = names[k];
     if (!BlockFormatOf(names[k], jobs[k].format)) {
       throw ValueFault{"output " + std::to_string(k) + ": " + names[k] + ": the name must end in " +
@@ -103,8 +110,19 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
-  std::vector<BatchBlock> batch(rows.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  std::vector<BatchBlock> batch(count);
+  for (std::size_t k = 0; k < count && boxes; ++k) {
+    jobs[k].corners = corners[k];
+    if (const std::optional<std::string> fault = BoxFault(corners[k], spec.warp, spec.margin)) {
+      jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
+      continue;
+    }
+    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], spec.warp, spec.margin));
+    const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
+    batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
+                          std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
+  }
+  for (std::size_t k = 0; k < count && !boxes; ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
     // Held as words and as encoded rows while written, as the tool counts them.
     if (BlockWithinLimit(r.side)) {
@@ -119,13 +137,20 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, BatchRect(reader, batch));
       RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
+        if (boxes && !jobs[k].map) return;
         if (!p.failure.empty()) {
           jobs[k].error = p.failure;
           return;
         }
-        BatchBlockOutcome outcome = MakeBatchBlock(
-            p.view, jobs[k].placed.rotation, DegToRad(), true, jobs[k].output, jobs[k].format,
-            {.jpegQuality = quality, .iccProfile = stored->IccProfile()}, sampling);
+        const BlockFileOptions fileOptions{.jpegQuality = quality,
+                                           .iccProfile = stored->IccProfile()};
+        BatchBlockOutcome outcome =
+            boxes ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output, jobs[k].format,
+                                 fileOptions, sampling)
+                  : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
+                                   jobs[k].output, jobs[k].format,
+                                   {.jpegQuality = quality, .iccProfile = stored->IccProfile()},
+                                   sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -142,8 +167,15 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
     // In the order of the tool's --info line.
     result["interpolation"] = std::string(InterpolationName(sampling.interpolation));
     result["fill"] = OutsideFillName(sampling.fill);
-    for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
-      result[key] = value;
+    if (boxes) {
+      result["page"] = page;
+      result["box"] = jobs[k].map ? py::object(BoxFields(jobs[k].corners, *jobs[k].map))
+                                  : py::object(py::none());
+      result["inside"] = jobs[k].inside ? py::object(py::int_(*jobs[k].inside)) : py::none();
+    } else {
+      for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
+        result[key] = value;
+    }
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }

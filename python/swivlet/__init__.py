@@ -103,9 +103,11 @@ class WrittenBlocks(list):
 
 
 def write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None, page=0,
-                 orientation="apply", interpolation="nearest", fill="FF0000"):
+                 orientation="apply", interpolation="nearest", fill="FF0000", box_format="edge",
+                 margin=0, warp=None, angle_convention="opencv"):
     """write_blocks(source, edges, outputs, *, threads=None, quality=90, max_megapixels=None,
-    page=0, orientation="apply", interpolation="nearest", fill="FF0000") -> WrittenBlocks
+    page=0, orientation="apply", interpolation="nearest", fill="FF0000", box_format="edge", margin=0, warp=None,
+    angle_convention="opencv") -> WrittenBlocks
 
 Writes the block of each edge of a JPEG, PNG or TIFF picture straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -129,6 +131,11 @@ interpolation: "nearest", "bilinear" or "bicubic", as swivlet-rotate
 fill: what samples off the picture show, as swivlet-rotate --fill takes it:
   "#RRGGBB" or "RRGGBB", or "transparent" (PNG outputs only, with alpha).
 
+box_format, margin, warp, angle_convention: boxes instead of edges, as
+  straighten takes them, each written as swivlet-rotate --boxes writes it;
+  each dict then has "page", "box" (as block_info's; None for a box that
+  cannot be cut, whose "error" says why) and "inside".
+
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
 ("interpolation", "fill", "page", "first", "second", "centre", "N", "angle",
@@ -141,4 +148,5 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
                                         max_megapixels=max_megapixels, page=page,
                                         orientation=orientation, interpolation=interpolation,
-                                        fill=fill))
+                                        fill=fill, box_format=box_format, margin=margin,
+                                        warp=warp, angle_convention=angle_convention))

@@ -228,3 +228,24 @@ def test_read_blocks_skips_or_raises_on_a_box_that_cannot_be_cut(picture_png):
         swivlet.read_blocks(path, boxes, box_format="quad")
     blocks = swivlet.read_blocks(path, boxes, box_format="quad", on_error="skip")
     assert blocks[1] is None and blocks[0].shape == (23, 39, 3)
+
+
+def test_write_blocks_writes_the_tools_box_files(picture_png, tmp_path):
+    _, path = picture_png
+    boxes = [(3, 4, 40, 8, 45, 30, 6, 25), (0, 0, 0, 10, 10, 10, 10, 0),
+             (-6, -5, 20.5, -3, 18, 12.25, -8, 9)]
+    outputs = [tmp_path / f"w{k}.png" for k in range(3)]
+    written = swivlet.write_blocks(path, boxes, outputs, box_format="quad", margin=2,
+                                   interpolation="bicubic")
+    assert written[1]["box"] is None and written[1]["inside"] is None
+    assert written[1]["error"].startswith("its corners are out of order")
+    assert not outputs[1].exists()
+    for k in (0, 2):
+        tool = tmp_path / f"t{k}.png"
+        done = run_tool("--picture", path, "--interpolation", "bicubic", "-o", tool,
+                        *tool_args("quad", boxes[k], {"margin": 2}))
+        assert done.returncode == 0, done.stderr
+        assert outputs[k].read_bytes() == tool.read_bytes()
+        info = swivlet.block_info(83, 61, boxes[k], box_format="quad", margin=2)
+        assert written[k]["box"] == info["box"] and written[k]["inside"] == info["inside"]
+        assert "error" not in written[k]
