@@ -32,7 +32,10 @@ def _parser():
         epilog="Each manifest line is {\"picture\": PATH, \"edges\": [[x1, y1, x2, y2], ...], "
                "\"output\": PATTERN} with PATTERN as swivlet-rotate --edges -o takes it "
                "(one %%d or %%0Nd field, numbered by the edge's place in its list); it may "
-               "carry options of swivlet.write_blocks by their names, such as \"quality\". Relative "
+               "carry options of swivlet.write_blocks by their names, such as \"quality\". "
+               "Instead of \"edges\", a line may give \"boxes\" and \"box_format\" "
+               "(\"edge-depth\", \"quad\" or \"rect\"), boxes as swivlet-rotate --boxes "
+               "cuts them, with \"margin\", \"warp\" and \"angle_convention\". Relative "
                "names are taken from the manifest's folder. Standard output: one JSON line "
                "an edge, the fields of swivlet-rotate --info with \"picture\", \"line\", "
                "\"index\", \"output\", and \"error\" for a failed edge.")
