@@ -250,7 +250,11 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
     } catch (const PatternError& e) {
       throw UsageError{ShownName(e.message)};
     }
-    if (!BlockFormatOf(options.pattern->Name(0), options.format)) {
+    if (options.pattern->HasCategory() && options.boxFormat != BoxListFormat::Dota &&
+        options.boxFormat != BoxListFormat::YoloObb) {
+      throw UsageError{"%c names a label's category: --box-format dota or yolo-obb"};
+    }
+    if (!BlockFormatOf(options.pattern->Name(0, "c"), options.format)) {
       throw NoFormatIn(*options.output);
     }
   }
@@ -372,10 +376,6 @@ void CheckBox(const RotateOptions& options, const std::set<const OptionRule*>& s
     }
     if (given("angle-convention") && options.boxFormat != BoxListFormat::Rect) {
       throw UsageError{"--angle-convention is for --rect and --box-format rect"};
-    }
-    if (options.output && options.output->find("%c") != std::string::npos &&
-        options.boxFormat != BoxListFormat::Dota && options.boxFormat != BoxListFormat::YoloObb) {
-      throw UsageError{"%c names a label's category: --box-format dota or yolo-obb"};
     }
     return;
   }

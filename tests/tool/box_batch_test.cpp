@@ -186,3 +186,15 @@ TEST_F(BoxBatch, MalformedListsAreUsageErrorsBeforeAnyWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// "%%c" is a percent sign and a c, not a category field.
+TEST_F(BoxBatch, APercentSignBeforeCIsNoCategory) {
+  Write("list.txt", "3 4 40 8 45 30 6 25\n");
+  const CommandResult r = Run("--boxes list.txt --box-format quad -o 'x%%c-%d.png'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"list.txt", "p.png", "x%c-0.png"}));
+}
+
+}  // namespace
