@@ -58,9 +58,9 @@ py::dict PictureInfo(int W, int H) {
   return info;
 }
 
-py::dict BoxInfo(int W, int H, py::handle box, int page, const BoxSpec& spec) {
-  const BoxCorners corners = BoxCornersOf(box, spec);
-  const BoxMap map = PlaceBox(corners, spec);
+py::dict BoxInfo(int W, int H, py::handle box, int page, const BoxArgs& args) {
+  const BoxCorners corners = BoxCornersOf(box, args);
+  const BoxMap map = PlaceBox(corners, args);
   std::int64_t inside = 0;
   {
     py::gil_scoped_release release;
@@ -88,9 +88,9 @@ py::dict BoxFields(const BoxCorners& corners, const BoxMap& map) {
 }
 
 py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page,
-                   const BoxSpec& spec) {
+                   const BoxArgs& args) {
   const int W = PictureSide(width, "width"), H = PictureSide(height, "height");
-  if (spec.shape != BoxShape::Edge) return BoxInfo(W, H, edge, page, spec);
+  if (args.shape != BoxShape::Edge) return BoxInfo(W, H, edge, page, args);
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.

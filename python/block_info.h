@@ -9,11 +9,11 @@
 #include "box_args.h"
 #include "press_edge.h"
 
-// For a box (spec other than the edge block): "orientation", "picture",
+// For a box (args other than the edge block): "orientation", "picture",
 // "page", "box" ({"corners", "size", "matrix"}, as --info prints it) and
 // "inside".
 pybind11::dict BlockInfo(pybind11::handle width, pybind11::handle height, pybind11::handle edge,
-                         int page, const BoxSpec& spec);
+                         int page, const BoxArgs& args);
 
 // A box's "box" field: "corners", "size" and "matrix", as --info prints them.
 pybind11::dict BoxFields(const BoxCorners& corners, const BoxMap& map);

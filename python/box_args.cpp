@@ -20,13 +20,13 @@ const char* ShapeWords(BoxShape shape) {
   }
 }
 
-BoxCorners CornersFrom(const double* n, const BoxSpec& spec) {
-  switch (spec.shape) {
+BoxCorners CornersFrom(const double* n, const BoxArgs& args) {
+  switch (args.shape) {
     case BoxShape::Quad: {
       const double xy[8] = {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]};
       return QuadCorners(xy);
     }
-    case BoxShape::Rect: return RectCorners(n[0], n[1], n[2], n[3], n[4], spec.convention);
+    case BoxShape::Rect: return RectCorners(n[0], n[1], n[2], n[3], n[4], args.convention);
     default:
       if (!(n[4] >= 0)) throw ValueFault{"the depth must be a number from 0 up"};
       return EdgeDepthCorners(n[0], n[1], n[2], n[3], n[4]);
@@ -46,18 +46,18 @@ Numbers AsNumbers(py::handle box) {
 
 }  // namespace
 
-BoxSpec ReadBoxSpec(const std::string& format, py::handle warp, int margin,
+BoxArgs ReadBoxArgs(const std::string& format, py::handle warp, int margin,
                     const std::string& convention) {
-  BoxSpec spec;
+  BoxArgs args;
   if (format == "edge") {
-    spec.shape = BoxShape::Edge;
+    args.shape = BoxShape::Edge;
   } else if (format == "edge-depth") {
-    spec.shape = BoxShape::EdgeDepth;
+    args.shape = BoxShape::EdgeDepth;
   } else if (format == "quad") {
-    spec.shape = BoxShape::Quad;
-    spec.warp = BoxWarp::Perspective;
+    args.shape = BoxShape::Quad;
+    args.warp = BoxWarp::Perspective;
   } else if (format == "rect") {
-    spec.shape = BoxShape::Rect;
+    args.shape = BoxShape::Rect;
   } else {
     throw ValueFault{"box_format must be \"edge\", \"edge-depth\", \"quad\" or \"rect\", not \"" +
                      format + "\""};
@@ -67,47 +67,47 @@ BoxSpec ReadBoxSpec(const std::string& format, py::handle warp, int margin,
     throw ValueFault{"angle_convention must be one of " + AngleConventionChoices() + ", not \"" +
                      convention + "\""};
   }
-  spec.convention = *c;
+  args.convention = *c;
   if (margin < 0) throw ValueFault{"margin must be 0 or more, not " + std::to_string(margin)};
-  spec.margin = margin;
+  args.margin = margin;
   if (!warp.is_none()) {
     const std::string name = py::cast<std::string>(warp);
     if (name != "affine" && name != "perspective") {
       throw ValueFault{"warp must be \"affine\" or \"perspective\", not \"" + name + "\""};
     }
-    spec.warp = name == "affine" ? BoxWarp::Affine : BoxWarp::Perspective;
+    args.warp = name == "affine" ? BoxWarp::Affine : BoxWarp::Perspective;
   }
-  if (spec.shape == BoxShape::Edge && (margin != 0 || !warp.is_none())) {
+  if (args.shape == BoxShape::Edge && (margin != 0 || !warp.is_none())) {
     throw ValueFault{
         "margin= and warp= are for boxes (box_format=\"edge-depth\", \"quad\" or "
         "\"rect\"); the edge block has its own neighbourhood"};
   }
-  return spec;
+  return args;
 }
 
-BoxCorners BoxCornersOf(py::handle box, const BoxSpec& spec) {
+BoxCorners BoxCornersOf(py::handle box, const BoxArgs& args) {
   const Numbers numbers = AsNumbers(box);
-  const bool flat = numbers.ndim() == 1 && numbers.shape(0) == NumberCount(spec.shape);
-  const bool pairs = spec.shape == BoxShape::Quad && numbers.ndim() == 2 && numbers.shape(0) == 4 &&
+  const bool flat = numbers.ndim() == 1 && numbers.shape(0) == NumberCount(args.shape);
+  const bool pairs = args.shape == BoxShape::Quad && numbers.ndim() == 2 && numbers.shape(0) == 4 &&
                      numbers.shape(1) == 2;
-  if (!flat && !pairs) throw ValueFault{std::string("a box is ") + ShapeWords(spec.shape)};
-  return CornersFrom(numbers.data(), spec);
+  if (!flat && !pairs) throw ValueFault{std::string("a box is ") + ShapeWords(args.shape)};
+  return CornersFrom(numbers.data(), args);
 }
 
-std::vector<BoxCorners> BoxCornerRows(py::handle boxes, const BoxSpec& spec) {
+std::vector<BoxCorners> BoxCornerRows(py::handle boxes, const BoxArgs& args) {
   std::vector<BoxCorners> rows;
   if (py::isinstance<py::array>(boxes)) {
     const Numbers numbers = AsNumbers(boxes);
-    const py::ssize_t n = NumberCount(spec.shape);
+    const py::ssize_t n = NumberCount(args.shape);
     const bool flat = numbers.ndim() == 2 && numbers.shape(1) == n;
-    const bool pairs = spec.shape == BoxShape::Quad && numbers.ndim() == 3 &&
+    const bool pairs = args.shape == BoxShape::Quad && numbers.ndim() == 3 &&
                        numbers.shape(1) == 4 && numbers.shape(2) == 2;
     if (!flat && !pairs) {
-      throw ValueFault{std::string("boxes must be an array of rows of ") + ShapeWords(spec.shape)};
+      throw ValueFault{std::string("boxes must be an array of rows of ") + ShapeWords(args.shape)};
     }
     for (py::ssize_t k = 0; k < numbers.shape(0); ++k) {
       rows.push_back(Naming("box " + std::to_string(k),
-                            [&] { return CornersFrom(numbers.data() + k * n, spec); }));
+                            [&] { return CornersFrom(numbers.data() + k * n, args); }));
     }
     return rows;
   }
@@ -116,16 +116,16 @@ std::vector<BoxCorners> BoxCornerRows(py::handle boxes, const BoxSpec& spec) {
   }
   std::size_t k = 0;
   for (const py::handle box : boxes) {
-    rows.push_back(Naming("box " + std::to_string(k++), [&] { return BoxCornersOf(box, spec); }));
+    rows.push_back(Naming("box " + std::to_string(k++), [&] { return BoxCornersOf(box, args); }));
   }
   return rows;
 }
 
-BoxMap PlaceBox(const BoxCorners& corners, const BoxSpec& spec) {
-  if (const std::optional<std::string> fault = BoxFault(corners, spec.warp, spec.margin)) {
+BoxMap PlaceBox(const BoxCorners& corners, const BoxArgs& args) {
+  if (const std::optional<std::string> fault = BoxFault(corners, args.warp, args.margin)) {
     throw ValueFault{*fault};
   }
-  return BoxMapOf(corners, spec.warp, spec.margin);
+  return BoxMapOf(corners, args.warp, args.margin);
 }
 
 namespace {

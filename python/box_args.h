@@ -14,7 +14,7 @@
 
 enum class BoxShape { Edge, EdgeDepth, Quad, Rect };
 
-struct BoxSpec {
+struct BoxArgs {
   BoxShape shape = BoxShape::Edge;
   BoxWarp warp = BoxWarp::Affine;
   int margin = 0;
@@ -23,18 +23,18 @@ struct BoxSpec {
 
 // Throws ValueFault for a name the module does not take, and for margin= or
 // warp= given with the edge block (None and 0 are not given).
-BoxSpec ReadBoxSpec(const std::string& format, pybind11::handle warp, int margin,
+BoxArgs ReadBoxArgs(const std::string& format, pybind11::handle warp, int margin,
                     const std::string& convention);
 
 // One box's corners from its numbers. Throws TypeFault or ValueFault.
-BoxCorners BoxCornersOf(pybind11::handle box, const BoxSpec& spec);
+BoxCorners BoxCornersOf(pybind11::handle box, const BoxArgs& args);
 // Many: a (K, n) array (a quad's also (K, 4, 2)) or a sequence of boxes; a
 // fault names the box's index.
-std::vector<BoxCorners> BoxCornerRows(pybind11::handle boxes, const BoxSpec& spec);
+std::vector<BoxCorners> BoxCornerRows(pybind11::handle boxes, const BoxArgs& args);
 
 // The map of a box that can be cut; ValueFault with the box rule's words
 // otherwise.
-BoxMap PlaceBox(const BoxCorners& corners, const BoxSpec& spec);
+BoxMap PlaceBox(const BoxCorners& corners, const BoxArgs& args);
 
 // {"matrix": (3, 3) float64 from output to picture coordinates, "mask": (H, W)
 // bool, the samples on a W x H picture}.

@@ -36,9 +36,9 @@ PYBIND11_MODULE(_swivlet, m) {
       [](py::handle picture, py::handle edge, py::handle fill, const std::string& channelOrder,
          const std::string& interpolation, const std::string& boxFormat, int margin,
          py::handle warp, const std::string& angleConvention, bool returnGeometry) -> py::object {
-        const BoxSpec spec = ReadBoxSpec(boxFormat, warp, margin, angleConvention);
-        if (spec.shape != BoxShape::Edge) {
-          return StraightenBox(picture, edge, fill, channelOrder, interpolation, spec,
+        const BoxArgs args = ReadBoxArgs(boxFormat, warp, margin, angleConvention);
+        if (args.shape != BoxShape::Edge) {
+          return StraightenBox(picture, edge, fill, channelOrder, interpolation, args,
                                returnGeometry);
         }
         py::array block = Straighten(picture, edge, fill, channelOrder, interpolation);
@@ -98,9 +98,9 @@ A box that cannot be cut raises ValueError with the tool's words.)");
          const std::string& channelOrder, const std::string& interpolation,
          const std::string& boxFormat, int margin, py::handle warp,
          const std::string& angleConvention, bool returnGeometry) -> py::object {
-        const BoxSpec spec = ReadBoxSpec(boxFormat, warp, margin, angleConvention);
-        if (spec.shape != BoxShape::Edge) {
-          return StraightenBoxes(picture, edges, fill, threads, channelOrder, interpolation, spec,
+        const BoxArgs args = ReadBoxArgs(boxFormat, warp, margin, angleConvention);
+        if (args.shape != BoxShape::Edge) {
+          return StraightenBoxes(picture, edges, fill, threads, channelOrder, interpolation, args,
                                  returnGeometry);
         }
         py::list blocks =
@@ -135,7 +135,7 @@ True returns (blocks, geometry), one geometry dict a block.)");
          int margin, py::handle warp, const std::string& angleConvention, bool returnGeometry) {
         return ReadBlocks(source, edges, threads, onError, channelOrder, maxMegapixels, page,
                           orientation, returnProfile, interpolation,
-                          ReadBoxSpec(boxFormat, warp, margin, angleConvention), returnGeometry);
+                          ReadBoxArgs(boxFormat, warp, margin, angleConvention), returnGeometry);
       },
       "source"_a, "edges"_a, py::kw_only(), "threads"_a = py::none(), "on_error"_a = "raise",
       "channel_order"_a = "rgb", "max_megapixels"_a = py::none(), "page"_a = 0,
@@ -184,7 +184,7 @@ PNG, or is damaged, raises ValueError with the tool's message.)");
          const std::string& boxFormat, int margin, py::handle warp,
          const std::string& angleConvention) {
         return BlockInfo(width, height, edge, page,
-                         ReadBoxSpec(boxFormat, warp, margin, angleConvention));
+                         ReadBoxArgs(boxFormat, warp, margin, angleConvention));
       },
       "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0, "box_format"_a = "edge",
       "margin"_a = 0, "warp"_a = py::none(), "angle_convention"_a = "opencv",
@@ -225,7 +225,7 @@ ValueError.)");
          int margin, py::handle warp, const std::string& angleConvention) {
         return WriteBlocks(source, edges, outputs, threads, quality, maxMegapixels, page,
                            orientation, interpolation, fill,
-                           ReadBoxSpec(boxFormat, warp, margin, angleConvention));
+                           ReadBoxArgs(boxFormat, warp, margin, angleConvention));
       },
       "source"_a, "edges"_a, "outputs"_a, py::kw_only(), "threads"_a = py::none(), "quality"_a = 90,
       "max_megapixels"_a = py::none(), "page"_a = 0, "orientation"_a = "apply",

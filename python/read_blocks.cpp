@@ -74,7 +74,7 @@ void MakeBox(const PixelView& picture, const BoxMap& map, Interpolation rule, bo
 py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation, const BoxSpec& spec,
+                      bool returnProfile, const std::string& interpolation, const BoxArgs& args,
                       bool returnGeometry) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
@@ -83,10 +83,10 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
   const Interpolation rule = ReadInterpolation(interpolation);
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
-  const bool boxes = spec.shape != BoxShape::Edge;
+  const bool boxes = args.shape != BoxShape::Edge;
   const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
   const std::vector<BoxCorners> corners =
-      boxes ? BoxCornerRows(edges, spec) : std::vector<BoxCorners>();
+      boxes ? BoxCornerRows(edges, args) : std::vector<BoxCorners>();
   const std::size_t count = boxes ? corners.size() : rows.size();
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
@@ -102,7 +102,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, std::optional<int> th
   std::vector<std::uint8_t*> outs(count, nullptr);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     try {
-      maps[k] = Naming("box " + std::to_string(k), [&] { return PlaceBox(corners[k], spec); });
+      maps[k] = Naming("box " + std::to_string(k), [&] { return PlaceBox(corners[k], args); });
     } catch (const ValueFault&) {
       if (onError == "raise") throw;
       blocks[k] = py::none();

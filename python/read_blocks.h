@@ -12,11 +12,11 @@
 // A list of blocks, or with returnProfile the tuple (blocks, profile): the
 // picture's RGB profile as bytes, None when the block pixels carry none. With
 // returnGeometry, the blocks' geometry comes second: (blocks, geometry) or
-// (blocks, geometry, profile). For boxes (spec other than the edge block),
+// (blocks, geometry, profile). For boxes (args other than the edge block),
 // `edges` holds the boxes.
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges,
                             std::optional<int> threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
                             int page, const std::string& orientation, bool returnProfile,
-                            const std::string& interpolation, const BoxSpec& spec,
+                            const std::string& interpolation, const BoxArgs& args,
                             bool returnGeometry);

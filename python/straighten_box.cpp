@@ -39,10 +39,10 @@ void Paint(const StridedPicture& picture, const BoxJob& job, const BoxSampling& 
 
 py::object StraightenBox(py::handle picture, py::handle box, py::handle fill,
                          const std::string& channelOrder, const std::string& interpolation,
-                         const BoxSpec& spec, bool returnGeometry) {
+                         const BoxArgs& args, bool returnGeometry) {
   const PictureArray array = ReadPictureArray(picture);
   const BoxSampling samples = ReadBoxSampling(array, fill, channelOrder, interpolation);
-  const BoxJob job0{PlaceBox(BoxCornersOf(box, spec), spec)};
+  const BoxJob job0{PlaceBox(BoxCornersOf(box, args), args)};
   py::array block =
       NewBlock(array, job0.map.OutputWidth(), job0.map.OutputHeight(), samples.addAlpha);
   const BoxJob job{job0.map, block.mutable_data()};
@@ -56,17 +56,17 @@ py::object StraightenBox(py::handle picture, py::handle box, py::handle fill,
 
 py::object StraightenBoxes(py::handle picture, py::handle boxes, py::handle fill,
                            std::optional<int> threads, const std::string& channelOrder,
-                           const std::string& interpolation, const BoxSpec& spec,
+                           const std::string& interpolation, const BoxArgs& args,
                            bool returnGeometry) {
   const PictureArray array = ReadPictureArray(picture);
   const BoxSampling samples = ReadBoxSampling(array, fill, channelOrder, interpolation);
   const unsigned workers = ThreadCount(threads);
-  const std::vector<BoxCorners> rows = BoxCornerRows(boxes, spec);
+  const std::vector<BoxCorners> rows = BoxCornerRows(boxes, args);
   // Every box is judged and every output made before any is painted.
   py::list blocks(rows.size());
   std::vector<BoxJob> jobs(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    jobs[k].map = Naming("box " + std::to_string(k), [&] { return PlaceBox(rows[k], spec); });
+    jobs[k].map = Naming("box " + std::to_string(k), [&] { return PlaceBox(rows[k], args); });
     py::array block =
         NewBlock(array, jobs[k].map.OutputWidth(), jobs[k].map.OutputHeight(), samples.addAlpha);
     jobs[k].out = block.mutable_data();

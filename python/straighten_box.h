@@ -10,13 +10,13 @@
 
 pybind11::object StraightenBox(pybind11::handle picture, pybind11::handle box,
                                pybind11::handle fill, const std::string& channelOrder,
-                               const std::string& interpolation, const BoxSpec& spec,
+                               const std::string& interpolation, const BoxArgs& args,
                                bool returnGeometry);
 
 pybind11::object StraightenBoxes(pybind11::handle picture, pybind11::handle boxes,
                                  pybind11::handle fill, std::optional<int> threads,
                                  const std::string& channelOrder, const std::string& interpolation,
-                                 const BoxSpec& spec, bool returnGeometry);
+                                 const BoxArgs& args, bool returnGeometry);
 
 // The geometry of the edge blocks of `edges` (one edge, or many when `many`)
 // on `picture`: a dict, or a list of them.

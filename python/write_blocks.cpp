@@ -71,8 +71,8 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
                       std::optional<int> threads, int quality, std::optional<double> maxMegapixels,
                       int page, const std::string& orientation, const std::string& interpolation,
-                      const std::string& fill, const BoxSpec& spec) {
-  const bool boxes = spec.shape != BoxShape::Edge;
+                      const std::string& fill, const BoxArgs& args) {
+  const bool boxes = args.shape != BoxShape::Edge;
   const unsigned workers = ThreadCount(threads);
   const bool apply = ApplyOrientation(orientation);
   BlockSampling sampling{ReadInterpolation(interpolation), {}};
@@ -88,7 +88,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   }
   const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
   const std::vector<BoxCorners> corners =
-      boxes ? BoxCornerRows(edges, spec) : std::vector<BoxCorners>();
+      boxes ? BoxCornerRows(edges, args) : std::vector<BoxCorners>();
   const std::size_t count = boxes ? corners.size() : rows.size();
   const std::vector<std::string> names = OutputNames(outputs, count);
   std::vector<Job> jobs(count);
@@ -113,11 +113,11 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs,
   std::vector<BatchBlock> batch(count);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     jobs[k].corners = corners[k];
-    if (const std::optional<std::string> fault = BoxFault(corners[k], spec.warp, spec.margin)) {
+    if (const std::optional<std::string> fault = BoxFault(corners[k], args.warp, args.margin)) {
       jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
       continue;
     }
-    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], spec.warp, spec.margin));
+    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin));
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
                           std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};

@@ -10,11 +10,11 @@
 
 #include "box_args.h"
 
-// (list of per-edge dicts, picture width, picture height). For boxes (spec
+// (list of per-edge dicts, picture width, picture height). For boxes (args
 // other than the edge block), `edges` holds the boxes and each dict the box's
 // --info fields ("box", "inside").
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
                             pybind11::handle outputs, std::optional<int> threads, int quality,
                             std::optional<double> maxMegapixels, int page,
                             const std::string& orientation, const std::string& interpolation,
-                            const std::string& fill, const BoxSpec& spec = {});
+                            const std::string& fill, const BoxArgs& args = {});
