@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Swivlet0/block_export.h"
+#include "Swivlet0/box_depth.h"
 #include "Swivlet0/carried_picture.h"
 #include "Swivlet0/convert_to_bitmap.h"
 #include "Swivlet0/guides.h"
@@ -14,6 +15,7 @@
 #include "Swivlet0/rotate_command.h"
 #include "Swivlet0/selection.h"
 #include "Swivlet0/zoom_steps.h"
+#include "geometry/box_painter.h"
 #include "geometry/direction.h"
 #include "geometry/draw_triangle.h"
 #include "geometry/perpendicular_point.h"
@@ -70,6 +72,17 @@ TForm1::TForm1() {
   AddShortcut("Ctrl+C", [this](TObject* Sender) { CopyImageKey(Sender); });
   AddShortcut("Ctrl+Shift+C", [this](TObject* Sender) { CopyCommandKey(Sender); });
   AddShortcut("G", [this](TObject* Sender) { GuidesKey(Sender); });
+  OnKeyText = [this](const std::string& text, bool shift) {
+    // Shift with ] and [ types } and { on most layouts, ] and [ on some.
+    const double step = text == "]"   ? (shift ? 10 : 1)
+                        : text == "}" ? 10
+                        : text == "[" ? (shift ? -10 : -1)
+                        : text == "{" ? -10
+                                      : 0;
+    if (step != 0) DepthKey(this, step);
+    return step != 0;
+  };
+  OnFieldEntered = [this](const std::string& text) { DepthFieldEntered(text); };
   AddShortcut("Ctrl+0", [this](TObject* Sender) { FitKey(Sender); });
   AddShortcut("Ctrl+1", [this](TObject* Sender) { ActualSizeKey(Sender); });
   for (const char* keys : {"Ctrl++", "Ctrl+="}) {
@@ -93,10 +106,22 @@ void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) 
 void TForm1::btnRotateClick(TObject*) {
   HideGuides();
   WaitForFullPicture();
+  if (depth_ > 0) {
+    // The rectangle on the edge, as swivlet-rotate --depth cuts it.
+    const int H = Image1->Picture.Height();
+    const BoxCorners corners = DepthBoxCorners(FirstPoint, SecondPoint, depth_, H);
+    if (const std::optional<std::string> fault = BoxFault(corners, BoxWarp::Affine, 0)) {
+      throw Exception("The rectangle cannot be cut: " + *fault + ".");
+    }
+    const BoxMap map = BoxMapOf(corners, BoxWarp::Affine, 0);
+    DrawBoxBlock(Form1->Canvas, *Form1->Image1, map);
+    kept_ = KeptBlock{FirstPoint, SecondPoint, Rotation{}, H, depth_, map};
+    return;
+  }
   const Rotation r = RotationFromEdge(FirstPoint, SecondPoint, RadToDegFactor);
   DrawRotatedBlock(Form1->Canvas, *Form1->Image1, r.centre.x, r.centre.y, r.N, r.angle,
                    DegToRadFactor);
-  kept_ = KeptBlock{FirstPoint, SecondPoint, r, Image1->Picture.Height()};
+  kept_ = KeptBlock{FirstPoint, SecondPoint, r, Image1->Picture.Height(), 0, std::nullopt};
 }
 
 void TForm1::Button1Click(TObject*) {
@@ -298,7 +323,7 @@ void TForm1::SetGuidesOn(bool on) {
 void TForm1::ShowGuides() {
   if (!guidesOn_) return;
   SetGuides(Image1, GuidesFor(pointSet_[0], pointSet_[1], FirstPoint, SecondPoint,
-                              Image1->Picture.Height()));
+                              Image1->Picture.Height(), depth_));
 }
 
 void TForm1::HideGuides() { SetGuides(Image1, {}); }
@@ -338,7 +363,21 @@ void TForm1::CopyCommandKey(TObject*) {
     return;
   }
   CurrentClipboard().SetText(RotateCommandLine(pictureFile_, kCommandOutput, kept_->first,
-                                               kept_->second, kept_->pictureHeight));
+                                               kept_->second, kept_->pictureHeight, kept_->depth));
+}
+
+void TForm1::DepthKey(TObject*, double step) { SetDepth(SteppedDepth(depth_, step)); }
+
+void TForm1::DepthFieldEntered(const std::string& text) {
+  // A text that is no depth puts the depth back in the field.
+  SetDepth(DepthFromText(text).value_or(depth_));
+}
+
+void TForm1::SetDepth(double depth) {
+  depth_ = depth;
+  // The field shows while a depth is set; at 0 the window is as it always was.
+  SetFieldText(depth_ > 0 ? DepthText(depth_) : std::string());
+  ShowGuides();
 }
 
 void TForm1::GuidesKey(TObject*) { SetGuidesOn(!guidesOn_); }

@@ -6,8 +6,11 @@
 // Beside them: opening a picture file (at start, by dropping it on the window
 // or with Ctrl+O), the last "rotate" block kept for Ctrl+S (save), Ctrl+C
 // (copy the image) and Ctrl+Shift+C (copy the swivlet-rotate command line),
-// and guides toggled with G. A picture too big for the screen at one pixel
-// for one opens fitted; Ctrl+0 fits any picture, Ctrl+1 shows it one for one,
+// and guides toggled with G. ] and [ step the depth of a rectangle on the
+// picked edge by one picture pixel (with Shift, by 10), shown and typed in a
+// field on the status line; with a depth above 0, the guides show that
+// rectangle, "rotate" paints its box and Ctrl+Shift+C copies --depth. A picture too big for the
+// screen at one pixel for one opens fitted; Ctrl+0 fits any picture, Ctrl+1 shows it one for one,
 // Ctrl+Plus, Ctrl+Minus and Ctrl+wheel step through the zoom levels.
 #pragma once
 #include <cstdint>
@@ -46,6 +49,10 @@ class TForm1 : public TForm {
   void CopyImageKey(TObject* Sender);
   void CopyCommandKey(TObject* Sender);
   void GuidesKey(TObject* Sender);
+  void DepthKey(TObject* Sender, double step);
+  void DepthFieldEntered(const std::string& text);
+  double Depth() const { return depth_; }
+  void SetDepth(double depth);
   void FitKey(TObject* Sender);
   void ActualSizeKey(TObject* Sender);
   void ZoomInKey(TObject* Sender);
@@ -87,6 +94,7 @@ class TForm1 : public TForm {
   double zoom_ = 1.0;     // while Zoomed()
   bool fitting_ = false;  // the zoom follows the client area's size
   bool pointSet_[2] = {false, false};
+  double depth_ = 0;  // 0: the edge block
 };
 
 // How many times smaller a picture file of width x height pixels is first

@@ -1,9 +1,15 @@
 #include "kept_block.h"
 
 #include "Swivlet0/selection.h"
+#include "geometry/box_painter.h"
 #include "geometry/rotated_block.h"
 
 RasterSurface PaintKeptBlock(const KeptBlock& kept, SampledPicture& picture) {
+  if (kept.box) {
+    RasterSurface block(kept.box->OutputWidth(), kept.box->OutputHeight());
+    DrawBoxBlock(block, picture, *kept.box);
+    return block;
+  }
   const Rotation& r = kept.rotation;
   const auto side = static_cast<int>(r.side);
   RasterSurface block(side, side);

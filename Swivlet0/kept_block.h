@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "geometry/box.h"
 #include "geometry/float_point.h"
 #include "geometry/raster_surface.h"
 #include "geometry/rotation.h"
@@ -16,13 +17,17 @@ struct KeptBlock {
   FloatPoint second;
   Rotation rotation;
   int pictureHeight = 0;
+  // Above 0: the rectangle that deep on the edge was painted, by `box`.
+  double depth = 0;
+  std::optional<BoxMap> box;
 
   // Over kMaxBlockSamples: too large to keep in memory or to write. Judged on
-  // the rotation's side, which is exact where N is held at INT_MAX.
-  bool TooLarge() const { return !BlockWithinLimit(rotation.side); }
+  // the rotation's side, which is exact where N is held at INT_MAX (a box is
+  // kept only when it can be cut).
+  bool TooLarge() const { return !box && !BlockWithinLimit(rotation.side); }
 };
 
-// The whole (2N + 1)^2 block on an in-memory surface, painted on every
+// The whole (2N + 1)^2 block (or the box's output) on an in-memory surface, painted on every
 // processor; the same pixels as on one thread. Not for a block TooLarge().
 RasterSurface PaintKeptBlock(const KeptBlock& kept, SampledPicture& picture);
 

@@ -1,5 +1,6 @@
 #include "rotate_command.h"
 
+#include "Swivlet0/box_depth.h"
 #include "geometry/press.h"
 
 namespace {
@@ -26,10 +27,11 @@ std::string ShellQuoted(const std::string& text) {
 
 std::string RotateCommandLine(const std::optional<std::string>& pictureFile,
                               const std::string& output, FloatPoint first, FloatPoint second,
-                              int pictureHeight) {
+                              int pictureHeight, double depth) {
   std::string line = "swivlet-rotate";
   if (pictureFile) line += " --picture " + ShellQuoted(*pictureFile);
-  line += " -o " + ShellQuoted(output) + " -- " + Press(first, pictureHeight) + " " +
-          Press(second, pictureHeight);
+  line += " -o " + ShellQuoted(output);
+  if (depth > 0) line += " --depth " + DepthText(depth);
+  line += " -- " + Press(first, pictureHeight) + " " + Press(second, pictureHeight);
   return line;
 }

@@ -8,7 +8,19 @@
 #include <cmath>
 
 #include "block/inside_run.h"
+#include "box_sample.h"
 #include "rotated_block.h"
+
+namespace {
+
+// A smooth rule's taps lie within `reach` of the nearest pixel (see
+// smooth_sample.h) and are clamped to the picture.
+PictureRect Reached(const PictureRect& nearest, int W, int H, int reach) {
+  return PictureRect{std::max(nearest.x0 - reach, 0), std::max(nearest.y0 - reach, 0),
+                     std::min(nearest.x1 + reach, W - 1), std::min(nearest.y1 + reach, H - 1)};
+}
+
+}  // namespace
 
 PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, float Angle,
                           float degToRadFactor, int reach) {
@@ -33,8 +45,25 @@ PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, flo
     }
   }
   if (rect.x1 < 0) return PictureRect{};
-  // A smooth rule's taps lie within `reach` of the nearest pixel (see
-  // smooth_sample.h) and are clamped to the picture.
-  return PictureRect{std::max(rect.x0 - reach, 0), std::max(rect.y0 - reach, 0),
-                     std::min(rect.x1 + reach, W - 1), std::min(rect.y1 + reach, H - 1)};
+  return Reached(rect, W, H, reach);
+}
+
+PictureRect BoxReadRect(int W, int H, const BoxMap& map, int reach) {
+  // Along each output row and column a coordinate is monotone (the map is
+  // affine, or projective with a positive denominator), so its extremes are
+  // at the output's corner samples; the extra pixel covers their rounding.
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const int i : {0, map.OutputWidth() - 1}) {
+    for (const int j : {0, map.OutputHeight() - 1}) {
+      const SamplePosition p = BoxSampleAt(map, i, j, W, H);
+      x0 = std::fmin(x0, p.sx), x1 = std::fmax(x1, p.sx);
+      y0 = std::fmin(y0, p.sy), y1 = std::fmax(y1, p.sy);
+    }
+  }
+  if (!(x1 >= 0 && y1 >= 0 && x0 < W && y0 < H)) return PictureRect{};
+  const PictureRect rect{static_cast<int>(std::fmax(std::floor(x0) - 1, 0)),
+                         static_cast<int>(std::fmax(std::floor(y0) - 1, 0)),
+                         static_cast<int>(std::fmin(std::floor(x1) + 1, W - 1)),
+                         static_cast<int>(std::fmin(std::floor(y1) + 1, H - 1))};
+  return Reached(rect, W, H, reach);
 }

@@ -4,8 +4,16 @@
 #pragma once
 #include "picture_rect.h"
 
+struct BoxMap;
+
 // For the block of DrawRotatedBlock on a W x H picture; a rule whose taps
 // reach `reach` pixels further (TapReach) reads that much more on every side,
 // within the picture.
 PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, float Angle,
                           float degToRadFactor, int reach = 0);
+
+// For a box's output (box.h) on a W x H picture: the pixels under the
+// output's samples' bounding rectangle, one more on every side, and `reach`
+// more for the taps, within the picture. Every inside sample's pixels lie in
+// it, though not every pixel in it is read.
+PictureRect BoxReadRect(int W, int H, const BoxMap& map, int reach = 0);

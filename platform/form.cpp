@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -79,6 +80,18 @@ TForm::TForm() {
   setFont(font);
   status_ = new QLabel(viewport());
   status_->hide();
+  field_ = new QLineEdit(viewport());
+  field_->setFocusPolicy(Qt::ClickFocus);
+  field_->setFixedWidth(48);
+  field_->hide();
+  connect(field_, &QLineEdit::editingFinished, this, [this] {
+    if (OnFieldEntered && field_->isModified()) {
+      field_->setModified(false);
+      const std::string text = field_->text().toStdString();
+      GuardHandler([&] { OnFieldEntered(text); });
+      FlushDrawing();
+    }
+  });
   Canvas.SetImage(&client_);
   Canvas.OnChange = [this](const QRect& changed) { NoteChange(changed); };
 }
@@ -321,6 +334,34 @@ std::string TForm::StatusText() const {
   return !status_->isHidden() ? status_->text().toStdString() : std::string();
 }
 
+void TForm::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers others = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  if (OnKeyText && !event->text().isEmpty() && !(event->modifiers() & others)) {
+    const std::string text = event->text().toStdString();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    bool handled = false;
+    GuardHandler([&] { handled = OnKeyText(text, shift); });
+    if (handled) {
+      FlushDrawing();
+      event->accept();
+      return;
+    }
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TForm::SetFieldText(const std::string& text) {
+  field_->setText(QString::fromStdString(text));
+  field_->setModified(false);
+  if (text.empty() && field_->hasFocus()) field_->clearFocus();
+  field_->setVisible(!text.empty());
+  PlaceControls();
+}
+
+std::string TForm::FieldText() const {
+  return !field_->isHidden() ? field_->text().toStdString() : std::string();
+}
+
 void TForm::PlaceControls() {
   // A zoomed picture pans within its area; the controls stay put.
   const QPoint offset =
@@ -341,6 +382,13 @@ void TForm::PlaceControls() {
     constexpr int kStatusGap = 16;
     status_->move(row.right() + 1 + kStatusGap, row.center().y() - status_->height() / 2);
     keepClear(*status_);
+  }
+  if (!field_->isHidden()) {
+    constexpr int kFieldGap = 8;
+    const int left =
+        status_->isHidden() ? row.right() + 1 + 16 : status_->geometry().right() + 1 + kFieldGap;
+    field_->move(left, row.center().y() - field_->height() / 2);
+    keepClear(*field_);
   }
   Canvas.SetExcluded(std::move(keptClear));
 }

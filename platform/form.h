@@ -27,6 +27,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,6 +122,16 @@ class TForm : public QAbstractScrollArea, public TObject {
   // A line of text right of the buttons; empty hides it.
   void SetStatusText(const std::string& text);
   std::string StatusText() const;
+  // A field on the status line, right of its text, that shows `text` and
+  // takes a typed one (Enter or leaving it hands the text to OnFieldEntered);
+  // an empty text hides it. A press gives it the focus; Tab never does.
+  void SetFieldText(const std::string& text);
+  std::string FieldText() const;
+  std::function<void(const std::string& text)> OnFieldEntered;
+  // A key that no control took (a button lets go of keys it has no use for),
+  // as the text it types and whether Shift is held, without Ctrl, Alt or
+  // Meta; true when handled, which then runs guarded like a click.
+  std::function<bool(const std::string& text, bool shift)> OnKeyText;
   double Ratio() const { return devicePixelRatioF(); }
 
  signals:
@@ -133,6 +144,7 @@ class TForm : public QAbstractScrollArea, public TObject {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
@@ -186,7 +198,8 @@ class TForm : public QAbstractScrollArea, public TObject {
   GuideLayer guides_;
   bool paintedOnce_ = false;
   std::optional<ZoomedImage> zoomed_;
-  QPoint pan_;                // device pixels: the zoomed picture's point at the area's corner
-  int wheelAngle_ = 0;        // Ctrl+wheel turns not yet a whole step
-  QLabel* status_ = nullptr;  // a child of the viewport, deleted with it
+  QPoint pan_;                  // device pixels: the zoomed picture's point at the area's corner
+  int wheelAngle_ = 0;          // Ctrl+wheel turns not yet a whole step
+  QLabel* status_ = nullptr;    // a child of the viewport, deleted with it
+  QLineEdit* field_ = nullptr;  // likewise
 };

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "box_args.h"
 #include "faults.h"
+#include "geometry/box_painter.h"
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_output.h"
 #include "outside_fill.h"
@@ -30,13 +32,50 @@ py::dict Point(FloatPoint p) {
   return point;
 }
 
+// A picture of that size as stored, untagged: as the tool reports it.
+// A picture of that size as stored, untagged: as the tool reports it.
+py::dict PictureInfo(const BlockSampling& sampling, int W, int H) {
+  py::dict info;
+  AddPictureFields(info, sampling, 1, W, H);
+  return info;
+}
+
+py::dict BoxInfo(const BlockSampling& sampling, int W, int H, py::handle box, int page,
+                 const BoxArgs& args) {
+  const BoxCorners corners = BoxCornersOf(box, args);
+  const BoxMap map = PlaceBox(corners, args);
+  std::int64_t inside = 0;
+  {
+    py::gil_scoped_release release;
+    inside = CountBoxInside(W, H, map);
+  }
+  py::dict info = PictureInfo(sampling, W, H);
+  info["page"] = page;
+  info["box"] = BoxFields(corners, map);
+  info["inside"] = inside;
+  return info;
+}
+
 }  // namespace
 
+py::dict BoxFields(const BoxCorners& corners, const BoxMap& map) {
+  py::list points;
+  for (const BoxPoint& p : corners) points.append(py::make_tuple(p.x, p.y));
+  py::dict shape;
+  shape["corners"] = points;
+  shape["size"] = py::make_tuple(map.OutputWidth(), map.OutputHeight());
+  py::list matrix;
+  for (const double m : OutputToPicture(map)) matrix.append(m);
+  shape["matrix"] = matrix;
+  return shape;
+}
+
 py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int page,
-                   const std::string& interpolation, py::handle fill) {
+                   const std::string& interpolation, py::handle fill, const BoxArgs& args) {
   const BlockSampling sampling{ReadInterpolation(interpolation),
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
   const int W = WholeNumberFrom(width, "width", 1), H = WholeNumberFrom(height, "height", 1);
+  if (args.shape != BoxShape::Edge) return BoxInfo(sampling, W, H, edge, page, args);
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.
@@ -46,9 +85,7 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int pag
     py::gil_scoped_release release;
     inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
-  // A picture of that size as stored, untagged: as the tool reports it.
-  py::dict info;
-  AddPictureFields(info, sampling, 1, W, H);
+  py::dict info = PictureInfo(sampling, W, H);
   for (const auto& [key, value] : InfoFields(placed, inside, page)) info[key] = value;
   return info;
 }

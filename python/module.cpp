@@ -13,6 +13,7 @@
 #include "read_blocks.h"
 #include "save_block.h"
 #include "straighten.h"
+#include "straighten_box.h"
 #include "write_blocks.h"
 
 namespace py = pybind11;
@@ -51,9 +52,24 @@ data: the picture's bytes (bytes, bytearray or memoryview); anything but
         return "PictureBytes(<" + std::to_string(PyBytes_GET_SIZE(p.data.ptr())) + " bytes>)";
       });
 
-  m.def("straighten", &Straighten, "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(),
-        "channel_order"_a = "rgb", "interpolation"_a = "nearest",
-        R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest")
+  m.def(
+      "straighten",
+      [](py::handle picture, py::handle edge, py::handle fill, const std::string& channelOrder,
+         const std::string& interpolation, const std::string& boxFormat, int margin,
+         py::handle warp, const std::string& angleConvention, bool returnGeometry) -> py::object {
+        const BoxArgs args = ReadBoxArgs(boxFormat, warp, margin, angleConvention);
+        if (args.shape != BoxShape::Edge) {
+          return StraightenBox(picture, edge, fill, channelOrder, interpolation, args,
+                               returnGeometry);
+        }
+        py::array block = Straighten(picture, edge, fill, channelOrder, interpolation);
+        if (!returnGeometry) return block;
+        return py::make_tuple(block, EdgeBlockGeometry(picture, edge, false));
+      },
+      "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(), "channel_order"_a = "rgb",
+      "interpolation"_a = "nearest", "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
+      "angle_convention"_a = "opencv", "return_geometry"_a = false,
+      R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
 --
 
 The straightened (2N + 1) x (2N + 1) block on the edge, as swivlet-rotate
@@ -80,13 +96,45 @@ interpolation: "nearest" (the tool's default: the pixel each sample falls
 Returns a block of the picture's dtype and channels; for uint8 RGB it is bit
 for bit the tool's block. Coinciding presses give a 1 x 1 block of the fill
 and a RuntimeWarning "atan2: DOMAIN error". The GIL is released while the
-block is painted.)");
+block is painted.
+
+box_format: "edge" (the default: the edge block above), or a box cut as
+  swivlet-rotate cuts it: "edge-depth" (x1, y1, x2, y2, depth), "quad" (8
+  numbers x0, y0, .., x3, y3 or a 4 x 2 array: the top-left corner first,
+  then clockwise as seen) or "rect" (cx, cy, w, h, angle). A box's output is
+  W x H (the longer of each pair of opposite sides, rounded), plus margins.
+margin: a box's samples of context on every side.
+warp: None (perspective for "quad", affine for the rest), "affine" or
+  "perspective".
+angle_convention: how a "rect" angle counts: "opencv", "ccw-degrees" or
+  "cw-radians", as swivlet-rotate --angle-convention.
+return_geometry: True returns (block, geometry), geometry a dict with
+  "matrix", the (3, 3) float64 map from output coordinates (origin at the
+  output's top-left corner, margins included) to picture coordinates, and
+  "mask", (H, W) bool, True where the sample falls on the picture.
+A box that cannot be cut raises ValueError with the tool's words.)");
 
   m.def(
-      "straighten_many", &StraightenMany, "picture"_a, "edges"_a, py::kw_only(),
-      "fill"_a = py::none(), "threads"_a = py::none(), "channel_order"_a = "rgb",
-      "interpolation"_a = "nearest",
-      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest")
+      "straighten_many",
+      [](py::handle picture, py::handle edges, py::handle fill, py::handle threads,
+         const std::string& channelOrder, const std::string& interpolation,
+         const std::string& boxFormat, int margin, py::handle warp,
+         const std::string& angleConvention, bool returnGeometry) -> py::object {
+        const BoxArgs args = ReadBoxArgs(boxFormat, warp, margin, angleConvention);
+        if (args.shape != BoxShape::Edge) {
+          return StraightenBoxes(picture, edges, fill, threads, channelOrder, interpolation, args,
+                                 returnGeometry);
+        }
+        py::list blocks =
+            StraightenMany(picture, edges, fill, threads, channelOrder, interpolation);
+        if (!returnGeometry) return blocks;
+        return py::make_tuple(blocks, EdgeBlockGeometry(picture, edges, true));
+      },
+      "picture"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(), "threads"_a = py::none(),
+      "channel_order"_a = "rgb", "interpolation"_a = "nearest", "box_format"_a = "edge",
+      "margin"_a = 0, "warp"_a = py::none(), "angle_convention"_a = "opencv",
+      "return_geometry"_a = false,
+      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
 --
 
 A list of the blocks of many edges of one picture, in order, each equal to
@@ -98,14 +146,29 @@ edges: a (K, 4) array of numbers or any sequence of four-number rows.
 threads: how many threads paint the blocks, 1 to 2147483647, never more
   than there are edges; None: one per processor.
 
+box_format, margin, warp, angle_convention: as straighten takes them; edges
+  are then boxes, a (K, n) array (quads also (K, 4, 2)) or a sequence of them.
+return_geometry: True returns (blocks, geometry), one geometry dict a block.
+
 A fault in an edge names its index; nothing is painted then.)");
 
   m.def(
-      "read_blocks", &ReadBlocks, "source"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(),
-      "threads"_a = py::none(), "on_error"_a = "raise", "channel_order"_a = "rgb",
-      "max_megapixels"_a = py::none(), "page"_a = 0, "orientation"_a = "apply",
-      "return_profile"_a = false, "interpolation"_a = "nearest",
-      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest")
+      "read_blocks",
+      [](py::handle source, py::handle edges, py::handle fill, py::handle threads,
+         const std::string& onError, const std::string& channelOrder,
+         std::optional<double> maxMegapixels, int page, const std::string& orientation,
+         bool returnProfile, const std::string& interpolation, const std::string& boxFormat,
+         int margin, py::handle warp, const std::string& angleConvention, bool returnGeometry) {
+        return ReadBlocks(source, edges, fill, threads, onError, channelOrder, maxMegapixels, page,
+                          orientation, returnProfile, interpolation,
+                          ReadBoxArgs(boxFormat, warp, margin, angleConvention), returnGeometry);
+      },
+      "source"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(), "threads"_a = py::none(),
+      "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
+      "page"_a = 0, "orientation"_a = "apply", "return_profile"_a = false,
+      "interpolation"_a = "nearest", "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
+      "angle_convention"_a = "opencv", "return_geometry"_a = false,
+      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
 --
 
 The uint8 RGB blocks of many edges of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL
@@ -142,13 +205,28 @@ return_profile: True returns (blocks, profile) instead: profile is the
   picture has none or its pixels are converted as they are read.
 interpolation: "nearest", "bilinear" or "bicubic", as for straighten; the
   blocks are those of swivlet-rotate --interpolation.
+box_format, margin, warp, angle_convention: boxes instead of edges, as
+  straighten takes them; each block is the uint8 RGB output swivlet-rotate
+  --quad, --rect or --depth writes; a box that cannot be cut is an error as
+  on_error says.
+return_geometry: True puts each block's geometry dict (as straighten's)
+  second: (blocks, geometry), or (blocks, geometry, profile).
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
 
-  m.def("block_info", &BlockInfo, "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0,
-        "interpolation"_a = "nearest", "fill"_a = py::none(),
-        R"(block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None)
+  m.def(
+      "block_info",
+      [](py::handle width, py::handle height, py::handle edge, int page,
+         const std::string& interpolation, py::handle fill, const std::string& boxFormat,
+         int margin, py::handle warp, const std::string& angleConvention) {
+        return BlockInfo(width, height, edge, page, interpolation, fill,
+                         ReadBoxArgs(boxFormat, warp, margin, angleConvention));
+      },
+      "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0, "interpolation"_a = "nearest",
+      "fill"_a = py::none(), "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
+      "angle_convention"_a = "opencv",
+      R"(block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv")
 --
 
 A dict of what swivlet-rotate --info prints for the edge on a picture of
@@ -157,12 +235,18 @@ the given size, the same members in the same order: "interpolation" and
 picture as stored), "picture" ({"width", "height"}), "page", the picture's
 page as given, "first", "second" and "centre" points in the tool's y-up form
 (y = height - row), "N", "angle" ({"value", "bits"}) and "inside", the number
-of the block's samples that fall on the picture.
+of the block's samples that fall on the picture. For a box (box_format,
+margin, warp and angle_convention as straighten takes them): "interpolation",
+"fill", "orientation", "picture", "page", "box" ({"corners": four (x, y) in
+picture pixels, y down; "size": (W, H) with the margins; "matrix": nine
+numbers, row-major, from output to picture coordinates}) and "inside".
 
 width, height: the picture's size in pixels, each 1 to 2147483647.
 edge: four finite numbers (x1, y1, x2, y2), as straighten takes them.
 page: the picture's page, counted from 0, as the tool prints it.
-interpolation, fill: as read_blocks takes them.)");
+interpolation, fill: as read_blocks takes them.
+box_format, margin, warp, angle_convention: as straighten takes them; edge is
+  then a box.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = py::none(),
         "threads"_a = py::none(), "icc_profile"_a = py::none(),
@@ -188,10 +272,22 @@ icc_profile: the bytes of an RGB ICC profile (as read_blocks(...,
   // Wrapped by swivlet.write_blocks, which carries its docstring and gives the
   // list the picture's size.
   m.def(
-      "_write_blocks", &WriteBlocks, "source"_a, "edges"_a, "outputs"_a, py::kw_only(),
-      "threads"_a = py::none(), "quality"_a = py::none(), "max_megapixels"_a = py::none(),
-      "page"_a = 0, "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = py::none(),
-      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0, orientation="apply", interpolation="nearest", fill=None)
+      "_write_blocks",
+      [](py::handle source, py::handle edges, py::handle outputs, py::handle threads,
+         std::optional<int> quality, std::optional<double> maxMegapixels, int page,
+         const std::string& orientation, const std::string& interpolation, py::handle fill,
+         const std::string& boxFormat, int margin, py::handle warp,
+         const std::string& angleConvention) {
+        return WriteBlocks(source, edges, outputs, threads, quality, maxMegapixels, page,
+                           orientation, interpolation, fill,
+                           ReadBoxArgs(boxFormat, warp, margin, angleConvention));
+      },
+      "source"_a, "edges"_a, "outputs"_a, py::kw_only(), "threads"_a = py::none(),
+      "quality"_a = py::none(), "max_megapixels"_a = py::none(), "page"_a = 0,
+      "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = py::none(),
+      "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
+      "angle_convention"_a = "opencv",
+      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0, orientation="apply", interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv")
 --
 
 swivlet.write_blocks's work: (per-edge dicts, width, height, orientation).)");

@@ -167,7 +167,11 @@ FillSamples ReadFill(py::handle fill, int channels, int sampleBytes, ChannelOrde
 }
 
 py::array NewBlock(const PictureArray& picture, int side, bool addAlpha) {
-  std::vector<py::ssize_t> shape{side, side};
+  return NewBlock(picture, side, side, addAlpha);
+}
+
+py::array NewBlock(const PictureArray& picture, int width, int height, bool addAlpha) {
+  std::vector<py::ssize_t> shape{height, width};
   if (picture.channelAxis || addAlpha) shape.push_back(picture.strided.channels + addAlpha);
   return py::array(picture.array.dtype(), shape);
 }

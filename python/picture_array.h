@@ -52,3 +52,5 @@ Interpolation ReadInterpolation(const std::string& name);
 // A new side x side block with the picture's dtype and channel axis, with
 // one channel more when `addAlpha` (and then always a channel axis).
 pybind11::array NewBlock(const PictureArray& picture, int side, bool addAlpha = false);
+// The same, width x height (a box's output).
+pybind11::array NewBlock(const PictureArray& picture, int width, int height, bool addAlpha);

@@ -10,8 +10,12 @@
 
 #include <pybind11/numpy.h>
 
+#include "box_args.h"
 #include "faults.h"
 #include "geometry/block_band.h"
+#include "geometry/block_region.h"
+#include "geometry/box_painter.h"
+#include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
@@ -26,23 +30,20 @@ namespace py = pybind11;
 
 namespace {
 
-// A block painted a band of rows at a time and turned to RGB bytes, or RGBA
-// with a transparent fill (in the asked order), straight into its array, as
-// the tool's writers turn it.
-void MakeBlock(const RegionView& picture, const Rotation& r, const BlockSampling& sampling,
-               bool bgr, std::uint8_t* out) {
-  const int side = static_cast<int>(r.side);
-  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad(),
-                                 BlockPath::Automatic, sampling);
-  const std::size_t channels = sampling.fill.transparent ? 4 : 3;
-  const int band = RowsPerBand(4 * static_cast<std::size_t>(side), 256 * 1024);
-  std::vector<std::uint32_t> words(static_cast<std::size_t>(std::min(band, side)) * side);
-  for (int top = 0; top < side; top += band) {
-    const int last = std::min(side, top + band) - 1;
-    painter.Paint(top, last, words.data(), side);
-    const std::size_t count = static_cast<std::size_t>(last - top + 1) * side;
-    std::uint8_t* to = out + channels * side * top;
-    if (channels == 4) {
+// A block painted a band of rows at a time by paint(top, last, words) and
+// turned to RGB bytes, or RGBA with a transparent fill (in the asked order),
+// straight into its array, as the tool's writers turn it.
+template <typename Paint>
+void MakeRgb(int width, int height, const Paint& paint, bool alpha, bool bgr, std::uint8_t* out) {
+  const std::size_t channels = alpha ? 4 : 3;
+  const int band = RowsPerBand(4 * static_cast<std::size_t>(width), 256 * 1024);
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(std::min(band, height)) * width);
+  for (int top = 0; top < height; top += band) {
+    const int last = std::min(height, top + band) - 1;
+    paint(top, last, words.data());
+    const std::size_t count = static_cast<std::size_t>(last - top + 1) * width;
+    std::uint8_t* to = out + channels * static_cast<std::size_t>(width) * top;
+    if (alpha) {
       RgbaFromColours(words.data(), count, to);
     } else {
       RgbFromColours(words.data(), count, to);
@@ -53,12 +54,34 @@ void MakeBlock(const RegionView& picture, const Rotation& r, const BlockSampling
   }
 }
 
+void MakeBlock(const RegionView& picture, const Rotation& r, const BlockSampling& sampling,
+               bool bgr, std::uint8_t* out) {
+  const int side = static_cast<int>(r.side);
+  const BlockBandPainter painter(picture, r.centre.x, r.centre.y, r.N, r.angle, DegToRad(),
+                                 BlockPath::Automatic, sampling);
+  MakeRgb(
+      side, side,
+      [&](int top, int last, std::uint32_t* words) { painter.Paint(top, last, words, side); },
+      sampling.fill.transparent, bgr, out);
+}
+
+void MakeBox(const RegionView& picture, const BoxMap& map, const BlockSampling& sampling, bool bgr,
+             std::uint8_t* out) {
+  const BoxPainter painter(picture, map, sampling);
+  const int width = painter.Width();
+  MakeRgb(
+      width, painter.Height(),
+      [&](int top, int last, std::uint32_t* words) { painter.Paint(top, last, words, width); },
+      sampling.fill.transparent, bgr, out);
+}
+
 }  // namespace
 
 py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation) {
+                      bool returnProfile, const std::string& interpolation, const BoxArgs& args,
+                      bool returnGeometry) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -67,8 +90,12 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const BlockSampling sampling{ReadInterpolation(interpolation), ReadOutsideFill(fill, order)};
   const py::ssize_t channels = sampling.fill.transparent ? 4 : 3;
   const bool apply = ApplyOrientation(orientation);
-  const std::vector<Presses> rows = EdgeRows(edges);
-  const unsigned workers = ThreadCount(threads, rows.size());
+  const bool boxes = args.shape != BoxShape::Edge;
+  const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
+  const std::vector<BoxCorners> corners =
+      boxes ? BoxCornerRows(edges, args) : std::vector<BoxCorners>();
+  const std::size_t count = boxes ? corners.size() : rows.size();
+  const unsigned workers = ThreadCount(threads, count);
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
@@ -76,11 +103,28 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
-  py::list blocks(rows.size());
-  std::vector<Rotation> rotations(rows.size());
-  std::vector<BatchBlock> batch(rows.size());
-  std::vector<std::uint8_t*> outs(rows.size(), nullptr);
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  py::list blocks(count);
+  std::vector<Rotation> rotations(count);
+  std::vector<BoxMap> maps(count);
+  std::vector<BatchBlock> batch(count);
+  std::vector<std::uint8_t*> outs(count, nullptr);
+  for (std::size_t k = 0; k < count && boxes; ++k) {
+    try {
+      maps[k] = Naming("box " + std::to_string(k), [&] { return PlaceBox(corners[k], args); });
+    } catch (const ValueFault&) {
+      if (onError == "raise") throw;
+      blocks[k] = py::none();
+      continue;
+    }
+    const BoxMap& map = maps[k];
+    py::array_t<std::uint8_t> block(
+        {py::ssize_t{map.OutputHeight()}, py::ssize_t{map.OutputWidth()}, channels});
+    outs[k] = block.mutable_data();
+    blocks[k] = std::move(block);
+    const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
+    batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
+  }
+  for (std::size_t k = 0; k < count && !boxes; ++k) {
     const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
@@ -96,7 +140,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
 
   // Why each block's pixels could not be read (a damaged tile of a TIFF read
   // by region): that edge's failure alone, as the tool reports it.
-  std::vector<std::string> unread(rows.size());
+  std::vector<std::string> unread(count);
   Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
@@ -113,7 +157,11 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
           return;
         }
         try {
-          MakeBlock(p.view, rotations[k], sampling, bgr, outs[k]);
+          if (boxes) {
+            MakeBox(p.view, maps[k], sampling, bgr, outs[k]);
+          } else {
+            MakeBlock(p.view, rotations[k], sampling, bgr, outs[k]);
+          }
         } catch (...) {
           std::lock_guard lock(failureMutex);
           if (!failure) failure = std::current_exception();
@@ -125,18 +173,34 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
     }
     return 0;
   });
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  const char* const what = boxes ? "box " : "edge ";
+  for (std::size_t k = 0; k < count; ++k) {
     if (unread[k].empty()) continue;
-    if (onError == "raise") {
-      throw ValueFault{"edge " + std::to_string(k) + ": " + s.name + ": " + unread[k]};
-    }
+    if (onError == "raise")
+      throw ValueFault{what + std::to_string(k) + ": " + s.name + ": " + unread[k]};
     blocks[k] = py::none();
+    outs[k] = nullptr;
   }
-  if (!returnProfile) return blocks;
+  py::list geometry(count);
+  for (std::size_t k = 0; k < count && returnGeometry; ++k) {
+    if (outs[k] == nullptr) {
+      geometry[k] = py::none();
+    } else if (boxes) {
+      geometry[k] = BoxGeometry(maps[k], W, H);
+    } else {
+      const Rotation& r = rotations[k];
+      geometry[k] =
+          EdgeGeometry(BlockPlace{TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N}, W, H);
+    }
+  }
+  if (!returnProfile) {
+    return returnGeometry ? py::object(py::make_tuple(blocks, geometry)) : py::object(blocks);
+  }
   const std::vector<std::uint8_t>& profile = stored->IccProfile();
   py::object bytes = py::none();
   if (!profile.empty()) {
     bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
   }
+  if (returnGeometry) return py::make_tuple(std::move(blocks), geometry, std::move(bytes));
   return py::make_tuple(std::move(blocks), std::move(bytes));
 }

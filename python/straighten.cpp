@@ -117,22 +117,27 @@ py::list StraightenMany(py::handle picture, py::handle edges, py::handle fill, p
   {
     py::gil_scoped_release release;
     const std::vector<std::size_t> order = PaintingOrder(jobs);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-      for (std::size_t k = next++; k < jobs.size(); k = next++) {
-        Paint(array.strided, jobs[order[k]], samples);
-      }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < workers; ++t) {
-      try {
-        pool.push_back(StartThread(work));
-      } catch (const std::system_error&) {
-        break;  // fewer helpers: this thread makes the rest
-      }
-    }
-    work();
-    for (std::thread& t : pool) t.join();
+    ForEachOnThreads(jobs.size(), workers,
+                     [&](std::size_t k) { Paint(array.strided, jobs[order[k]], samples); });
   }
   return blocks;
+}
+
+void ForEachOnThreads(std::size_t count, unsigned workers,
+                      const std::function<void(std::size_t)>& paint) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next++; k < count; k = next++) paint(k);
+  };
+  std::vector<std::thread> pool;
+  const std::size_t threads = std::min<std::size_t>(workers, count);
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      pool.push_back(StartThread(work));
+    } catch (const std::system_error&) {
+      break;  // fewer helpers: this thread makes the rest
+    }
+  }
+  work();
+  for (std::thread& t : pool) t.join();
 }

@@ -2,27 +2,15 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "geometry/smooth_sample.h"
+#include "sample_scale.h"
 #include "strided_tiles.h"
 
 namespace {
 
-// Sample types by their size: float32 pictures are read as floats here.
-template <typename Sample>
-constexpr double kFullScale = std::is_same_v<Sample, float> ? 1.0
-                              : sizeof(Sample) == 1         ? 255.0
-                                                            : 65535.0;
-
-template <typename Sample>
-Sample Stored(double value) {
-  if constexpr (std::is_same_v<Sample, float>) {
-    return static_cast<float>(value);
-  } else {
-    return static_cast<Sample>(RoundedSample(value, kFullScale<Sample>));
-  }
-}
+using strided::kFullScale;
+using strided::Stored;
 
 template <typename Sample, int Channels, bool AddAlpha>
 void PaintRows(const StridedPicture& p, const BlockPlace& b, Interpolation rule,

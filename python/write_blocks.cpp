@@ -11,6 +11,7 @@
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/block_output.h"
+#include "imaging/batch/box_output.h"
 #include "imaging/exception.h"
 #include "imaging/read/region_picture.h"
 #include "imaging/write/block_format.h"
@@ -27,6 +28,8 @@ namespace {
 
 struct Job {
   PlacedEdge placed;
+  std::optional<BoxMap> map;  // a box that can be cut
+  BoxCorners corners;
   std::string output;
   BlockFormat format = BlockFormat::Png;
   // Filled in by the worker:
@@ -63,16 +66,20 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
                       std::optional<int> quality, std::optional<double> maxMegapixels, int page,
                       const std::string& orientation, const std::string& interpolation,
-                      py::handle fill) {
+                      py::handle fill, const BoxArgs& args) {
+  const bool boxes = args.shape != BoxShape::Edge;
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
   CheckQuality(quality);
-  const std::vector<Presses> rows = EdgeRows(edges);
-  const unsigned workers = ThreadCount(threads, rows.size());
-  const std::vector<std::string> names = OutputNames(outputs, rows.size());
-  std::vector<Job> jobs(rows.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
+  const std::vector<BoxCorners> corners =
+      boxes ? BoxCornerRows(edges, args) : std::vector<BoxCorners>();
+  const std::size_t count = boxes ? corners.size() : rows.size();
+  const unsigned workers = ThreadCount(threads, count);
+  const std::vector<std::string> names = OutputNames(outputs, count);
+  std::vector<Job> jobs(count);
+  for (std::size_t k = 0; k < count; ++k) {
     jobs[k].output = names[k];
     if (!BlockFormatOf(names[k], jobs[k].format)) {
       throw ValueFault{"output " + std::to_string(k) + ": " + names[k] + ": the name must end in " +
@@ -90,8 +97,19 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
-  std::vector<BatchBlock> batch(rows.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  std::vector<BatchBlock> batch(count);
+  for (std::size_t k = 0; k < count && boxes; ++k) {
+    jobs[k].corners = corners[k];
+    if (const std::optional<std::string> fault = BoxFault(corners[k], args.warp, args.margin)) {
+      jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
+      continue;
+    }
+    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin));
+    const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
+    batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
+                          std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
+  }
+  for (std::size_t k = 0; k < count && !boxes; ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
     // Held as words and as encoded rows while written, as the tool counts them.
     if (BlockWithinLimit(r.side)) {
@@ -106,16 +124,19 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, BatchRect(reader, batch));
       RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
+        if (boxes && !jobs[k].map) return;
         if (!p.failure.empty()) {
           jobs[k].error = p.failure;
           return;
         }
-        BatchBlockOutcome outcome = MakeBatchBlock(
-            p.view, jobs[k].placed.rotation, DegToRad(), true, jobs[k].output, jobs[k].format,
-            {.jpegQuality = quality.value_or(kDefaultJpegQuality),
-             .webpQuality = quality.value_or(0),
-             .iccProfile = stored->IccProfile()},
-            sampling);
+        const BlockFileOptions fileOptions{.jpegQuality = quality.value_or(kDefaultJpegQuality),
+                                           .webpQuality = quality.value_or(0),
+                                           .iccProfile = stored->IccProfile()};
+        BatchBlockOutcome outcome =
+            boxes ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output, jobs[k].format,
+                                 fileOptions, sampling)
+                  : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
+                                   jobs[k].output, jobs[k].format, fileOptions, sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -133,8 +154,15 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
     result["output"] = output;
     // In the order of the tool's --info line.
     AddPictureFields(result, sampling, reader.Orientation(), W, H);
-    for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
-      result[key] = value;
+    if (boxes) {
+      result["page"] = page;
+      result["box"] = jobs[k].map ? py::object(BoxFields(jobs[k].corners, *jobs[k].map))
+                                  : py::object(py::none());
+      result["inside"] = jobs[k].inside ? py::object(py::int_(*jobs[k].inside)) : py::none();
+    } else {
+      for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
+        result[key] = value;
+    }
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }

@@ -8,9 +8,14 @@
 
 #include <pybind11/pybind11.h>
 
-// (list of per-edge dicts, picture width, picture height).
+#include "box_args.h"
+
+// (list of per-edge dicts, picture width, picture height). For boxes (args
+// other than the edge block), `edges` holds the boxes and each dict the box's
+// --info fields ("box", "inside").
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
                             pybind11::handle outputs, pybind11::handle threads,
                             std::optional<int> quality, std::optional<double> maxMegapixels,
                             int page, const std::string& orientation,
-                            const std::string& interpolation, pybind11::handle fill);
+                            const std::string& interpolation, pybind11::handle fill,
+                            const BoxArgs& args = {});

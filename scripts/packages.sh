@@ -15,11 +15,12 @@ CLUSTER_PACKAGES=(python3-distributed python3-dask python3-cryptography)
 # A virtual screen: ./run installs it when there is no display to name a way
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)
+# python3-opencv: cv2.boxPoints, the definition the rect format is tested against.
 TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
   python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
-  libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy
+  libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy python3-opencv
   man-db groff-base bash clang-format
   webp libheif-examples libjxl-tools libgs-common
   "${CLUSTER_PACKAGES[@]}"

@@ -22,17 +22,19 @@
 #include "info_json.h"
 #include "progress.h"
 
-namespace {
-
 std::string ListName(const std::string& edges) {
   return edges == "-" ? "standard input" : ShownName(edges);
 }
+
+namespace {
 
 // More than any list of edges needs (some ten million lines); a stream that
 // goes on past it (a device, say) is not an edge list.
 constexpr std::size_t kMaxListBytes = 256u << 20;
 
-std::string ReadEdgeText(const std::string& edges) {
+}  // namespace
+
+std::string ReadListText(const std::string& edges) {
   const std::string name = edges == "-" ? "standard input" : edges;
   std::FILE* file = edges == "-" ? stdin : std::fopen(edges.c_str(), "rb");
   if (file == nullptr) throw Failure{name, std::string("cannot open: ") + std::strerror(errno)};
@@ -50,6 +52,8 @@ std::string ReadEdgeText(const std::string& edges) {
   }
   return text;
 }
+
+namespace {
 
 struct Job {
   Edge edge;
@@ -152,7 +156,7 @@ int RunBatch(const RotateOptions& options) {
   const std::string list = ListName(*options.edges);
   std::vector<Edge> edges;
   try {
-    edges = ParseEdgeList(ReadEdgeText(*options.edges));
+    edges = ParseEdgeList(ReadListText(*options.edges));
   } catch (const EdgeListError& e) {
     std::string where = list;
     if (e.line > 0) where += ':' + std::to_string(e.line);

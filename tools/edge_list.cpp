@@ -9,7 +9,9 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::vector<std::string_view> Fields(std::string_view line) {
+}  // namespace
+
+std::vector<std::string_view> ListFields(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t k = 0;
   while (k < line.size()) {
@@ -20,8 +22,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
   return fields;
 }
-
-}  // namespace
 
 int ParsePress(std::string_view text) {
   int value = 0;
@@ -53,7 +53,7 @@ std::vector<Edge> ParseEdgeList(std::string_view text) {
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     line = line.substr(0, line.find('#'));
 
-    const std::vector<std::string_view> fields = Fields(line);
+    const std::vector<std::string_view> fields = ListFields(line);
     if (fields.empty()) continue;
     if (fields.size() != 4) {
       throw EdgeListError{

@@ -20,6 +20,9 @@ struct EdgeListError {
   std::string message;
 };
 
+// A list line's fields: the runs of text between spaces and tabs.
+std::vector<std::string_view> ListFields(std::string_view line);
+
 // One whole number as the command line and edge lists take it. Throws
 // EdgeListError (line 0) saying why the text is not one.
 int ParsePress(std::string_view text);

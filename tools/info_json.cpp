@@ -1,6 +1,8 @@
 #include "info_json.h"
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "imaging/json_number.h"
@@ -11,7 +13,26 @@ std::string PointJson(FloatPoint p) {
   return "{\"x\": " + JsonNumber(p.x) + ", \"y\": " + JsonNumber(p.y) + "}";
 }
 
+std::string DoubleJson(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : "null";
+}
+
 }  // namespace
+
+std::string BoxMembers(const BoxCorners& corners, const BoxMap& map) {
+  std::string json = "\"box\": {\"corners\": [";
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    json += (k ? ", [" : "[") + DoubleJson(corners[k].x) + ", " + DoubleJson(corners[k].y) + "]";
+  }
+  json += "], \"size\": [" + std::to_string(map.OutputWidth()) + ", " +
+          std::to_string(map.OutputHeight()) + "], \"matrix\": [";
+  const std::array<double, 9> m = OutputToPicture(map);
+  for (std::size_t k = 0; k < m.size(); ++k) json += (k ? ", " : "") + DoubleJson(m[k]);
+  return json + "]}";
+}
 
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "geometry/block_sampling.h"
+#include "geometry/box.h"
 #include "geometry/float_point.h"
 #include "geometry/rotation.h"
 
@@ -15,6 +16,14 @@
 // not known (a block over the limit is not counted) is null.
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
+
+// "box": the corners p0 .. p3 ([x, y], picture pixels, y down), the output's
+// "size" [width, height] with margins, and "matrix", row-major 3 x 3, from
+// output coordinates (origin at the output's top-left corner, margins
+// included) to picture coordinates. Corners and matrix are doubles, written
+// as the shortest text that reads back as the same double; null if not
+// finite.
+std::string BoxMembers(const BoxCorners& corners, const BoxMap& map);
 
 // "orientation" (the Exif orientation applied, 1 to 8), "picture" (the
 // shown size, in which the presses count) and "page" (a TIFF's page, 0 for

@@ -65,6 +65,27 @@ height from its top. Samples that fall off the picture are pure red unless
 points report "atan2: DOMAIN error" and give a 1 x 1 red block. Put "--"
 before the presses, or not: a negative press is never taken for an option.
 
+A box is cut instead of the block with --depth, --quad or --rect. Its corners
+p0 .. p3 are the output's top-left, top-right, bottom-right and bottom-left,
+in picture pixels with y down (pixel (c, r) covers [c, c + 1) x [r, r + 1));
+the output is W x H, the longer of each pair of opposite sides rounded, and
+output pixel (i, j) samples the picture at (i + 0.5, j + 0.5) mapped onto it.
+
+  --depth D        with the presses: the box on the picked edge, D pixels
+                   deep toward the side its square lies on; the top side runs
+                   from the second press to the first (D 0: the block)
+  --quad           the numbers are four corners X0 Y0 X1 Y1 X2 Y2 X3 Y3, the
+                   top-left first, then clockwise as seen on the picture
+  --rect           the numbers are a rotated rectangle CX CY W H ANGLE
+  --angle-convention NAME
+                   how --rect's angle counts: opencv (the default:
+                   cv2.RotatedRect, degrees clockwise as seen), ccw-degrees
+                   (counter-clockwise degrees as seen) or cw-radians (radians
+                   clockwise as seen); W lies along the rectangle's own x axis
+  --warp MAP       affine (p0, p1 and p3 only; the default but for --quad) or
+                   perspective (all four corners; the default for --quad)
+  --margin M       M more output pixels of context on every side
+
   --picture FILE   a JPEG, PNG, TIFF, WebP, HEIF (HEIC, AVIF) or JPEG XL
                    picture, "-" for standard input;
                    without it, the picture the window carries (199 x 278)
@@ -92,9 +113,22 @@ constexpr char kAfterFormat[] =
   --edges EDGES    many edges from one picture: EDGES is a file ("-" for
                    standard input) of lines "X1 Y1 X2 Y2"; blank lines and
                    what follows a '#' are skipped
-  -o PATTERN       with --edges: the outputs' names, with one number field,
-                   %d or %0Nd (padded with zeros to N digits); %% is a '%'
-  --start K        with --edges: the first edge's number (default 0)
+  --boxes BOXES    many boxes from one picture: BOXES is a file ("-" for
+                   standard input) of one box a line, in --box-format's
+                   format; blank lines and what follows a '#' are skipped
+  --box-format NAME
+                   edge-depth (X1 Y1 X2 Y2 D), quad (X0 Y0 .. X3 Y3), rect
+                   (CX CY W H ANGLE), dota (x1 y1 .. x4 y4 category
+                   difficult; its header lines skipped, difficult boxes cut
+                   too) or yolo-obb (class x1 y1 .. x4 y4, divided by the
+                   picture's width and height); label corners follow the
+                   quad rule
+  -o PATTERN       with --edges or --boxes: the outputs' names, with one
+                   number field, %d or %0Nd (padded with zeros to N digits),
+                   counting the list's boxes; %% is a '%'; with dota or
+                   yolo-obb, %c is the line's category (folders it names are
+                   made as needed)
+  --start K        with --edges or --boxes: the first one's number (default 0)
   --info           prints one JSON object: both points, the centre, N, the
                    angle in degrees (value and bit pattern of the single),
                    how many samples fall on the picture, "interpolation" and
@@ -104,6 +138,10 @@ constexpr char kAfterFormat[] =
                    each object also has "orientation" (the orientation
                    applied, 1 to 8; 1 without a tag), "picture" ({"width",
                    "height"}: the size the presses count in) and "page"
+                   for a box, "box" instead of the points, centre, N and
+                   angle: its "corners" [[x, y] x 4], "size" [W, H] with the
+                   margins and "matrix", 9 numbers row-major, from output
+                   coordinates (margins included) to picture coordinates
   --direction      prints the edge's direction in whole degrees, as "test"
                    reports it
   --max-megapixels M
@@ -209,9 +247,13 @@ std::string RotateUsage() {
   return "usage: swivlet-rotate [--picture FILE] X1 Y1 X2 Y2 -o " + RotateOutputChoices() +
          " [--quality Q]\n"
          "                      [--interpolation RULE] [--fill COLOUR] [--info] [--direction]\n"
-         "                      [--ignore-orientation]\n"
+         "                      [--ignore-orientation] [--depth D [--margin M] [--warp MAP]]\n"
+         "       swivlet-rotate [--picture FILE] --quad|--rect [--angle-convention NAME]\n"
+         "                      [--margin M] [--warp MAP] NUMBERS... -o OUT [--info]\n"
          "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
-         "                      [--interpolation RULE] [--fill COLOUR] [--ignore-orientation]";
+         "                      [--interpolation RULE] [--fill COLOUR] [--ignore-orientation]\n"
+         "       swivlet-rotate [--picture FILE] --boxes BOXES --box-format NAME -o PATTERN\n"
+         "                      [--margin M] [--warp MAP] [--angle-convention NAME] [--info]";
 }
 
 std::string RotateHelp() {

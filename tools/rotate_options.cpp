@@ -1,6 +1,7 @@
 #include "rotate_options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -83,6 +84,44 @@ OutsideFill ParseFill(const std::string& text) {
                    ShownName(text) + "'"};
 }
 
+// A box's depth: a number of picture pixels, 0 (the edge block) or more.
+double ParseDepth(const std::string& text) {
+  const std::optional<double> depth = BoxNumber(text);
+  if (!depth || !std::isfinite(*depth) || *depth < 0) {
+    throw UsageError{"--depth takes a number of pixels from 0 up, not '" + ShownName(text) + "'"};
+  }
+  return *depth;
+}
+
+int ParseMargin(const std::string& text) {
+  int margin = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, margin);
+  // Any margin over the block limit's side fails as a box over the limit.
+  if (ec != std::errc() || ptr != end || text.empty() || margin < 0 || margin > 1'000'000) {
+    throw UsageError{"--margin takes a whole number of pixels from 0 to 1000000, not '" +
+                     ShownName(text) + "'"};
+  }
+  return margin;
+}
+
+BoxWarp ParseWarp(const std::string& name) {
+  if (const std::optional<BoxWarp> warp = BoxWarpNamed(name)) return *warp;
+  throw UsageError{"--warp takes affine or perspective, not '" + ShownName(name) + "'"};
+}
+
+BoxListFormat ParseBoxFormat(const std::string& name) {
+  if (const std::optional<BoxListFormat> f = BoxListFormatNamed(name)) return *f;
+  throw UsageError{"--box-format takes " + BoxListFormatChoices() + ", not '" + ShownName(name) +
+                   "'"};
+}
+
+AngleConvention ParseConvention(const std::string& name) {
+  if (const std::optional<AngleConvention> c = AngleConventionNamed(name)) return *c;
+  throw UsageError{"--angle-convention takes " + AngleConventionChoices() + ", not '" +
+                   ShownName(name) + "'"};
+}
+
 // Each option and what it does to the options: a flag is given an empty
 // value, which it ignores.
 struct OptionRule {
@@ -99,6 +138,9 @@ constexpr OptionRule kOptions[] = {
     {"output", 'o', true, [](RotateOptions& o, const std::string& v) { o.output = v; }},
     {"format", 0, true, [](RotateOptions& o, const std::string& v) { o.format = ParseFormat(v); }},
     {"edges", 0, true, [](RotateOptions& o, const std::string& v) { o.edges = v; }},
+    {"boxes", 0, true, [](RotateOptions& o, const std::string& v) { o.boxes = v; }},
+    {"box-format", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.boxFormat = ParseBoxFormat(v); }},
     {"start", 0, true, [](RotateOptions& o, const std::string& v) { o.start = ParseStart(v); }},
     {"info", 0, false, [](RotateOptions& o, const std::string&) { o.info = true; }},
     {"direction", 0, false, [](RotateOptions& o, const std::string&) { o.direction = true; }},
@@ -116,6 +158,17 @@ constexpr OptionRule kOptions[] = {
      }},
     {"fill", 0, true,
      [](RotateOptions& o, const std::string& v) { o.sampling.fill = ParseFill(v); }},
+    {"depth", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.box.numbers[4] = ParseDepth(v);
+       if (o.box.kind == BoxKind::Edge && o.box.numbers[4] > 0) o.box.kind = BoxKind::EdgeDepth;
+     }},
+    {"quad", 0, false, [](RotateOptions& o, const std::string&) { o.box.kind = BoxKind::Quad; }},
+    {"rect", 0, false, [](RotateOptions& o, const std::string&) { o.box.kind = BoxKind::Rect; }},
+    {"angle-convention", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.box.convention = ParseConvention(v); }},
+    {"margin", 0, true, [](RotateOptions& o, const std::string& v) { o.margin = ParseMargin(v); }},
+    {"warp", 0, true, [](RotateOptions& o, const std::string& v) { o.warp = ParseWarp(v); }},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -167,7 +220,7 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
     throw UsageError{std::string("-o - and ") + (options.info ? "--info" : "--direction") +
                      " would both write to standard output"};
   }
-  if (!options.edges) {
+  if (!options.Batch()) {
     if (startGiven) throw UsageError{"--start numbers the outputs of --edges only"};
     if (options.output && !toStdout && !BlockFormatOf(*options.output, options.format)) {
       throw NoFormatIn(*options.output);
@@ -182,16 +235,27 @@ void Check(RotateOptions& options, bool formatGiven, bool startGiven) {
   if (options.picture == "-" && options.edges == "-") {
     throw UsageError{"--picture - and --edges - cannot both read standard input"};
   }
-  if (options.direction) throw UsageError{"--direction is for one edge, not --edges"};
+  if (options.picture == "-" && options.boxes == "-") {
+    throw UsageError{"--picture - and --boxes - cannot both read standard input"};
+  }
+  if (options.direction) {
+    throw UsageError{std::string("--direction is for one edge, not ") +
+                     (options.edges ? "--edges" : "--boxes")};
+  }
   if (toStdout)
-    throw UsageError{"with --edges, -o takes a name pattern such as block-%04d.png, not -"};
+    throw UsageError{std::string("with ") + (options.edges ? "--edges" : "--boxes") +
+                     ", -o takes a name pattern such as block-%04d.png, not -"};
   if (options.output) {
     try {
-      options.pattern.emplace(*options.output);
+      options.pattern.emplace(*options.output, options.boxes.has_value());
     } catch (const PatternError& e) {
       throw UsageError{ShownName(e.message)};
     }
-    if (!BlockFormatOf(options.pattern->Name(0), options.format)) {
+    if (options.pattern->HasCategory() && options.boxFormat != BoxListFormat::Dota &&
+        options.boxFormat != BoxListFormat::YoloObb) {
+      throw UsageError{"%c names a label's category: --box-format dota or yolo-obb"};
+    }
+    if (!BlockFormatOf(options.pattern->Name(0, "c"), options.format)) {
       throw NoFormatIn(*options.output);
     }
   }
@@ -247,10 +311,30 @@ std::string TakeValue(const GivenOption& given, const std::vector<std::string>& 
 
 // The words that are not options: one edge's four presses, or none with --edges.
 void ReadPresses(RotateOptions& options, const std::vector<std::string>& numbers) {
+  if (options.boxes && !numbers.empty()) {
+    throw UsageError{"with --boxes the boxes come from the box list; '" +
+                     ShownName(numbers.front()) + "' is one too many"};
+  }
+  if (options.boxes) return;
   if (options.edges) {
     if (!numbers.empty()) {
       throw UsageError{"with --edges the presses come from the edge list; '" +
                        ShownName(numbers.front()) + "' is one too many"};
+    }
+    return;
+  }
+  if (options.box.kind == BoxKind::Quad || options.box.kind == BoxKind::Rect) {
+    const bool quad = options.box.kind == BoxKind::Quad;
+    const std::size_t count = static_cast<std::size_t>(BoxNumberCount(options.box.kind));
+    if (numbers.size() != count) {
+      throw UsageError{std::string(quad ? "--quad takes eight numbers X0 Y0 X1 Y1 X2 Y2 X3 Y3"
+                                        : "--rect takes five numbers CX CY W H ANGLE") +
+                       ", got " + std::to_string(numbers.size())};
+    }
+    for (std::size_t n = 0; n < count; ++n) {
+      const std::optional<double> value = BoxNumber(numbers[n]);
+      if (!value) throw UsageError{"'" + ShownName(numbers[n]) + "' is not a number"};
+      options.box.numbers[n] = *value;
     }
     return;
   }
@@ -265,6 +349,51 @@ void ReadPresses(RotateOptions& options, const std::vector<std::string>& numbers
     } catch (const EdgeListError& e) {
       throw UsageError{e.message};
     }
+    options.box.numbers[n] = *targets[n];
+  }
+}
+
+// What goes with a box, and what a box goes with.
+void CheckBox(const RotateOptions& options, const std::set<const OptionRule*>& seen) {
+  const auto given = [&](std::string_view name) { return seen.contains(FindLong(name)); };
+  if (given("quad") && given("rect")) throw UsageError{"--quad and --rect are two boxes; give one"};
+  const bool corners = given("quad") || given("rect");
+  if (given("depth") && corners) {
+    throw UsageError{"--depth goes with the presses X1 Y1 X2 Y2, not with --quad or --rect"};
+  }
+  if (options.edges) {
+    for (const char* name : {"depth", "quad", "rect", "margin", "warp", "angle-convention"}) {
+      if (given(name)) throw UsageError{"--" + std::string(name) + " is for one box, not --edges"};
+    }
+  }
+  if (options.edges && options.boxes) throw UsageError{"--edges and --boxes: give one list"};
+  if (options.boxes.has_value() != options.boxFormat.has_value()) {
+    throw UsageError{options.boxes ? "--boxes needs --box-format " + BoxListFormatChoices()
+                                   : std::string("--box-format is for --boxes")};
+  }
+  if (options.boxes) {
+    for (const char* name : {"depth", "quad", "rect"}) {
+      if (given(name)) throw UsageError{"--" + std::string(name) + " is for one box, not --boxes"};
+    }
+    if (given("angle-convention") && options.boxFormat != BoxListFormat::Rect) {
+      throw UsageError{"--angle-convention is for --rect and --box-format rect"};
+    }
+    return;
+  }
+  if (given("angle-convention") && options.box.kind != BoxKind::Rect) {
+    throw UsageError{"--angle-convention is for --rect and --box-format rect"};
+  }
+  if (options.box.kind == BoxKind::Edge) {
+    for (const char* name : {"margin", "warp"}) {
+      if (given(name)) {
+        throw UsageError{"--" + std::string(name) +
+                         " is for a box (--depth above 0, --quad or --rect); the edge block has "
+                         "its own neighbourhood"};
+      }
+    }
+  }
+  if (corners && options.direction) {
+    throw UsageError{"--direction is for an edge's presses, not --quad or --rect"};
   }
 }
 
@@ -291,6 +420,7 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
     }
   }
   ReadPresses(options, numbers);
+  CheckBox(options, seen);
   Check(options, seen.contains(FindLong("format")), seen.contains(FindLong("start")));
   return options;
 }

@@ -2,7 +2,8 @@
 // scripts. Same presses, same factors, same block painter, same decoder; the
 // block goes to a PNG, PPM or JPEG file, or standard output, instead of the
 // window.
-// With --edges, many blocks from one picture (batch.h).
+// With --edges, many blocks from one picture (batch.h); with --depth, --quad
+// or --rect, a box (single_box.h); with --boxes, many (box_batch.h).
 #include "swivlet_rotate.h"
 
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "batch.h"
 #include "block_work.h"
+#include "box_batch.h"
 #include "geometry/angle_factors.h"
 #include "geometry/block_region.h"
 #include "geometry/direction.h"
@@ -28,6 +30,7 @@
 #include "info_json.h"
 #include "progress.h"
 #include "rotate_options.h"
+#include "single_box.h"
 
 namespace {
 
@@ -141,7 +144,9 @@ int RotateMain(int argc, char** argv) {
       std::printf("swivlet-rotate %s\n", SWIVLET_VERSION);
       return 0;
     }
-    return options.edges ? RunBatch(options) : RunSingle(options);
+    if (options.edges) return RunBatch(options);
+    if (options.boxes) return RunBoxBatch(options);
+    return options.box.kind == BoxKind::Edge ? RunSingle(options) : RunSingleBox(options);
   } catch (const UsageError& e) {
     return Usage(e);
   } catch (const Failure& f) {

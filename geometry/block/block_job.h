@@ -66,4 +66,10 @@ void PaintSpanAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uin
 void PaintSpanSmoothAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void PaintSpanSmoothAvx512(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out);
 void FillSpanAvx512(const BlockJob& job, std::uint32_t* out, int count, std::uint32_t colour);
+// The smooth rules' colour words of samples already placed: stored positions
+// sx[k], sy[k], inside[k] all ones when on the picture (else 0, and the word
+// job.outside). Needs AVX2 and the vector routines' picture; paints whole
+// groups of four and returns how many it painted: the caller paints the rest.
+int PaintPlacedSmoothAvx2(const BlockJob& job, const float* sx, const float* sy,
+                          const std::uint32_t* inside, int count, std::uint32_t* out);
 void FinishAvx512(const BlockJob& job);

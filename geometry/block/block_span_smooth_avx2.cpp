@@ -128,6 +128,19 @@ inline __m128i Colours4(const BlockJob& job, bool cubic, __m256d sx, __m256d sy,
 
 }  // namespace
 
+int PaintPlacedSmoothAvx2(const BlockJob& job, const float* sx, const float* sy,
+                          const std::uint32_t* inside, int count, std::uint32_t* out) {
+  const bool cubic = job.interpolation == Interpolation::Bicubic;
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + k));
+    const __m128i words = Colours4(job, cubic, _mm256_cvtps_pd(_mm_loadu_ps(sx + k)),
+                                   _mm256_cvtps_pd(_mm_loadu_ps(sy + k)), lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), words);
+  }
+  return k;
+}
+
 void PaintSpanSmoothAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out) {
   const RowVectors8 row = RowVectorsAvx2(job.c, job.s, job.centreX, job.centreY, i, job.W, job.H);
   const bool cubic = job.interpolation == Interpolation::Bicubic;

@@ -10,18 +10,24 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-OutputPattern::OutputPattern(const std::string& text) {
+OutputPattern::OutputPattern(const std::string& text, bool categories) {
   bool haveField = false;
-  std::string* part = &before_;
   for (std::size_t k = 0; k < text.size(); ++k) {
     if (text[k] != '%') {
-      *part += text[k];
+      pieces_.back() += text[k];
       continue;
     }
-    // A field: %%, %d or %0Nd.
+    // A field: %%, %d, %0Nd or (allowed) %c.
     std::size_t end = k + 1;
     if (end < text.size() && text[end] == '%') {
-      *part += '%';
+      pieces_.back() += '%';
+      k = end;
+      continue;
+    }
+    if (categories && end < text.size() && text[end] == 'c') {
+      categoryField_.push_back(true);
+      pieces_.emplace_back();
+      hasCategory_ = true;
       k = end;
       continue;
     }
@@ -44,7 +50,8 @@ OutputPattern::OutputPattern(const std::string& text) {
       throw PatternError{"'" + text + "': the name pattern has more than one number field"};
     haveField = true;
     width_ = width;
-    part = &after_;
+    categoryField_.push_back(false);
+    pieces_.emplace_back();
     k = end;
   }
   if (!haveField) {
@@ -54,8 +61,13 @@ OutputPattern::OutputPattern(const std::string& text) {
   }
 }
 
-std::string OutputPattern::Name(long long number) const {
+std::string OutputPattern::Name(long long number, std::string_view category) const {
   std::string digits = std::to_string(number);
   if (static_cast<int>(digits.size()) < width_) digits.insert(0, width_ - digits.size(), '0');
-  return before_ + digits + after_;
+  std::string name = pieces_[0];
+  for (std::size_t k = 0; k < categoryField_.size(); ++k) {
+    name += categoryField_[k] ? std::string(category) : digits;
+    name += pieces_[k + 1];
+  }
+  return name;
 }

@@ -3,19 +3,26 @@
 The same arithmetic as the swivlet-rotate command-line tool, over numpy
 arrays and picture files. Every heavy call releases the GIL.
 
-    straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest")
-        -> numpy.ndarray
+    straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest",
+               box_format="edge", margin=0, warp=None, angle_convention="opencv",
+               return_geometry=False) -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb",
-                    interpolation="nearest") -> list
+                    interpolation="nearest", box_format="edge", margin=0, warp=None,
+                    angle_convention="opencv", return_geometry=False) -> list
     read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb",
                 max_megapixels=None, page=0, orientation="apply", return_profile=False,
-                interpolation="nearest") -> list
+                interpolation="nearest", box_format="edge", margin=0, warp=None,
+                angle_convention="opencv", return_geometry=False) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
-                 page=0, orientation="apply", interpolation="nearest", fill=None)
+                 page=0, orientation="apply", interpolation="nearest", fill=None,
+                 box_format="edge", margin=0, warp=None, angle_convention="opencv")
         -> WrittenBlocks
-    block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None) -> dict
+    block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None,
+               box_format="edge", margin=0, warp=None, angle_convention="opencv") -> dict
     save(block, path, *, quality=None, threads=None, icc_profile=None) -> None
     PictureBytes(data)
+    to_picture(points, info) -> numpy.ndarray
+    to_block(points, info) -> numpy.ndarray
 
 An edge is four numbers (x1, y1, x2, y2): two presses in the picture's
 pixels, column and row counted from the top-left, as swivlet-rotate X1 Y1 X2 Y2
@@ -26,20 +33,88 @@ or "bgr"). A path is a str, bytes or os.PathLike; a picture held in memory
 is given as PictureBytes(data). Each function's own docstring says the rest;
 _swivlet.pyi beside this file gives every argument's type.
 
+straighten, straighten_many, read_blocks, write_blocks and block_info also
+cut boxes (box_format="edge-depth", "quad" or "rect", with margin=, warp= and
+angle_convention=); straighten, straighten_many and read_blocks give each
+block's geometry with return_geometry=True, and to_picture and to_block map
+points between a block and its picture.
+
 The extension is built for Debian's own Python 3 (/usr/bin/python3).
 """
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Optional, Sequence
+from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence
+
+import numpy as _np
+import numpy.typing as _npt
 
 from ._swivlet import (PictureBytes, __version__, _write_blocks, block_info, read_blocks, save,
                        straighten, straighten_many)
 
 if TYPE_CHECKING:
-    from ._swivlet import _Edges, _FileFill, _Interpolation, _Orientation, _Path, _Source
+    from ._swivlet import (_AngleConvention, _BoxFormat, _Boxes, _FileFill, _Interpolation,
+                           _Orientation, _Path, _Source, _Warp)
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
-           "block_info", "save", "PictureBytes", "__version__"]
+           "block_info", "save", "PictureBytes", "to_picture", "to_block", "__version__"]
+
+# The window's radians per degree, a single, as the edge block's turn uses it.
+_DEG_TO_RAD = _np.float32(0.01745329238474369049072265625)
+
+
+def _matrix(info: Mapping[str, Any]) -> _npt.NDArray[_np.float64]:
+    """The 3 x 3 map from block to picture coordinates that `info` describes:
+    a geometry dict of return_geometry=True, a box's block_info dict or --info
+    line (its "box" "matrix"), or an edge block's ("centre", "N", "angle" and
+    "picture")."""
+    if "matrix" in info:
+        return _np.asarray(info["matrix"], dtype=_np.float64).reshape(3, 3)
+    if "box" in info:
+        return _np.asarray(info["box"]["matrix"], dtype=_np.float64).reshape(3, 3)
+    angle = _np.float32(info["angle"]["value"])
+    radians = _np.float64(angle) * _np.float64(_DEG_TO_RAD)
+    c = _np.float64(_np.float32(_np.cos(radians)))
+    s = _np.float64(_np.float32(_np.sin(radians)))
+    half = info["N"] + 0.5
+    cx, cy = _np.float32(info["centre"]["x"]), _np.float32(info["centre"]["y"])
+    height = info["picture"]["height"]
+    # Block pixel (X, Y) samples centre + (X - N) (c, s) + (N - Y) (-s, c),
+    # y up; its centre is (X + 0.5, Y + 0.5).
+    return _np.array([[c, s, cx - half * (c + s)],
+                      [-s, c, height - cy + half * (s - c)],
+                      [0.0, 0.0, 1.0]])
+
+
+def _apply(matrix: _npt.NDArray[_np.float64], points: _npt.ArrayLike) -> _npt.NDArray[_np.float64]:
+    points = _np.asarray(points, dtype=_np.float64)
+    if points.shape[-1:] != (2,):
+        raise ValueError("points must have shape (..., 2), not %r" % (points.shape,))
+    mapped = points @ matrix[:, :2].T + matrix[:, 2]
+    return mapped[..., :2] / mapped[..., 2:]
+
+
+def to_picture(points: _npt.ArrayLike, info: Mapping[str, Any]) -> _npt.NDArray[_np.float64]:
+    """to_picture(points, info) -> numpy.ndarray
+
+Maps points on a block to the picture, the result of the same shape in
+picture pixels (y down).
+
+points: an array of shape (..., 2), x and y counted from the block's top-left
+  corner (margins included).
+info: block_info's dict or a parsed swivlet-rotate --info line, for an edge
+  block or a box, or a geometry dict of return_geometry=True."""
+    return _apply(_matrix(info), points)
+
+
+def to_block(points: _npt.ArrayLike, info: Mapping[str, Any]) -> _npt.NDArray[_np.float64]:
+    """to_block(points, info) -> numpy.ndarray
+
+The inverse of to_picture: picture points to block coordinates counted from
+its top-left corner (margins included).
+
+points: an array of shape (..., 2) in picture pixels, y down.
+info: as to_picture takes it."""
+    return _apply(_np.linalg.inv(_matrix(info)), points)
 
 
 class WrittenBlocks(list[dict[str, Any]]):
@@ -55,11 +130,13 @@ class WrittenBlocks(list[dict[str, Any]]):
         self.orientation = orientation
 
 
-def write_blocks(source: _Source, edges: _Edges, outputs: Sequence[_Path], *,
+def write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                  threads: Optional[int] = None, quality: Optional[int] = None,
                  max_megapixels: Optional[float] = None, page: int = 0,
                  orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
-                 fill: _FileFill = None) -> WrittenBlocks:
+                 fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
+                 warp: _Warp = None, angle_convention: _AngleConvention = "opencv"
+                 ) -> WrittenBlocks:
     """Writes the block of each edge of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL picture
 straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -88,6 +165,11 @@ fill: what samples off the picture show, as read_blocks takes it: None
   "transparent" (PNG outputs only, with alpha), or a colour as swivlet-rotate
   --fill takes it, "#RRGGBB" or "RRGGBB".
 
+box_format, margin, warp, angle_convention: boxes instead of edges, as
+  straighten takes them, each written as swivlet-rotate --boxes writes it;
+  each dict then has "page", "box" (as block_info's; None for a box that
+  cannot be cut, whose "error" says why) and "inside".
+
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
 ("interpolation", "fill", "orientation", "picture", "page", "first", "second",
@@ -100,4 +182,5 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
                                         max_megapixels=max_megapixels, page=page,
                                         orientation=orientation, interpolation=interpolation,
-                                        fill=fill))
+                                        fill=fill, box_format=box_format, margin=margin,
+                                        warp=warp, angle_convention=angle_convention))

@@ -30,6 +30,15 @@ _Interpolation = Literal["nearest", "bilinear", "bicubic"]
 _Orientation = Literal["apply", "ignore"]
 _Bytes = Union[bytes, bytearray, memoryview]
 _Block = npt.NDArray[np.uint8]
+# Boxes instead of edges: box_format= and the options that go with it. A box
+# is its format's numbers, or a quad's four (x, y) corners.
+_BoxFormat = Literal["edge", "edge-depth", "quad", "rect"]
+_Warp = Optional[Literal["affine", "perspective"]]
+_AngleConvention = Literal["opencv", "ccw-degrees", "cw-radians"]
+_Box = Union[_Edge, Sequence[Sequence[SupportsFloat]]]
+_Boxes = Union[Sequence[_Box], npt.NDArray[Any]]
+# return_geometry=True: each block's {"matrix", "mask"} beside it.
+_Geometry = dict[str, Any]
 
 
 class PictureBytes:
@@ -41,53 +50,94 @@ class PictureBytes:
 _Source = Union[_Path, PictureBytes]
 
 
-def straighten(picture: npt.NDArray[_Sample], edge: _Edge, *, fill: _ArrayFill = None,
-               channel_order: _ChannelOrder = "rgb",
-               interpolation: _Interpolation = "nearest") -> npt.NDArray[_Sample]: ...
+# return_geometry=True gives (block, geometry), or (blocks, geometries).
+@overload
+def straighten(picture: npt.NDArray[_Sample], edge: _Box, *, fill: _ArrayFill = None,
+               channel_order: _ChannelOrder = "rgb", interpolation: _Interpolation = "nearest",
+               box_format: _BoxFormat = "edge", margin: int = 0, warp: _Warp = None,
+               angle_convention: _AngleConvention = "opencv",
+               return_geometry: Literal[False] = False) -> npt.NDArray[_Sample]: ...
+@overload
+def straighten(picture: npt.NDArray[_Sample], edge: _Box, *, fill: _ArrayFill = None,
+               channel_order: _ChannelOrder = "rgb", interpolation: _Interpolation = "nearest",
+               box_format: _BoxFormat = "edge", margin: int = 0, warp: _Warp = None,
+               angle_convention: _AngleConvention = "opencv",
+               return_geometry: Literal[True]) -> tuple[npt.NDArray[_Sample], _Geometry]: ...
 
 
-def straighten_many(picture: npt.NDArray[_Sample], edges: _Edges, *, fill: _ArrayFill = None,
+@overload
+def straighten_many(picture: npt.NDArray[_Sample], edges: _Boxes, *, fill: _ArrayFill = None,
                     threads: Optional[int] = None, channel_order: _ChannelOrder = "rgb",
-                    interpolation: _Interpolation = "nearest") -> list[npt.NDArray[_Sample]]: ...
+                    interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                    margin: int = 0, warp: _Warp = None,
+                    angle_convention: _AngleConvention = "opencv",
+                    return_geometry: Literal[False] = False) -> list[npt.NDArray[_Sample]]: ...
+@overload
+def straighten_many(picture: npt.NDArray[_Sample], edges: _Boxes, *, fill: _ArrayFill = None,
+                    threads: Optional[int] = None, channel_order: _ChannelOrder = "rgb",
+                    interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                    margin: int = 0, warp: _Warp = None,
+                    angle_convention: _AngleConvention = "opencv",
+                    return_geometry: Literal[True]) -> tuple[list[npt.NDArray[_Sample]],
+                                                             list[_Geometry]]: ...
 
 
 # on_error="raise" gives every block; "skip" gives None for an edge that failed.
 # return_profile=True gives (blocks, profile).
 @overload
-def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
                 page: int = 0, orientation: _Orientation = "apply",
                 return_profile: Literal[False] = False,
-                interpolation: _Interpolation = "nearest") -> list[_Block]: ...
+                interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                return_geometry: Literal[False] = False) -> list[_Block]: ...
 @overload
-def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
                 page: int = 0, orientation: _Orientation = "apply",
                 return_profile: Literal[False] = False,
-                interpolation: _Interpolation = "nearest") -> list[Optional[_Block]]: ...
+                interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                return_geometry: Literal[False] = False) -> list[Optional[_Block]]: ...
 @overload
-def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
                 page: int = 0, orientation: _Orientation = "apply",
                 return_profile: Literal[True],
-                interpolation: _Interpolation = "nearest") -> tuple[list[_Block],
-                                                                    Optional[bytes]]: ...
+                interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                return_geometry: Literal[False] = False) -> tuple[list[_Block],
+                                                                  Optional[bytes]]: ...
 @overload
-def read_blocks(source: _Source, edges: _Edges, *, fill: _FileFill = None,
+def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
                 page: int = 0, orientation: _Orientation = "apply",
                 return_profile: Literal[True],
-                interpolation: _Interpolation = "nearest") -> tuple[list[Optional[_Block]],
-                                                                    Optional[bytes]]: ...
+                interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                return_geometry: Literal[False] = False) -> tuple[list[Optional[_Block]],
+                                                                  Optional[bytes]]: ...
+# return_geometry=True puts each block's geometry (None where the block is None)
+# second: (blocks, geometries), or (blocks, geometries, profile).
+@overload
+def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
+                threads: Optional[int] = None, on_error: Literal["raise", "skip"] = "raise",
+                channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
+                page: int = 0, orientation: _Orientation = "apply", return_profile: bool = False,
+                interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                return_geometry: Literal[True]) -> tuple[Any, ...]: ...
 
 
-def block_info(width: int, height: int, edge: _Edge, *, page: int = 0,
-               interpolation: _Interpolation = "nearest",
-               fill: _FileFill = None) -> dict[str, Any]: ...
+def block_info(width: int, height: int, edge: _Box, *, page: int = 0,
+               interpolation: _Interpolation = "nearest", fill: _FileFill = None,
+               box_format: _BoxFormat = "edge", margin: int = 0, warp: _Warp = None,
+               angle_convention: _AngleConvention = "opencv") -> dict[str, Any]: ...
 
 
 def save(block: _Block, path: _Path, *, quality: Optional[int] = None, threads: Optional[int] = None,
@@ -95,11 +145,13 @@ def save(block: _Block, path: _Path, *, quality: Optional[int] = None, threads: 
 
 
 # Behind swivlet.write_blocks: (per-edge dicts, width, height, orientation).
-def _write_blocks(source: _Source, edges: _Edges, outputs: Sequence[_Path], *,
+def _write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                   threads: Optional[int] = None, quality: Optional[int] = None,
                   max_megapixels: Optional[float] = None, page: int = 0,
                   orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
-                  fill: _FileFill = None) -> tuple[list[dict[str, Any]], int, int, int]: ...
+                  fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
+                  warp: _Warp = None, angle_convention: _AngleConvention = "opencv"
+                  ) -> tuple[list[dict[str, Any]], int, int, int]: ...
 
 
 # For swivlet.cluster: an output name by swivlet-rotate -o's pattern rules,

@@ -802,6 +802,32 @@ BEFORE_WINDOW = {"start_unreadable": close_error_box}
 BEFORE_START = {"first_frame": watch_map}
 
 
+def case_depth_keys(s):
+    """Shift+] four times sets the depth to 40: "rotate" then paints the box
+    swivlet-rotate --depth 40 writes for the presses, and ] and [ step back
+    to depth 0, where "rotate" paints the edge block again."""
+    first, second = (150, 60), (50, 90)
+    s.press_picture(*first)
+    s.press_picture(*second)
+    for _ in range(4):
+        key(s, "shift+bracketright")
+    s.click_button(s.buttons[1])
+    out = os.path.join(s.tmp, "box.ppm")
+    subprocess.run([os.path.join(s.build, "swivlet-rotate"), "--depth", "40", "-o", out, "--",
+                    *map(str, first + second)], check=True, capture_output=True)
+    with open(out, "rb") as f:
+        box = read_ppm(f.read())
+    eventually(lambda: block_problem(s, box, "box of depth 40"))
+    print("%d x %d box of depth 40 equals swivlet-rotate --depth 40's" % (box[0], box[1]))
+    for keys in ("bracketleft", "shift+bracketleft", "shift+bracketleft", "shift+bracketleft",
+                 "bracketright", "shift+bracketleft", "bracketleft"):
+        key(s, keys)
+    s.click_button(s.buttons[1])
+    block = s.rotate_tool(first, second)
+    eventually(lambda: block_problem(s, block, "edge block back at depth 0"))
+    print("back at depth 0, the %d x %d edge block equals swivlet-rotate's" % block[:2])
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":

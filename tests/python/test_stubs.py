@@ -20,6 +20,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 STUB = os.path.join(os.path.dirname(_swivlet.__file__), "_swivlet.pyi")
 EMPTY = inspect.Parameter.empty
 FUNCTIONS = ["straighten", "straighten_many", "read_blocks", "write_blocks", "block_info", "save"]
+# Plain Python, typed where they are written rather than in the stubs.
+POINT_MAPS = ["to_picture", "to_block"]
 
 
 def parameters_of_ast(function, drop_self=False):
@@ -112,12 +114,12 @@ def listed_signatures(text):
 
 def test_the_package_docstring_lists_each_signature():
     listed = listed_signatures(swivlet.__doc__)
-    assert set(listed) == set(FUNCTIONS) | {"PictureBytes"}
+    assert set(listed) == set(FUNCTIONS) | set(POINT_MAPS) | {"PictureBytes"}
     for name, parameters in listed.items():
         assert parameters == parameters_of(getattr(swivlet, name)), name
 
 
-@pytest.mark.parametrize("name", FUNCTIONS)
+@pytest.mark.parametrize("name", FUNCTIONS + POINT_MAPS)
 def test_each_docstring_tells_each_argument_and_no_other(name):
     function = getattr(swivlet, name)
     told = set()

@@ -23,9 +23,10 @@ inline double Tent(double d) { return std::max(0.0, 1.0 - std::fabs(d)); }
 // The rule's value of one channel at stored position (sx, sy) of a W x H
 // picture whose channel value at (x, y) is value(x, y): the exact double sum,
 // before any rounding.
+// The same at a position in double precision, as a reference map gives it.
 template <typename Value>
-double Smooth(Interpolation rule, float sx, float sy, int W, int H, Value value) {
-  const double u = static_cast<double>(sx) - 0.5, v = static_cast<double>(sy) - 0.5;
+double SmoothAt(Interpolation rule, double sx, double sy, int W, int H, Value value) {
+  const double u = sx - 0.5, v = sy - 0.5;
   const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
   const bool cubic = rule == Interpolation::Bicubic;
   const int from = cubic ? -1 : 0, to = cubic ? 2 : 1;
@@ -37,6 +38,11 @@ double Smooth(Interpolation rule, float sx, float sy, int W, int H, Value value)
     }
   }
   return sum;
+}
+
+template <typename Value>
+double Smooth(Interpolation rule, float sx, float sy, int W, int H, Value value) {
+  return SmoothAt(rule, static_cast<double>(sx), static_cast<double>(sy), W, H, value);
 }
 
 // An integer channel as the rules store it: rounded, within 0 .. fullScale.

@@ -133,7 +133,7 @@ void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 
 const CompletionCase kCompletions[] = {
     {"LongOptionPrefix", "swivlet-rotate --pi", "--picture\n"},
-    {"OptionsAfterPresses", "swivlet-rotate 1 2 3 4 --qu", "--quality\n--quiet\n"},
+    {"OptionsAfterPresses", "swivlet-rotate 1 2 3 4 --qu", "--quad\n--quality\n--quiet\n"},
     {"PicturesAndFoldersAfterPicture", "swivlet-rotate --picture ''",
      "A.JPEG\nb.png\nc.jpg\nfolder\n"},
     {"PicturesWithPrefix", "swivlet-rotate -o x.png --picture c", "c.jpg\n"},

@@ -17,9 +17,25 @@ GROUP_PICTURES = 64           # at most this many pictures in one task
 
 
 def edge_samples(edge):
+    if len(edge) != 4:
+        return box_samples(edge)
     x1, y1, x2, y2 = edge
     side = 2 * math.hypot(x2 - x1, y2 - y1) + 1
     return min(side * side, BLOCK_LIMIT)
+
+
+def box_samples(box):
+    """A box's output samples, about: its corners' bounding rectangle's, or for
+    five numbers (a rect's or an edge's with a depth, costed as either) the
+    larger of w x h and length x depth."""
+    if len(box) == 8:
+        xs, ys = box[0::2], box[1::2]
+        samples = (max(xs) - min(xs) + 1) * (max(ys) - min(ys) + 1)
+    else:
+        as_rect = (abs(box[2]) + 1) * (abs(box[3]) + 1)
+        as_edge = (math.hypot(box[2] - box[0], box[3] - box[1]) + 1) * (abs(box[4]) + 1)
+        samples = max(as_rect, as_edge)
+    return min(samples, BLOCK_LIMIT)
 
 
 class Task:

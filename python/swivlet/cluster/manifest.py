@@ -1,7 +1,10 @@
 """The manifest: one JSON object per picture, checked whole before any work.
 
 A record is {"picture": PATH, "edges": [[x1, y1, x2, y2], ...], "output": PATTERN},
-and may carry per-picture options named as swivlet.write_blocks's arguments.
+or with boxes instead of edges {"picture": PATH, "boxes": [...], "box_format":
+"edge-depth" | "quad" | "rect", "output": PATTERN} (a quad as 8 numbers or
+4 pairs), and may carry per-picture options named as swivlet.write_blocks's
+arguments.
 Everything a worker could only find out too late (a press that is not a finite
 number, a bad name pattern, two edges writing one file) is a ManifestError here,
 naming the record's line. Output names follow swivlet-rotate --edges -o's
@@ -15,9 +18,12 @@ import re
 
 from swivlet._swivlet import _output_name
 
-from .record_options import RECORD_OPTIONS, check_options
+from .record_options import BOX_OPTIONS, RECORD_OPTIONS, check_options
 
 KEYS = ("picture", "edges", "output")
+BOX_KEYS = ("picture", "boxes", "box_format", "output")
+# How many numbers a box of each format has.
+BOX_NUMBERS = {"edge-depth": 5, "quad": 8, "rect": 5}
 
 
 class ManifestError(ValueError):
@@ -42,7 +48,7 @@ class Picture:
         self.line = line
         self.picture = picture                # as written
         self.path = path                      # absolute
-        self.edges = edges                    # tuples of four floats or ints
+        self.edges = edges                    # tuples of four numbers, or of a box's
         self.pattern = pattern                # the output pattern as written
         self.output_pattern = output_pattern  # the pattern with an absolute name
         self.options = options                # write_blocks's keyword arguments
@@ -70,27 +76,59 @@ def _check_edge(k, edge):
     return tuple(edge)
 
 
+def _check_box(k, box, box_format):
+    count = BOX_NUMBERS[box_format]
+    if (box_format == "quad" and isinstance(box, list) and len(box) == 4
+            and all(isinstance(p, list) and len(p) == 2 for p in box)):
+        box = [v for p in box for v in p]
+    if not isinstance(box, (list, tuple)) or len(box) != count:
+        raise ValueError(f"box {k}: a {box_format} box is a list of {count} numbers")
+    for value in box:
+        if not _is_number(value) or not math.isfinite(value):
+            raise ValueError(f"box {k}: {json.dumps(value)} is not a finite number")
+    return tuple(box)
+
+
+def _boxes_of(record):
+    """A boxes record's boxes, checked, and its box_format."""
+    box_format, boxes = record["box_format"], record["boxes"]
+    if box_format not in BOX_NUMBERS:
+        raise ValueError("\"box_format\" must be \"edge-depth\", \"quad\" or \"rect\", not "
+                         + json.dumps(box_format))
+    if not isinstance(boxes, list):
+        raise ValueError("\"boxes\" must be a list of boxes")
+    return [_check_box(k, box, box_format) for k, box in enumerate(boxes)], box_format
+
+
 def check_record(record, line, base):
     """The Picture of one manifest object; ManifestError naming `line` if it is malformed.
     Relative names are taken from the folder `base`, an absolute path."""
     try:
         if not isinstance(record, dict):
             raise ValueError("a record is a JSON object with \"picture\", \"edges\" and \"output\"")
-        options = {key: value for key, value in record.items() if key not in KEYS}
+        boxed = "boxes" in record or "box_format" in record
+        keys = BOX_KEYS if boxed else KEYS
+        if boxed and "edges" in record:
+            raise ValueError("a record has \"edges\" or \"boxes\", not both")
+        options = {key: value for key, value in record.items() if key not in keys}
         for key in options:
-            if key not in RECORD_OPTIONS:
+            if key not in RECORD_OPTIONS or (key in BOX_OPTIONS and not boxed):
                 raise ValueError(f"unknown key {json.dumps(key)}")
-        for key in KEYS:
+        for key in keys:
             if key not in record:
                 raise ValueError(f"missing {json.dumps(key)}")
-        picture, edges, output = record["picture"], record["edges"], record["output"]
+        picture, output = record["picture"], record["output"]
+        edges = record["boxes"] if boxed else record["edges"]
         if not isinstance(picture, str) or not picture:
             raise ValueError("\"picture\" must be a non-empty string")
         if not isinstance(output, str) or not output:
             raise ValueError("\"output\" must be a non-empty string")
-        if not isinstance(edges, list):
+        if boxed:
+            edges, options["box_format"] = _boxes_of(record)
+        elif not isinstance(edges, list):
             raise ValueError("\"edges\" must be a list of [x1, y1, x2, y2]")
-        edges = [_check_edge(k, edge) for k, edge in enumerate(edges)]
+        else:
+            edges = [_check_edge(k, edge) for k, edge in enumerate(edges)]
         _output_name(output, 0)  # ValueError with the tool's words if it is no pattern
         check_options(options, output)
     except ValueError as e:

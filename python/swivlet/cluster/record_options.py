@@ -35,7 +35,16 @@ CHECKS = {
     "orientation": (lambda v: v in ("apply", "ignore"), '"apply" or "ignore"'),
     "page": (lambda v: _whole(v, 0, _MOST_INT), "a whole number from 0"),
     "max_megapixels": (_megapixels, "a number above 0 and at most 1e+09, or null"),
+    # A boxes record's: its format is checked with its boxes, the rest here.
+    "box_format": (lambda v: v in ("edge-depth", "quad", "rect"), '"edge-depth", "quad" or "rect"'),
+    "margin": (lambda v: _whole(v, 0, _MOST_INT), "a whole number from 0"),
+    "warp": (lambda v: v is None or v in ("affine", "perspective"),
+             '"affine" or "perspective", or null'),
+    "angle_convention": (lambda v: v in ("opencv", "ccw-degrees", "cw-radians"),
+                         '"opencv", "ccw-degrees" or "cw-radians"'),
 }
+# The options of boxes only: an edge record's blocks have no margin or warp.
+BOX_OPTIONS = ("margin", "warp", "angle_convention")
 RECORD_OPTIONS = tuple(CHECKS)
 
 

@@ -2,7 +2,8 @@
 swivlet-rotate --info writes them (10, not 10.0; the angle as the shortest text
 of the tool's single, 153.43494; 1e+05 where that is shorter), so that a line
 of the cluster and a line of the tool agree character for character in the
-fields they share."""
+fields they share. A box's corners and matrix are doubles, written as the
+shortest text that reads back as the same double, as --info writes them."""
 import json
 
 from swivlet._swivlet import _json_number
@@ -12,9 +13,22 @@ def result_line(result):
     return _value(result)
 
 
-def _value(value):
+def _value(value, doubles=False):
     if isinstance(value, dict):
-        return "{" + ", ".join(f"{json.dumps(key)}: {_value(v)}" for key, v in value.items()) + "}"
+        # A box's corners and matrix are doubles, as --info writes them.
+        return "{" + ", ".join(f"{json.dumps(key)}: {_value(v, doubles or key == 'box')}"
+                               for key, v in value.items()) + "}"
+    if isinstance(value, (list, tuple)):
+        return "[" + ", ".join(_value(v, doubles) for v in value) + "]"
     if isinstance(value, float):
-        return _json_number(value)  # every float of a result is a single of the tool's
+        if doubles:
+            return _double(value)
+        return _json_number(value)  # every other float of a result is a single of the tool's
     return json.dumps(value)
+
+
+def _double(value):
+    """The shortest text that reads back as the same double, as --info writes a
+    box's numbers: 10, not 10.0."""
+    text = repr(value)
+    return text[:-2] if text.endswith(".0") else text
