@@ -1,5 +1,5 @@
-// A picture held only in its block's read rectangle paints the bits of the
-// whole picture, on every path and with every rule: the painter translates
+// A picture held only in its block's (or box's) read rectangle paints the
+// bits of the whole picture, on every path and with every rule: the painter translates
 // picture coordinates to the held memory once, and reads nothing outside it.
 // The held pixels sit inside a larger buffer of poison, so a sample that
 // reads a pixel through a wrong origin or stride shows. A held rectangle that
@@ -17,6 +17,8 @@
 #include "geometry/block_band.h"
 #include "geometry/block_region.h"
 #include "geometry/block_sampling.h"
+#include "geometry/box.h"
+#include "geometry/box_painter.h"
 #include "geometry/math_runtime.h"
 #include "geometry/pixel_region.h"
 #include "geometry/rotation.h"
@@ -126,5 +128,64 @@ TEST(HeldRegionRefused, WhenItLacksAPixelTheBlockReads) {
     }
   }
 }
+
+// Boxes: an affine and a perspective map, across the picture's edge and inside.
+struct HeldBox {
+  const char* name;
+  BoxCorners corners;  // picture pixels, y down
+  BoxWarp warp;
+  int margin;
+};
+void PrintTo(const HeldBox& c, std::ostream* os) { *os << c.name; }
+
+const HeldBox kBoxes[] = {
+    {"TiltedRectangle", {{{40.5, 30}, {240, 70}, {228, 130}, {28.5, 90}}}, BoxWarp::Affine, 0},
+    {"QuadWithMargin", {{{60, 40}, {250, 20}, {270, 170}, {50, 150}}}, BoxWarp::Perspective, 6},
+    {"AcrossTheLeftEdge", {{{-30, 20}, {90, 10}, {95, 80}, {-25, 90}}}, BoxWarp::Perspective, 0},
+};
+
+class HeldBoxRegion : public testing::TestWithParam<std::tuple<HeldBox, Interpolation>> {};
+
+std::vector<Colour> PaintBox(const RegionView& picture, const BoxMap& map, Interpolation rule,
+                             BlockPath path) {
+  const BoxPainter painter(picture, map, BlockSampling{rule, OutsideFill{}}, path);
+  std::vector<Colour> out(static_cast<std::size_t>(painter.Width()) * painter.Height(), 0x1234);
+  painter.Paint(0, painter.Height() - 1, out.data(), painter.Width());
+  return out;
+}
+
+TEST_P(HeldBoxRegion, PaintsTheWholePicturesBitsOnEveryPath) {
+  const auto& [c, rule] = GetParam();
+  constexpr int W = 300, H = 200;
+  RasterPicture picture = CodedPicture(W, H);
+  ASSERT_FALSE(BoxFault(c.corners, c.warp, c.margin));
+  const BoxMap map = BoxMapOf(c.corners, c.warp, c.margin);
+  const PictureRect rect = BoxReadRect(W, H, map, TapReach(rule));
+  ASSERT_FALSE(rect.Empty());
+  const int w = rect.x1 - rect.x0 + 1, h = rect.y1 - rect.y0 + 1;
+  const std::ptrdiff_t stride = w + 2 * kMargin;
+  std::vector<Colour> buffer(static_cast<std::size_t>(stride) * (h + 2 * kMargin), kPoison);
+  const PixelRegion held{buffer.data() + kMargin * stride + kMargin, stride, rect};
+  for (int y = rect.y0; y <= rect.y1; ++y) {
+    for (int x = rect.x0; x <= rect.x1; ++x) *held.At(x, y) = CodeOf(x, y);
+  }
+  const RegionView part(held.pixels, stride, rect, W, H);
+  const std::vector<Colour> whole = PaintBox(picture.Bitmap().View(), map, rule, BlockPath::Scalar);
+  for (const BlockPath path : {BlockPath::Automatic, BlockPath::Scalar, BlockPath::Avx2}) {
+    if (!BlockPathAvailable(path)) continue;
+    EXPECT_EQ(PaintBox(part, map, rule, path), whole) << "path " << static_cast<int>(path);
+  }
+  // One column short of what the box reads is refused.
+  const RegionView shorter(held.pixels, stride, PictureRect{rect.x0, rect.y0, rect.x1 - 1, rect.y1},
+                           W, H);
+  EXPECT_THROW(PaintBox(shorter, map, rule, BlockPath::Scalar), std::logic_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, HeldBoxRegion,
+                         testing::Combine(testing::ValuesIn(kBoxes), testing::ValuesIn(kRules)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::string(InterpolationName(std::get<1>(info.param)));
+                         });
 
 }  // namespace
