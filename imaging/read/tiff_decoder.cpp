@@ -41,7 +41,9 @@ tmsize_t ReadProc(thandle_t handle, void* to, tmsize_t count) {
   auto* out = static_cast<std::uint8_t*>(to);
   std::uint64_t want = static_cast<std::uint64_t>(count);
   if (s.fd < 0) {
-    want = s.at >= s.size ? 0 : std::min(want, s.size - s.at);
+    // libtiff may seek past the end; a pointer is formed only inside the bytes.
+    if (s.at >= s.size) return 0;
+    want = std::min(want, s.size - s.at);
     std::copy_n(s.bytes.data() + s.at, want, out);
     s.at += want;
     return static_cast<tmsize_t>(want);
