@@ -216,50 +216,12 @@ std::vector<std::uint8_t> ReadChunk(ChunkReader& reader, const std::uint8_t* hea
   return chunk;
 }
 
-// The file's header chunk as the twin's: sound before it is changed, then
-// `rows` high. Gives the bytes of image data those rows take, filter bytes
-// included.
-std::size_t FirstRowsHeader(const std::vector<std::uint8_t>& chunk, int rows,
-                            std::uint8_t* header) {
+// The file's header chunk, sound, into `header`.
+void CopyHeader(const std::vector<std::uint8_t>& chunk, std::uint8_t* header) {
   const std::uint8_t* data = chunk.data() + 8;
   if (crc32_z(0, chunk.data() + 4, 17) != LoadBigEndian32(data + 13)) Corrupt("IHDR: CRC error");
   std::memcpy(header, data, 13);
-  StoreBigEndian32(header + 4, static_cast<std::uint32_t>(rows));
-  const std::size_t rowBytes = RowBytes(header);
-  if (rowBytes == 0) Corrupt("IHDR: invalid colour type or bit depth");
-  return static_cast<std::size_t>(rows) * (rowBytes + 1);
-}
-
-// Inflates one image data chunk into z's output and the `outLeft` bytes
-// after it, a piece at a time; true as soon as the output is full, leaving the rest of the chunk,
-// its CRC included, unread. Otherwise the chunk's CRC is checked.
-bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t length,
-                      z_stream& z, std::size_t& outLeft) {
-  uLong crc = crc32_z(0, head + 4, 4);
-  for (std::size_t left = length; left > 0;) {
-    const std::span<std::uint8_t> piece = reader.Piece(left);
-    crc = crc32_z(crc, piece.data(), piece.size());
-    left -= piece.size();
-    z.next_in = piece.data();
-    z.avail_in = static_cast<uInt>(piece.size());
-    int code = Z_OK;
-    do {
-      // zlib counts the output in 32 bits; the rows are handed over a
-      // gigabyte at a time.
-      if (z.avail_out == 0 && outLeft > 0) {
-        z.avail_out = static_cast<uInt>(std::min<std::size_t>(outLeft, std::size_t{1} << 30));
-        outLeft -= z.avail_out;
-      }
-      code = inflate(&z, Z_NO_FLUSH);
-    } while (code == Z_OK && z.avail_in > 0 && z.avail_out == 0 && outLeft > 0);
-    if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) Corrupt("IDAT: invalid data");
-    if (z.avail_out == 0 && outLeft == 0) return true;
-    if (code == Z_STREAM_END) Corrupt("Not enough image data");
-  }
-  std::uint8_t stored[4];
-  reader.ReadExactly(stored, 4);
-  if (crc != LoadBigEndian32(stored)) Corrupt("IDAT: CRC error");
-  return false;
+  if (RowBytes(header) == 0) Corrupt("IHDR: invalid colour type or bit depth");
 }
 
 // The rows as the twin's image data and its end: stored, not compressed,
@@ -279,64 +241,134 @@ void PutStoredRows(std::vector<std::uint8_t>& twin, const std::vector<std::uint8
 
 }  // namespace
 
-FirstRows ReadFirstRows(const NextBytes& next, int rows) {
-  ChunkReader reader(next);
-  FirstRows first;
-  first.chunks.resize(8);
-  reader.ReadExactly(first.chunks.data(), 8);
+struct PngRowReader::State {
+  explicit State(NextBytes n) : next(std::move(n)), reader(next) {}
+  ~State() { inflateEnd(&z); }
 
+  // More of the image data for z: the rest of the chunk being read, or the
+  // next chunk's once this one's CRC is checked. Image data runs in
+  // consecutive chunks; anything else before the rows are done is too little.
+  void MoreInput() {
+    while (left == 0) {
+      if (inData) {
+        std::uint8_t stored[4];
+        reader.ReadExactly(stored, 4);
+        if (crc != LoadBigEndian32(stored)) Corrupt("IDAT: CRC error");
+        inData = false;
+      }
+      std::uint8_t head[8];
+      reader.ReadExactly(head, 8);
+      if (std::memcmp(head + 4, "IDAT", 4) != 0) Corrupt("Not enough image data");
+      StartData(head);
+    }
+    const std::span<std::uint8_t> piece = reader.Piece(left);
+    crc = crc32_z(crc, piece.data(), piece.size());
+    left -= piece.size();
+    z.next_in = piece.data();
+    z.avail_in = static_cast<uInt>(piece.size());
+  }
+  void StartData(const std::uint8_t* head) {
+    left = LoadBigEndian32(head);
+    if (left > 0x7FFFFFFF) Corrupt("chunk too long");
+    crc = crc32_z(0, head + 4, 4);
+    inData = true;
+  }
+  // Inflates until `count` bytes are out at `to`, or, with `to` null, until
+  // the stream's end (what comes out then is left, as libpng leaves it).
+  void Inflate(std::uint8_t* to, std::size_t count) {
+    std::uint8_t spill[1 << 12];
+    for (;;) {
+      if (to == nullptr) {
+        z.next_out = spill;
+        z.avail_out = sizeof spill;
+      } else if (z.avail_out == 0) {
+        if (count == 0) return;
+        // zlib counts the output in 32 bits: a gigabyte at a time.
+        z.next_out = to;
+        z.avail_out = static_cast<uInt>(std::min<std::size_t>(count, std::size_t{1} << 30));
+        to += z.avail_out;
+        count -= z.avail_out;
+      }
+      if (ended) {
+        if (to == nullptr) return;
+        Corrupt("Not enough image data");
+      }
+      if (z.avail_in == 0) MoreInput();
+      const int code = inflate(&z, Z_NO_FLUSH);
+      if (code == Z_STREAM_END) {
+        ended = true;
+        if (to == nullptr) return;
+        if (z.avail_out > 0 || count > 0) Corrupt("Not enough image data");
+      } else if (code != Z_OK && code != Z_BUF_ERROR) {
+        Corrupt(z.msg != nullptr && std::strcmp(z.msg, "incorrect data check") == 0
+                    ? "IDAT: incorrect data check"
+                    : "IDAT: invalid data");
+      }
+    }
+  }
+
+  NextBytes next;
+  ChunkReader reader;
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
-  struct InflateEnd {
-    z_stream& z;
-    ~InflateEnd() { inflateEnd(&z); }
-  } end{z};
+  std::size_t left = 0;  // of the image data chunk being read
+  uLong crc = 0;
+  bool inData = false;
+  bool ended = false;  // the stream's end is read
+  FirstRows rows;
+  std::vector<std::uint8_t> previous;  // the last row read, unfiltered
+};
+
+PngRowReader::PngRowReader(NextBytes next) : state_(std::make_unique<State>(std::move(next))) {
+  State& s = *state_;
+  if (inflateInit(&s.z) != Z_OK) throw Exception("out of memory");
+  s.rows.chunks.resize(8);
+  s.reader.ReadExactly(s.rows.chunks.data(), 8);
   bool headerSeen = false;
-  std::size_t outLeft = 0;  // of the rows' bytes, not yet given to z
-  for (bool done = false; !done;) {
+  for (;;) {
     std::uint8_t head[8];
-    reader.ReadExactly(head, 8);
+    s.reader.ReadExactly(head, 8);
     const std::size_t length = LoadBigEndian32(head);
     if (length > 0x7FFFFFFF) Corrupt("chunk too long");
     if (std::memcmp(head + 4, "IDAT", 4) == 0) {
       if (!headerSeen) Corrupt("Missing IHDR before IDAT");
-      done = InflateImageData(reader, head, length, z, outLeft);
-      continue;
+      s.StartData(head);
+      break;
     }
-    const std::vector<std::uint8_t> chunk = ReadChunk(reader, head, length);
+    const std::vector<std::uint8_t> chunk = ReadChunk(s.reader, head, length);
     if (std::memcmp(head + 4, "IHDR", 4) == 0 && length == 13 && !headerSeen) {
       headerSeen = true;
-      first.filtered.resize(FirstRowsHeader(chunk, rows, first.header));
-      z.next_out = first.filtered.data();
-      outLeft = first.filtered.size();
-      PutChunk(first.chunks, "IHDR", first.header, 13);
+      CopyHeader(chunk, s.rows.header);
+      PutChunk(s.rows.chunks, "IHDR", s.rows.header, 13);
     } else if (std::memcmp(head + 4, "IEND", 4) == 0) {
       Corrupt("Not enough image data");
     } else {
-      first.chunks.insert(first.chunks.end(), chunk.begin(), chunk.end());  // checked by the reader
+      s.rows.chunks.insert(s.rows.chunks.end(), chunk.begin(), chunk.end());  // checked by libpng
     }
   }
-  return first;
+  s.previous.assign(RowBytes(s.rows.header), 0);
 }
 
-std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows) {
-  FirstRows first = ReadFirstRows(next, rows);
-  PutStoredRows(first.chunks, first.filtered);
-  return std::move(first.chunks);
-}
+PngRowReader::~PngRowReader() = default;
 
-void UnfilterRows(FirstRows& first) {
-  const std::size_t rowBytes = RowBytes(first.header);
-  const std::size_t bpp = std::max(1, BitsPerPixel(first.header) / 8);
-  std::uint8_t* previous = nullptr;
-  for (std::size_t at = 0; at < first.filtered.size(); at += rowBytes + 1) {
-    std::uint8_t* row = first.filtered.data() + at + 1;
+const FirstRows& PngRowReader::Rows() const { return state_->rows; }
+
+void PngRowReader::Next(int count) {
+  State& s = *state_;
+  const std::size_t rowBytes = RowBytes(s.rows.header);
+  std::vector<std::uint8_t>& filtered = s.rows.filtered;
+  filtered.resize(static_cast<std::size_t>(count) * (rowBytes + 1));
+  s.Inflate(filtered.data(), filtered.size());
+  // Each row's filter undone from the row above it, across bands too.
+  const std::size_t bpp = std::max(1, BitsPerPixel(s.rows.header) / 8);
+  const std::uint8_t* previous = s.previous.data();
+  for (std::size_t at = 0; at < filtered.size(); at += rowBytes + 1) {
+    std::uint8_t* row = filtered.data() + at + 1;
     const std::uint8_t filter = row[-1];
     row[-1] = 0;
     for (std::size_t k = 0; k < rowBytes; ++k) {
       const int left = k >= bpp ? row[k - bpp] : 0;
-      const int up = previous != nullptr ? previous[k] : 0;
-      const int upLeft = previous != nullptr && k >= bpp ? previous[k - bpp] : 0;
+      const int up = previous[k];
+      const int upLeft = k >= bpp ? previous[k - bpp] : 0;
       int add = 0;
       switch (filter) {
         case 0: break;
@@ -355,6 +387,21 @@ void UnfilterRows(FirstRows& first) {
     }
     previous = row;
   }
+  if (count > 0) s.previous.assign(previous, previous + rowBytes);
+}
+
+void PngRowReader::Finish() {
+  State& s = *state_;
+  s.Inflate(nullptr, 0);
+  // The rest of the chunk and its CRC.
+  while (s.left > 0) {
+    const std::span<std::uint8_t> piece = s.reader.Piece(s.left);
+    s.crc = crc32_z(s.crc, piece.data(), piece.size());
+    s.left -= piece.size();
+  }
+  std::uint8_t stored[4];
+  s.reader.ReadExactly(stored, 4);
+  if (s.crc != LoadBigEndian32(stored)) Corrupt("IDAT: CRC error");
 }
 
 std::vector<std::uint8_t> TileTwin(const FirstRows& first, int x0, int y0, int width, int height) {
