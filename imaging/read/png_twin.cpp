@@ -226,17 +226,50 @@ void CopyHeader(const std::vector<std::uint8_t>& chunk, std::uint8_t* header) {
 
 // The rows as the twin's image data and its end: stored, not compressed,
 // since the twin is read once, at once.
-void PutStoredRows(std::vector<std::uint8_t>& twin, const std::vector<std::uint8_t>& filtered) {
+void PutStoredRows(std::vector<std::uint8_t>& twin, std::span<const std::uint8_t> filtered) {
+  // One image data chunk, the stream written in place.
   uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
-                0) != Z_OK) {
+  const std::size_t start = twin.size();
+  twin.resize(start + 8 + packedSize);
+  if (compress2(twin.data() + start + 8, &packedSize, filtered.data(),
+                static_cast<uLong>(filtered.size()), 0) != Z_OK ||
+      packedSize > 0x7FFFFFFF) {
     throw Exception("out of memory");
   }
-  for (std::size_t at = 0; at < packedSize; at += kChunkData) {
-    PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
-  }
+  twin.resize(start + 8 + packedSize);
+  StoreBigEndian32(twin.data() + start, static_cast<std::uint32_t>(packedSize));
+  std::memcpy(twin.data() + start + 4, "IDAT", 4);
+  PutBigEndian(twin,
+               static_cast<std::uint32_t>(crc32_z(0, twin.data() + start + 4, 4 + packedSize)));
   PutChunk(twin, "IEND", nullptr, 0);
+}
+
+// Undoes a row's filter in place, from the row above it (`up`).
+void UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, std::size_t count,
+                 std::size_t bpp) {
+  const auto add = [row](std::size_t k, int v) { row[k] = static_cast<std::uint8_t>(row[k] + v); };
+  switch (filter) {
+    case 0: return;
+    case 1:
+      for (std::size_t k = bpp; k < count; ++k) add(k, row[k - bpp]);
+      return;
+    case 2:
+      for (std::size_t k = 0; k < count; ++k) add(k, up[k]);
+      return;
+    case 3:
+      for (std::size_t k = 0; k < count; ++k) add(k, ((k >= bpp ? row[k - bpp] : 0) + up[k]) / 2);
+      return;
+    case 4:
+      for (std::size_t k = 0; k < count; ++k) {
+        const int left = k >= bpp ? row[k - bpp] : 0, above = up[k];
+        const int upLeft = k >= bpp ? up[k - bpp] : 0;
+        const int p = left + above - upLeft;
+        const int pa = std::abs(p - left), pb = std::abs(p - above), pc = std::abs(p - upLeft);
+        add(k, pa <= pb && pa <= pc ? left : pb <= pc ? above : upLeft);
+      }
+      return;
+    default: Corrupt("bad adaptive filter value");
+  }
 }
 
 }  // namespace
@@ -365,26 +398,7 @@ void PngRowReader::Next(int count) {
     std::uint8_t* row = filtered.data() + at + 1;
     const std::uint8_t filter = row[-1];
     row[-1] = 0;
-    for (std::size_t k = 0; k < rowBytes; ++k) {
-      const int left = k >= bpp ? row[k - bpp] : 0;
-      const int up = previous[k];
-      const int upLeft = k >= bpp ? previous[k - bpp] : 0;
-      int add = 0;
-      switch (filter) {
-        case 0: break;
-        case 1: add = left; break;
-        case 2: add = up; break;
-        case 3: add = (left + up) / 2; break;
-        case 4: {
-          const int p = left + up - upLeft;
-          const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-          add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
-          break;
-        }
-        default: Corrupt("bad adaptive filter value");
-      }
-      row[k] = static_cast<std::uint8_t>(row[k] + add);
-    }
+    UnfilterRow(filter, row, previous, rowBytes, bpp);
     previous = row;
   }
   if (count > 0) s.previous.assign(previous, previous + rowBytes);
@@ -413,17 +427,24 @@ std::vector<std::uint8_t> TileTwin(const FirstRows& first, int x0, int y0, int w
   StoreBigEndian32(header + 4, static_cast<std::uint32_t>(height));
   const std::size_t from = static_cast<std::size_t>(x0) * bits / 8;
   const std::size_t count = RowBytes(header);
+  // The twin's chunks: the signature, its own header, the file's others.
+  std::vector<std::uint8_t> twin(first.chunks.begin(), first.chunks.begin() + 8);
+  PutChunk(twin, "IHDR", header, 13);
+  twin.insert(twin.end(), first.chunks.begin() + kHeaderEnd, first.chunks.end());
+  const std::size_t bytes = static_cast<std::size_t>(height) * (count + 1);
+  if (count == rowBytes &&
+      static_cast<std::size_t>(y0 + height) * (rowBytes + 1) == first.filtered.size()) {
+    // Every column down to the last row: the rows as they are.
+    PutStoredRows(twin, {first.filtered.data() + first.filtered.size() - bytes, bytes});
+    return twin;
+  }
   std::vector<std::uint8_t> rows;
-  rows.reserve(static_cast<std::size_t>(height) * (count + 1));
+  rows.reserve(bytes);
   for (int y = y0; y < y0 + height; ++y) {
     const std::uint8_t* row = first.filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
     rows.push_back(0);  // no filter: the rows are unfiltered
     rows.insert(rows.end(), row + 1 + from, row + 1 + from + count);
   }
-  // The twin's chunks: the signature, its own header, the file's others.
-  std::vector<std::uint8_t> twin(first.chunks.begin(), first.chunks.begin() + 8);
-  PutChunk(twin, "IHDR", header, 13);
-  twin.insert(twin.end(), first.chunks.begin() + kHeaderEnd, first.chunks.end());
   PutStoredRows(twin, rows);
   return twin;
 }
