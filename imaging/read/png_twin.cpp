@@ -99,6 +99,9 @@ std::vector<std::uint8_t> FilteredRows(std::span<const std::uint8_t> png) {
   return rows;
 }
 
+// Throws when the image data cannot hold an interlaced picture's rows.
+void CheckInterlacedDataHolds(std::span<const std::uint8_t> png);
+
 }  // namespace
 
 bool PngInterlaced(std::span<const std::uint8_t> firstBytes) {
@@ -107,6 +110,7 @@ bool PngInterlaced(std::span<const std::uint8_t> firstBytes) {
 }
 
 std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png) {
+  CheckInterlacedDataHolds(png);
   const std::vector<std::uint8_t> rows = FilteredRows(png);
   uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
   std::vector<std::uint8_t> packed(packedSize);
@@ -176,6 +180,46 @@ int BitsPerPixel(const std::uint8_t* header) {
 std::size_t RowBytes(const std::uint8_t* header) {
   const std::uint64_t width = LoadBigEndian32(header);
   return static_cast<std::size_t>((width * BitsPerPixel(header) + 7) / 8);
+}
+
+// Before the rows are allocated for libpng, the image data is inflated once,
+// to nowhere, as far as the seven passes' rows need: a file cut short is
+// refused at the cost of what it holds, not of what its header declares.
+// Anything else is left for libpng to judge, in its words.
+void CheckInterlacedDataHolds(std::span<const std::uint8_t> png) {
+  if (png.size() < kHeaderEnd || std::memcmp(png.data() + 12, "IHDR", 4) != 0) return;
+  const std::uint8_t* header = png.data() + 16;
+  const std::uint32_t width = LoadBigEndian32(header), height = LoadBigEndian32(header + 4);
+  const auto bits = static_cast<std::uint64_t>(BitsPerPixel(header));
+  if (bits == 0) return;
+  std::uint64_t need = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const std::uint64_t columns = PNG_PASS_COLS(std::uint64_t{width}, pass);
+    const std::uint64_t rows = PNG_PASS_ROWS(std::uint64_t{height}, pass);
+    if (columns > 0) need += rows * (1 + (columns * bits + 7) / 8);
+  }
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
+  std::uint8_t spill[1 << 16];
+  std::uint64_t got = 0;
+  int code = Z_OK;
+  for (std::size_t pos = 8; code == Z_OK && got < need && pos + 12 <= png.size();) {
+    const std::size_t length = LoadBigEndian32(&png[pos]);
+    if (length > png.size() - pos - 12) break;
+    if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0) {
+      z.next_in = const_cast<Bytef*>(&png[pos + 8]);
+      z.avail_in = static_cast<uInt>(length);
+      while (code == Z_OK && z.avail_in > 0 && got < need) {
+        z.next_out = spill;
+        z.avail_out = sizeof spill;
+        code = inflate(&z, Z_NO_FLUSH);
+        got += sizeof spill - z.avail_out;
+      }
+    }
+    pos += 12 + length;
+  }
+  inflateEnd(&z);
+  if (got < need && (code == Z_OK || code == Z_STREAM_END)) Corrupt("Not enough image data");
 }
 
 // The file's bytes as the caller hands them out, in reads of any size; a

@@ -1,6 +1,6 @@
 // swivlet-rotate's memory on files that declare far more than they hold: a
-// TIFF of 32,768 samples a pixel, and a PNG cut short under a raised
-// --max-megapixels. Each run fails in one line, and the child's peak resident
+// TIFF of 32,768 samples a pixel, and PNGs (plain and interlaced) cut short
+// under a raised --max-megapixels. Each run fails in one line, and the child's peak resident
 // memory (from wait4) stays small: what a read costs follows what the file
 // holds, not what its header declares.
 #include <gtest/gtest.h>
@@ -135,12 +135,12 @@ void PutPngChunk(Bytes& out, const char* type, const Bytes& data) {
 
 // A 20,000 x 20,000 RGB picture (1.2 GB of pixels) whose file ends after
 // ten rows of data.
-Bytes CutShortPng() {
+Bytes CutShortPng(bool interlaced) {
   constexpr std::uint32_t kSide = 20000;
   Bytes header;
   Put32(header, kSide, true);
   Put32(header, kSide, true);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
+  header.insert(header.end(), {8, 2, 0, 0, static_cast<std::uint8_t>(interlaced)});
   Bytes rows(10 * (1 + 3 * std::size_t{kSide}), 0);
   uLongf size = compressBound(static_cast<uLong>(rows.size()));
   Bytes packed(size);
@@ -168,16 +168,22 @@ const MemoryRun kRuns[] = {
      {"10", "10", "60", "40", "-o", "out.png"},
      "swivlet-rotate: samples.tif: TIFF of 32768 samples a pixel is not read (at most 6 for its "
      "colour model: 1 colour, an alpha and 4 extra samples)\n"},
-    // Far down, only the rows above the block are read; at the bottom, every row.
+    // Far down, only the rows above the block are read; at the bottom, every
+    // row; interlaced, the whole picture for any block.
     {"PngCutShortFarDown",
-     CutShortPng,
+     [] { return CutShortPng(false); },
      "cut.png",
      {"10", "19000", "60", "19000", "-o", "out.png", "--max-megapixels", "1000"},
      "swivlet-rotate: cut.png: corrupt or truncated PNG data (Not enough image data)\n"},
     {"PngCutShortAtTheBottom",
-     CutShortPng,
+     [] { return CutShortPng(false); },
      "cut.png",
      {"10", "19999", "60", "19999", "-o", "out.png", "--max-megapixels", "1000"},
+     "swivlet-rotate: cut.png: corrupt or truncated PNG data (Not enough image data)\n"},
+    {"InterlacedPngCutShort",
+     [] { return CutShortPng(true); },
+     "cut.png",
+     {"10", "10", "60", "40", "-o", "out.png", "--max-megapixels", "1000"},
      "swivlet-rotate: cut.png: corrupt or truncated PNG data (Not enough image data)\n"},
 };
 
