@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include "imaging/big_endian.h"
+
 namespace {
 
 // Profiles run to a few hundred kilobytes at most; a chunk that inflates to
@@ -15,7 +17,8 @@ constexpr std::size_t kHeaderBytes = 128;
 }  // namespace
 
 bool IsRgbIccProfile(std::span<const std::uint8_t> profile) {
-  return profile.size() >= kHeaderBytes && std::memcmp(profile.data() + 36, "acsp", 4) == 0 &&
+  return profile.size() >= kHeaderBytes && LoadBigEndian32(profile.data()) == profile.size() &&
+         std::memcmp(profile.data() + 36, "acsp", 4) == 0 &&
          std::memcmp(profile.data() + 16, "RGB ", 4) == 0;
 }
 

@@ -7,8 +7,10 @@
 #include <span>
 #include <vector>
 
-// Whether the bytes are an ICC profile (its header's signature "acsp" in
-// place) of the RGB colour space.
+// Whether the bytes are an ICC profile of the RGB colour space whose header
+// is consistent, as a colour-managed reader takes it: the size its first four
+// bytes declare (big-endian) is the profile's length, and its signature
+// "acsp" is in place.
 bool IsRgbIccProfile(std::span<const std::uint8_t> profile);
 
 // The profile of a PNG iCCP chunk's contents (a name, a zero byte, the

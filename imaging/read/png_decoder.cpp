@@ -52,6 +52,12 @@ struct PngFileDecoder::State {
   std::size_t stride = 0;  // bytes from one of its rows to the next
   std::size_t nextRow = 0;
   PngMetadata metadata;
+  // A non-interlaced picture with a sound header is read a band of rows at a
+  // time: `rgb` holds the band, from row bandTop on, of rows 0 .. lastRow.
+  std::unique_ptr<PngRowReader> rows;
+  int bandTop = 0;
+  int bandRows = 0;
+  int lastRow = -1;
 };
 
 PngFileDecoder::PngFileDecoder(ByteStream& stream) : state_(new State(stream)) {
@@ -91,6 +97,11 @@ int PngFileDecoder::Height() const {
 }
 
 namespace {
+
+// The pixels of a band of rows decoded at once, in bytes of RGB: big enough
+// that a band's own cost (a small twin handed to libpng) is lost in its
+// rows' work, small enough to stay in the caches' reach.
+constexpr std::size_t kBandBytes = 4u << 20;
 
 // What libpng's reader takes in one go: a million columns and rows (its
 // build's user limits, which the simplified reader cannot raise) and 4 GiB of
@@ -137,37 +148,33 @@ void PngFileDecoder::CheckLibpngBounds(int rows) const {
                   std::to_string(PNG_USER_WIDTH_MAX) + " pixels a side, 4 GiB of RGB)");
 }
 
-// Beyond what libpng's reader takes at once, the rows are read, unfiltered
-// and handed to it a tile at a time, each tile a picture of its own that
-// writes its place in the rows.
-void PngFileDecoder::StartInTiles(int rows) {
-  FirstRows first = ReadFirstRows(FileBytes(state_->stream), rows);
-  UnfilterRows(first);
-  const int width = state_->width;
-  state_->stride = std::size_t{3} * static_cast<std::size_t>(width);
-  state_->rgb.assign(state_->stride * static_cast<std::size_t>(rows), 0xFF);
+// The rows of a band are decoded a tile at a time, each tile a picture of
+// its own (png_twin.h) of at most what libpng's reader takes at once, that
+// writes its place in the band.
+void PngFileDecoder::DecodeBand(int count) {
+  State& s = *state_;
+  s.rows->Next(count);
+  const FirstRows& band = s.rows->Rows();
+  const int width = s.width;
+  s.rgb.assign(s.stride * static_cast<std::size_t>(count), 0xFF);
   const int tileColumns = PNG_USER_WIDTH_MAX / 8 * 8;
-  const int tileRows = static_cast<int>(std::min<std::int64_t>(
-      PNG_USER_HEIGHT_MAX, std::int64_t{0xFFFFFFFF} / static_cast<std::int64_t>(state_->stride)));
-  for (int y0 = 0; y0 < rows; y0 += tileRows) {
-    for (int x0 = 0; x0 < width; x0 += tileColumns) {
-      const int w = std::min(tileColumns, width - x0), h = std::min(tileRows, rows - y0);
-      const std::vector<std::uint8_t> twin = TileTwin(first, x0, y0, w, h);
-      png_image tile{};
-      tile.version = PNG_IMAGE_VERSION;
-      struct Freed {
-        png_image& image;
-        ~Freed() { png_image_free(&image); }
-      } freed{tile};
-      std::uint8_t* to = state_->rgb.data() + static_cast<std::size_t>(y0) * state_->stride +
-                         std::size_t{3} * static_cast<std::size_t>(x0);
-      const bool begun = png_image_begin_read_from_memory(&tile, twin.data(), twin.size()) != 0;
-      if (begun) WantRgb(tile);
-      if (!begun || !FinishRead(tile, to, static_cast<std::ptrdiff_t>(state_->stride))) {
-        throw Exception(std::string("corrupt or truncated PNG data (") + tile.message + ")");
-      }
+  for (int x0 = 0; x0 < width; x0 += tileColumns) {
+    const int w = std::min(tileColumns, width - x0);
+    const std::vector<std::uint8_t> twin = TileTwin(band, x0, 0, w, count);
+    png_image tile{};
+    tile.version = PNG_IMAGE_VERSION;
+    struct Freed {
+      png_image& image;
+      ~Freed() { png_image_free(&image); }
+    } freed{tile};
+    std::uint8_t* to = s.rgb.data() + std::size_t{3} * static_cast<std::size_t>(x0);
+    const bool begun = png_image_begin_read_from_memory(&tile, twin.data(), twin.size()) != 0;
+    if (begun) WantRgb(tile);
+    if (!begun || !FinishRead(tile, to, static_cast<std::ptrdiff_t>(s.stride))) {
+      throw Exception(std::string("corrupt or truncated PNG data (") + tile.message + ")");
     }
   }
+  s.bandRows = count;
 }
 
 bool PngFileDecoder::Interlaced() const { return !state_->deferred || state_->interlaced; }
@@ -175,19 +182,14 @@ bool PngFileDecoder::Interlaced() const { return !state_->deferred || state_->in
 void PngFileDecoder::Start(int lastRow) {
   png_image& image = state_->image;
   const bool firstRows = lastRow >= 0 && lastRow < state_->height - 1;
-  const int rows = firstRows ? lastRow + 1 : state_->height;
   if (!state_->deferred) {
     // Begun at construction.
-  } else if (!state_->interlaced && !WithinLibpng(state_->width, rows)) {
-    StartInTiles(rows);
-    return;
-  } else if (!state_->interlaced && firstRows) {
-    state_->twin = FirstRowsTwin(FileBytes(state_->stream), rows);
-    if (!png_image_begin_read_from_memory(&image, state_->twin.data(), state_->twin.size())) {
-      state_->Fail();
-    }
   } else if (!state_->interlaced) {
-    BeginFromStream();
+    // Nothing is decoded, and nothing allocated for the rows, before they come.
+    state_->rows = std::make_unique<PngRowReader>(FileBytes(state_->stream));
+    state_->stride = std::size_t{3} * static_cast<std::size_t>(state_->width);
+    state_->lastRow = firstRows ? lastRow : state_->height - 1;
+    return;
   } else {
     CheckLibpngBounds(state_->height);
     std::vector<std::uint8_t> bytes;
@@ -208,7 +210,19 @@ void PngFileDecoder::Start(int lastRow) {
 }
 
 const std::uint8_t* PngFileDecoder::ReadLine() {
-  return state_->rgb.data() + state_->nextRow++ * state_->stride;
+  State& s = *state_;
+  if (!s.rows) return s.rgb.data() + s.nextRow++ * s.stride;
+  const int y = static_cast<int>(s.nextRow++);
+  if (y >= s.bandTop + s.bandRows) {
+    s.bandTop = y;
+    // Whole rows of about kBandBytes of pixels, at least one, and no more
+    // than libpng's reader takes at once.
+    const std::int64_t most = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(kBandBytes / s.stride), 1, PNG_USER_HEIGHT_MAX);
+    DecodeBand(static_cast<int>(std::min<std::int64_t>(most, s.lastRow - y + 1)));
+    if (y + s.bandRows > s.lastRow && s.lastRow == s.height - 1) s.rows->Finish();
+  }
+  return s.rgb.data() + static_cast<std::size_t>(y - s.bandTop) * s.stride;
 }
 
 int PngFileDecoder::Orientation() const { return state_->metadata.orientation; }

@@ -99,6 +99,9 @@ std::vector<std::uint8_t> FilteredRows(std::span<const std::uint8_t> png) {
   return rows;
 }
 
+// Throws when the image data cannot hold an interlaced picture's rows.
+void CheckInterlacedDataHolds(std::span<const std::uint8_t> png);
+
 }  // namespace
 
 bool PngInterlaced(std::span<const std::uint8_t> firstBytes) {
@@ -107,6 +110,7 @@ bool PngInterlaced(std::span<const std::uint8_t> firstBytes) {
 }
 
 std::vector<std::uint8_t> NonInterlacedTwin(std::span<const std::uint8_t> png) {
+  CheckInterlacedDataHolds(png);
   const std::vector<std::uint8_t> rows = FilteredRows(png);
   uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
   std::vector<std::uint8_t> packed(packedSize);
@@ -178,6 +182,46 @@ std::size_t RowBytes(const std::uint8_t* header) {
   return static_cast<std::size_t>((width * BitsPerPixel(header) + 7) / 8);
 }
 
+// Before the rows are allocated for libpng, the image data is inflated once,
+// to nowhere, as far as the seven passes' rows need: a file cut short is
+// refused at the cost of what it holds, not of what its header declares.
+// Anything else is left for libpng to judge, in its words.
+void CheckInterlacedDataHolds(std::span<const std::uint8_t> png) {
+  if (png.size() < kHeaderEnd || std::memcmp(png.data() + 12, "IHDR", 4) != 0) return;
+  const std::uint8_t* header = png.data() + 16;
+  const std::uint32_t width = LoadBigEndian32(header), height = LoadBigEndian32(header + 4);
+  const auto bits = static_cast<std::uint64_t>(BitsPerPixel(header));
+  if (bits == 0) return;
+  std::uint64_t need = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const std::uint64_t columns = PNG_PASS_COLS(std::uint64_t{width}, pass);
+    const std::uint64_t rows = PNG_PASS_ROWS(std::uint64_t{height}, pass);
+    if (columns > 0) need += rows * (1 + (columns * bits + 7) / 8);
+  }
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
+  std::uint8_t spill[1 << 16];
+  std::uint64_t got = 0;
+  int code = Z_OK;
+  for (std::size_t pos = 8; code == Z_OK && got < need && pos + 12 <= png.size();) {
+    const std::size_t length = LoadBigEndian32(&png[pos]);
+    if (length > png.size() - pos - 12) break;
+    if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0) {
+      z.next_in = const_cast<Bytef*>(&png[pos + 8]);
+      z.avail_in = static_cast<uInt>(length);
+      while (code == Z_OK && z.avail_in > 0 && got < need) {
+        z.next_out = spill;
+        z.avail_out = sizeof spill;
+        code = inflate(&z, Z_NO_FLUSH);
+        got += sizeof spill - z.avail_out;
+      }
+    }
+    pos += 12 + length;
+  }
+  inflateEnd(&z);
+  if (got < need && (code == Z_OK || code == Z_STREAM_END)) Corrupt("Not enough image data");
+}
+
 // The file's bytes as the caller hands them out, in reads of any size; a
 // file that ends before a read is done is corrupt.
 class ChunkReader {
@@ -216,145 +260,206 @@ std::vector<std::uint8_t> ReadChunk(ChunkReader& reader, const std::uint8_t* hea
   return chunk;
 }
 
-// The file's header chunk as the twin's: sound before it is changed, then
-// `rows` high. Gives the bytes of image data those rows take, filter bytes
-// included.
-std::size_t FirstRowsHeader(const std::vector<std::uint8_t>& chunk, int rows,
-                            std::uint8_t* header) {
+// The file's header chunk, sound, into `header`.
+void CopyHeader(const std::vector<std::uint8_t>& chunk, std::uint8_t* header) {
   const std::uint8_t* data = chunk.data() + 8;
   if (crc32_z(0, chunk.data() + 4, 17) != LoadBigEndian32(data + 13)) Corrupt("IHDR: CRC error");
   std::memcpy(header, data, 13);
-  StoreBigEndian32(header + 4, static_cast<std::uint32_t>(rows));
-  const std::size_t rowBytes = RowBytes(header);
-  if (rowBytes == 0) Corrupt("IHDR: invalid colour type or bit depth");
-  return static_cast<std::size_t>(rows) * (rowBytes + 1);
+  if (RowBytes(header) == 0) Corrupt("IHDR: invalid colour type or bit depth");
 }
 
-// Inflates one image data chunk into z's output and the `outLeft` bytes
-// after it, a piece at a time; true as soon as the output is full, leaving the rest of the chunk,
-// its CRC included, unread. Otherwise the chunk's CRC is checked.
-bool InflateImageData(ChunkReader& reader, const std::uint8_t* head, std::size_t length,
-                      z_stream& z, std::size_t& outLeft) {
-  uLong crc = crc32_z(0, head + 4, 4);
-  for (std::size_t left = length; left > 0;) {
+// The rows as the twin's image data and its end: stored, not compressed,
+// since the twin is read once, at once.
+void PutStoredRows(std::vector<std::uint8_t>& twin, std::span<const std::uint8_t> filtered) {
+  // One image data chunk, the stream written in place.
+  uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+  const std::size_t start = twin.size();
+  twin.resize(start + 8 + packedSize);
+  if (compress2(twin.data() + start + 8, &packedSize, filtered.data(),
+                static_cast<uLong>(filtered.size()), 0) != Z_OK ||
+      packedSize > 0x7FFFFFFF) {
+    throw Exception("out of memory");
+  }
+  twin.resize(start + 8 + packedSize);
+  StoreBigEndian32(twin.data() + start, static_cast<std::uint32_t>(packedSize));
+  std::memcpy(twin.data() + start + 4, "IDAT", 4);
+  PutBigEndian(twin,
+               static_cast<std::uint32_t>(crc32_z(0, twin.data() + start + 4, 4 + packedSize)));
+  PutChunk(twin, "IEND", nullptr, 0);
+}
+
+// Undoes a row's filter in place, from the row above it (`up`).
+void UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, std::size_t count,
+                 std::size_t bpp) {
+  const auto add = [row](std::size_t k, int v) { row[k] = static_cast<std::uint8_t>(row[k] + v); };
+  switch (filter) {
+    case 0: return;
+    case 1:
+      for (std::size_t k = bpp; k < count; ++k) add(k, row[k - bpp]);
+      return;
+    case 2:
+      for (std::size_t k = 0; k < count; ++k) add(k, up[k]);
+      return;
+    case 3:
+      for (std::size_t k = 0; k < count; ++k) add(k, ((k >= bpp ? row[k - bpp] : 0) + up[k]) / 2);
+      return;
+    case 4:
+      for (std::size_t k = 0; k < count; ++k) {
+        const int left = k >= bpp ? row[k - bpp] : 0, above = up[k];
+        const int upLeft = k >= bpp ? up[k - bpp] : 0;
+        const int p = left + above - upLeft;
+        const int pa = std::abs(p - left), pb = std::abs(p - above), pc = std::abs(p - upLeft);
+        add(k, pa <= pb && pa <= pc ? left : pb <= pc ? above : upLeft);
+      }
+      return;
+    default: Corrupt("bad adaptive filter value");
+  }
+}
+
+}  // namespace
+
+struct PngRowReader::State {
+  explicit State(NextBytes n) : next(std::move(n)), reader(next) {}
+  ~State() { inflateEnd(&z); }
+
+  // More of the image data for z: the rest of the chunk being read, or the
+  // next chunk's once this one's CRC is checked. Image data runs in
+  // consecutive chunks; anything else before the rows are done is too little.
+  void MoreInput() {
+    while (left == 0) {
+      if (inData) {
+        std::uint8_t stored[4];
+        reader.ReadExactly(stored, 4);
+        if (crc != LoadBigEndian32(stored)) Corrupt("IDAT: CRC error");
+        inData = false;
+      }
+      std::uint8_t head[8];
+      reader.ReadExactly(head, 8);
+      if (std::memcmp(head + 4, "IDAT", 4) != 0) Corrupt("Not enough image data");
+      StartData(head);
+    }
     const std::span<std::uint8_t> piece = reader.Piece(left);
     crc = crc32_z(crc, piece.data(), piece.size());
     left -= piece.size();
     z.next_in = piece.data();
     z.avail_in = static_cast<uInt>(piece.size());
-    int code = Z_OK;
-    do {
-      // zlib counts the output in 32 bits; the rows are handed over a
-      // gigabyte at a time.
-      if (z.avail_out == 0 && outLeft > 0) {
-        z.avail_out = static_cast<uInt>(std::min<std::size_t>(outLeft, std::size_t{1} << 30));
-        outLeft -= z.avail_out;
+  }
+  void StartData(const std::uint8_t* head) {
+    left = LoadBigEndian32(head);
+    if (left > 0x7FFFFFFF) Corrupt("chunk too long");
+    crc = crc32_z(0, head + 4, 4);
+    inData = true;
+  }
+  // Inflates until `count` bytes are out at `to`, or, with `to` null, until
+  // the stream's end (what comes out then is left, as libpng leaves it).
+  void Inflate(std::uint8_t* to, std::size_t count) {
+    std::uint8_t spill[1 << 12];
+    for (;;) {
+      if (to == nullptr) {
+        z.next_out = spill;
+        z.avail_out = sizeof spill;
+      } else if (z.avail_out == 0) {
+        if (count == 0) return;
+        // zlib counts the output in 32 bits: a gigabyte at a time.
+        z.next_out = to;
+        z.avail_out = static_cast<uInt>(std::min<std::size_t>(count, std::size_t{1} << 30));
+        to += z.avail_out;
+        count -= z.avail_out;
       }
-      code = inflate(&z, Z_NO_FLUSH);
-    } while (code == Z_OK && z.avail_in > 0 && z.avail_out == 0 && outLeft > 0);
-    if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) Corrupt("IDAT: invalid data");
-    if (z.avail_out == 0 && outLeft == 0) return true;
-    if (code == Z_STREAM_END) Corrupt("Not enough image data");
+      if (ended) {
+        if (to == nullptr) return;
+        Corrupt("Not enough image data");
+      }
+      if (z.avail_in == 0) MoreInput();
+      const int code = inflate(&z, Z_NO_FLUSH);
+      if (code == Z_STREAM_END) {
+        ended = true;
+        if (to == nullptr) return;
+        if (z.avail_out > 0 || count > 0) Corrupt("Not enough image data");
+      } else if (code != Z_OK && code != Z_BUF_ERROR) {
+        Corrupt(z.msg != nullptr && std::strcmp(z.msg, "incorrect data check") == 0
+                    ? "IDAT: incorrect data check"
+                    : "IDAT: invalid data");
+      }
+    }
   }
-  std::uint8_t stored[4];
-  reader.ReadExactly(stored, 4);
-  if (crc != LoadBigEndian32(stored)) Corrupt("IDAT: CRC error");
-  return false;
-}
 
-// The rows as the twin's image data and its end: stored, not compressed,
-// since the twin is read once, at once.
-void PutStoredRows(std::vector<std::uint8_t>& twin, const std::vector<std::uint8_t>& filtered) {
-  uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
-                0) != Z_OK) {
-    throw Exception("out of memory");
-  }
-  for (std::size_t at = 0; at < packedSize; at += kChunkData) {
-    PutChunk(twin, "IDAT", packed.data() + at, std::min<std::size_t>(kChunkData, packedSize - at));
-  }
-  PutChunk(twin, "IEND", nullptr, 0);
-}
-
-}  // namespace
-
-FirstRows ReadFirstRows(const NextBytes& next, int rows) {
-  ChunkReader reader(next);
-  FirstRows first;
-  first.chunks.resize(8);
-  reader.ReadExactly(first.chunks.data(), 8);
-
+  NextBytes next;
+  ChunkReader reader;
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw Exception("out of memory");
-  struct InflateEnd {
-    z_stream& z;
-    ~InflateEnd() { inflateEnd(&z); }
-  } end{z};
+  std::size_t left = 0;  // of the image data chunk being read
+  uLong crc = 0;
+  bool inData = false;
+  bool ended = false;  // the stream's end is read
+  FirstRows rows;
+  std::vector<std::uint8_t> previous;  // the last row read, unfiltered
+};
+
+PngRowReader::PngRowReader(NextBytes next) : state_(std::make_unique<State>(std::move(next))) {
+  State& s = *state_;
+  if (inflateInit(&s.z) != Z_OK) throw Exception("out of memory");
+  s.rows.chunks.resize(8);
+  s.reader.ReadExactly(s.rows.chunks.data(), 8);
   bool headerSeen = false;
-  std::size_t outLeft = 0;  // of the rows' bytes, not yet given to z
-  for (bool done = false; !done;) {
+  for (;;) {
     std::uint8_t head[8];
-    reader.ReadExactly(head, 8);
+    s.reader.ReadExactly(head, 8);
     const std::size_t length = LoadBigEndian32(head);
     if (length > 0x7FFFFFFF) Corrupt("chunk too long");
     if (std::memcmp(head + 4, "IDAT", 4) == 0) {
       if (!headerSeen) Corrupt("Missing IHDR before IDAT");
-      done = InflateImageData(reader, head, length, z, outLeft);
-      continue;
+      s.StartData(head);
+      break;
     }
-    const std::vector<std::uint8_t> chunk = ReadChunk(reader, head, length);
+    const std::vector<std::uint8_t> chunk = ReadChunk(s.reader, head, length);
     if (std::memcmp(head + 4, "IHDR", 4) == 0 && length == 13 && !headerSeen) {
       headerSeen = true;
-      first.filtered.resize(FirstRowsHeader(chunk, rows, first.header));
-      z.next_out = first.filtered.data();
-      outLeft = first.filtered.size();
-      PutChunk(first.chunks, "IHDR", first.header, 13);
+      CopyHeader(chunk, s.rows.header);
+      PutChunk(s.rows.chunks, "IHDR", s.rows.header, 13);
     } else if (std::memcmp(head + 4, "IEND", 4) == 0) {
       Corrupt("Not enough image data");
     } else {
-      first.chunks.insert(first.chunks.end(), chunk.begin(), chunk.end());  // checked by the reader
+      s.rows.chunks.insert(s.rows.chunks.end(), chunk.begin(), chunk.end());  // checked by libpng
     }
   }
-  return first;
+  s.previous.assign(RowBytes(s.rows.header), 0);
 }
 
-std::vector<std::uint8_t> FirstRowsTwin(const NextBytes& next, int rows) {
-  FirstRows first = ReadFirstRows(next, rows);
-  PutStoredRows(first.chunks, first.filtered);
-  return std::move(first.chunks);
-}
+PngRowReader::~PngRowReader() = default;
 
-void UnfilterRows(FirstRows& first) {
-  const std::size_t rowBytes = RowBytes(first.header);
-  const std::size_t bpp = std::max(1, BitsPerPixel(first.header) / 8);
-  std::uint8_t* previous = nullptr;
-  for (std::size_t at = 0; at < first.filtered.size(); at += rowBytes + 1) {
-    std::uint8_t* row = first.filtered.data() + at + 1;
+const FirstRows& PngRowReader::Rows() const { return state_->rows; }
+
+void PngRowReader::Next(int count) {
+  State& s = *state_;
+  const std::size_t rowBytes = RowBytes(s.rows.header);
+  std::vector<std::uint8_t>& filtered = s.rows.filtered;
+  filtered.resize(static_cast<std::size_t>(count) * (rowBytes + 1));
+  s.Inflate(filtered.data(), filtered.size());
+  // Each row's filter undone from the row above it, across bands too.
+  const std::size_t bpp = std::max(1, BitsPerPixel(s.rows.header) / 8);
+  const std::uint8_t* previous = s.previous.data();
+  for (std::size_t at = 0; at < filtered.size(); at += rowBytes + 1) {
+    std::uint8_t* row = filtered.data() + at + 1;
     const std::uint8_t filter = row[-1];
     row[-1] = 0;
-    for (std::size_t k = 0; k < rowBytes; ++k) {
-      const int left = k >= bpp ? row[k - bpp] : 0;
-      const int up = previous != nullptr ? previous[k] : 0;
-      const int upLeft = previous != nullptr && k >= bpp ? previous[k - bpp] : 0;
-      int add = 0;
-      switch (filter) {
-        case 0: break;
-        case 1: add = left; break;
-        case 2: add = up; break;
-        case 3: add = (left + up) / 2; break;
-        case 4: {
-          const int p = left + up - upLeft;
-          const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-          add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
-          break;
-        }
-        default: Corrupt("bad adaptive filter value");
-      }
-      row[k] = static_cast<std::uint8_t>(row[k] + add);
-    }
+    UnfilterRow(filter, row, previous, rowBytes, bpp);
     previous = row;
   }
+  if (count > 0) s.previous.assign(previous, previous + rowBytes);
+}
+
+void PngRowReader::Finish() {
+  State& s = *state_;
+  s.Inflate(nullptr, 0);
+  // The rest of the chunk and its CRC.
+  while (s.left > 0) {
+    const std::span<std::uint8_t> piece = s.reader.Piece(s.left);
+    s.crc = crc32_z(s.crc, piece.data(), piece.size());
+    s.left -= piece.size();
+  }
+  std::uint8_t stored[4];
+  s.reader.ReadExactly(stored, 4);
+  if (s.crc != LoadBigEndian32(stored)) Corrupt("IDAT: CRC error");
 }
 
 std::vector<std::uint8_t> TileTwin(const FirstRows& first, int x0, int y0, int width, int height) {
@@ -366,17 +471,24 @@ std::vector<std::uint8_t> TileTwin(const FirstRows& first, int x0, int y0, int w
   StoreBigEndian32(header + 4, static_cast<std::uint32_t>(height));
   const std::size_t from = static_cast<std::size_t>(x0) * bits / 8;
   const std::size_t count = RowBytes(header);
+  // The twin's chunks: the signature, its own header, the file's others.
+  std::vector<std::uint8_t> twin(first.chunks.begin(), first.chunks.begin() + 8);
+  PutChunk(twin, "IHDR", header, 13);
+  twin.insert(twin.end(), first.chunks.begin() + kHeaderEnd, first.chunks.end());
+  const std::size_t bytes = static_cast<std::size_t>(height) * (count + 1);
+  if (count == rowBytes &&
+      static_cast<std::size_t>(y0 + height) * (rowBytes + 1) == first.filtered.size()) {
+    // Every column down to the last row: the rows as they are.
+    PutStoredRows(twin, {first.filtered.data() + first.filtered.size() - bytes, bytes});
+    return twin;
+  }
   std::vector<std::uint8_t> rows;
-  rows.reserve(static_cast<std::size_t>(height) * (count + 1));
+  rows.reserve(bytes);
   for (int y = y0; y < y0 + height; ++y) {
     const std::uint8_t* row = first.filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
     rows.push_back(0);  // no filter: the rows are unfiltered
     rows.insert(rows.end(), row + 1 + from, row + 1 + from + count);
   }
-  // The twin's chunks: the signature, its own header, the file's others.
-  std::vector<std::uint8_t> twin(first.chunks.begin(), first.chunks.begin() + 8);
-  PutChunk(twin, "IHDR", header, 13);
-  twin.insert(twin.end(), first.chunks.begin() + kHeaderEnd, first.chunks.end());
   PutStoredRows(twin, rows);
   return twin;
 }

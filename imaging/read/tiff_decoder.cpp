@@ -41,7 +41,9 @@ tmsize_t ReadProc(thandle_t handle, void* to, tmsize_t count) {
   auto* out = static_cast<std::uint8_t*>(to);
   std::uint64_t want = static_cast<std::uint64_t>(count);
   if (s.fd < 0) {
-    want = s.at >= s.size ? 0 : std::min(want, s.size - s.at);
+    // libtiff may seek past the end; a pointer is formed only inside the bytes.
+    if (s.at >= s.size) return 0;
+    want = std::min(want, s.size - s.at);
     std::copy_n(s.bytes.data() + s.at, want, out);
     s.at += want;
     return static_cast<tmsize_t>(want);
@@ -235,6 +237,15 @@ void TiffFileDecoder::State::ReadLayout() {
                       " is not read (grey, palette, RGB and JPEG's YCbCr are)");
   }
   if (samples < l.colours) Fail("TIFF with fewer samples than its colour model needs");
+  // Every sample is decoded, so a file declaring thousands would cost
+  // thousands of times the pixels the limit counts.
+  if (const int most = l.colours + 1 + TiffFileDecoder::kMostExtraSamples; samples > most) {
+    throw Exception("TIFF of " + std::to_string(samples) +
+                    " samples a pixel is not read (at most " + std::to_string(most) +
+                    " for its colour model: " + (l.colours == 1 ? "1 colour" : "3 colours") +
+                    ", an alpha and " + std::to_string(TiffFileDecoder::kMostExtraSamples) +
+                    " extra samples)");
+  }
   std::uint16_t extraCount = 0;
   std::uint16_t* extra = nullptr;
   if (samples > l.colours && TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) &&
@@ -346,14 +357,22 @@ std::int64_t TiffFileDecoder::DecodedPixels(const PictureRect& rect) const {
   const State& s = *state_;
   const std::int64_t columns = rect.x1 / s.chunkWidth - rect.x0 / s.chunkWidth + 1;
   const int firstRow = rect.y0 / s.chunkHeight, lastRow = rect.y1 / s.chunkHeight;
+  // Rows of chunkWidth pixels decoded: a strip is the picture's width, and
+  // the last one holds only the picture's rows; a tile is whole.
+  std::int64_t rows = 0;
   if (!s.tiled) {
-    const std::int64_t rows =
+    rows =
         std::min<std::int64_t>(s.height, static_cast<std::int64_t>(lastRow + 1) * s.chunkHeight) -
         static_cast<std::int64_t>(firstRow) * s.chunkHeight;
-    return SaturatingProduct(rows, s.width);
+  } else {
+    rows = SaturatingProduct(SaturatingProduct(columns, lastRow - firstRow + 1), s.chunkHeight);
   }
-  return SaturatingProduct(SaturatingProduct(columns, lastRow - firstRow + 1),
-                           SaturatingProduct(s.chunkWidth, s.chunkHeight));
+  const std::int64_t pixels = SaturatingProduct(rows, s.chunkWidth);
+  const std::int64_t planes = s.layout.separate ? s.layout.samples : 1;
+  const std::int64_t bytes = SaturatingProduct(
+      SaturatingProduct(rows, static_cast<std::int64_t>(TiffRowBytes(s.layout, s.chunkWidth))),
+      planes);
+  return std::max(pixels, bytes / kChargedBytesPerPixel + (bytes % kChargedBytesPerPixel != 0));
 }
 
 void TiffFileDecoder::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride,

@@ -23,6 +23,14 @@ class TiffFileDecoder {
   static constexpr std::size_t kCacheBytes = 64u << 20;
   // Directories walked along the main chain to reach a page.
   static constexpr int kMaxPages = 65536;
+  // Samples a pixel may have beyond its colours (1 or 3) and an alpha: a
+  // picture with more is refused at open.
+  static constexpr int kMostExtraSamples = 4;
+  // A read is charged a pixel for every pixel it decodes, or for every this
+  // many bytes of samples it decodes where those are more: the size of a
+  // 16-bit RGBA pixel. Heavier pixels (16-bit with extra samples) count
+  // more, so the limit bounds the bytes decoded too.
+  static constexpr std::int64_t kChargedBytesPerPixel = 8;
 
   // Reads page `page` (counted from 0 along the main chain) of the file open
   // as `fd`, which must seek and is left open; or of `bytes`, which must
@@ -45,8 +53,9 @@ class TiffFileDecoder {
   int ChunkWidth() const;
   int ChunkHeight() const;
 
-  // Pixels of the whole tiles or strips that the rectangle touches: what
-  // ReadRect decodes for it.
+  // Pixels of the whole tiles or strips that the rectangle touches (what
+  // ReadRect decodes for it), charged by kChargedBytesPerPixel where their
+  // samples' bytes are more.
   std::int64_t DecodedPixels(const PictureRect& rect) const;
   // The rectangle's pixel (x, y) to to[(y - rect.y0) * stride + (x - rect.x0)].
   // May be called from many threads at once; with `cached`, decoded tiles

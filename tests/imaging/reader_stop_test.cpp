@@ -51,10 +51,12 @@ Bytes NoisyJpeg(bool progressive) {
   return WriteJpeg(p);
 }
 
+// Tall enough for several of the reader's bands of rows, so a stop can come
+// between the rows.
 Bytes NoisyPng() {
   PngToWrite p;
   p.width = 512;
-  p.height = 256;
+  p.height = 6000;
   p.sample = [](std::uint32_t x, std::uint32_t y) { return Noise(y * 512 + x); };
   return WritePng(p);
 }
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, StopLooks,
     ::testing::Values(StopCase{"progressive_jpeg", [] { return NoisyJpeg(true); }, true},
                       StopCase{"baseline_jpeg", [] { return NoisyJpeg(false); }, false},
-                      StopCase{"png", NoisyPng, true},
+                      StopCase{"png", NoisyPng, false},
                       StopCase{"tiff_strips", StrippedTiff, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

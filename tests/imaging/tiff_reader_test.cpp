@@ -152,6 +152,11 @@ const Layout kLayouts[] = {
                                    EXTRASAMPLE_UNASSALPHA)},
     {"rgba16_lzw_strips",
      Alpha(Picture(16, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW), EXTRASAMPLE_UNASSALPHA)},
+    // As many samples as are read: the colours, an alpha and four more.
+    {"grey_alpha_and_four_extra8_tiled",
+     Alpha(Tiled(Picture(8, 6, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW)), EXTRASAMPLE_UNASSALPHA)},
+    {"rgba_and_four_extra16_strips",
+     Alpha(Picture(16, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE), EXTRASAMPLE_ASSOCALPHA)},
     {"palette4_lzw_tiled", Tiled(Palette(4, COMPRESSION_LZW))},
     {"palette8_deflate_strips", Palette(8, COMPRESSION_ADOBE_DEFLATE)},
     {"rgb8_webp_tiled", Tiled(Picture(8, 3, PHOTOMETRIC_RGB, COMPRESSION_WEBP)), true},
@@ -306,6 +311,26 @@ TEST(TiffLimit, TheLimitGivenDecidesBothWays) {
   EXPECT_EQ(ReadPictureBytes(bytes, PictureLimits{.maxPixels = 3'000'000}).Width(), 1000);
 }
 
+// Heavy pixels are charged by their bytes: a 16-bit pixel of eight samples
+// decodes 16 bytes and counts twice, an 8-bit RGB one counts once.
+TEST(TiffLimit, HeavyPixelsAreChargedTheirBytes) {
+  for (const auto& [picture, weight] :
+       {std::pair{Picture(16, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE), 2},
+        std::pair{Picture(8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE), 1}}) {
+    const Bytes bytes = WriteTiff(picture);
+    // The strip that holds row 7, as libtiff cut the picture into strips.
+    const std::int64_t pixels = std::int64_t{150} * TiffFileDecoder(bytes, 0, 150).ChunkHeight();
+    std::vector<Colour> one(1, kUntouched);
+    const auto read = [&](std::int64_t limit) {
+      PictureReader({bytes}, PictureLimits{.maxPixels = limit})
+          .ReadRect(PixelRegion{one.data(), 1, {7, 7, 7, 7}});
+    };
+    EXPECT_THROW(read(weight * pixels - 1), Exception) << picture.samples << " samples";
+    EXPECT_NO_THROW(read(weight * pixels)) << picture.samples << " samples";
+    EXPECT_EQ(one[0], Expected(picture, 7, 7));
+  }
+}
+
 // The batch reads each block's rectangle through the cache; a block whose
 // tile is damaged fails alone.
 class TiffBatchThreads : public testing::TestWithParam<unsigned> {};
@@ -442,6 +467,52 @@ TEST_P(TiffHostile, RefusedInOneLineOrReadWithBoundedWork) {
 
 INSTANTIATE_TEST_SUITE_P(Files, TiffHostile, testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A TIFF of one uncompressed strip, hand-made: 16-bit grey samples,
+// `samples` of them a pixel, the strip's bytes declared in full but only
+// `present` of them in the file.
+Bytes SamplesTiff(std::uint32_t side, std::uint32_t samples, std::uint32_t present) {
+  Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto put = [&out](std::uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  };
+  const std::uint32_t stripBytes = side * side * samples * 2;
+  const std::uint32_t entries[][3] = {
+      {256, 3, side}, {257, 3, side},    {258, 3, 16},   {259, 3, 1},          {262, 3, 1},
+      {273, 4, 0},    {277, 3, samples}, {278, 3, side}, {279, 4, stripBytes}, {284, 3, 1}};
+  const std::uint32_t data = 8 + 2 + 12 * std::size(entries) + 4;
+  put(std::size(entries), 2);
+  for (const auto& [tag, type, value] : entries) {
+    put(tag, 2);
+    put(type, 2);
+    put(1, 4);
+    put(tag == 273 ? data : value, 4);  // a SHORT sits in the first two bytes
+  }
+  put(0, 4);
+  out.resize(out.size() + present, 0);
+  return out;
+}
+
+// Every sample is decoded: a file of a few bytes declaring 32,768 samples a
+// pixel is refused when opened, before its 1 GiB strip is allocated.
+TEST(TiffHostile, ThousandsOfSamplesAPixelAreRefusedAtOpen) {
+  for (const auto& [samples, refused] : {std::pair{6u, false}, {7u, true}, {32768u, true}}) {
+    const Bytes bytes = SamplesTiff(128, samples, samples == 6 ? 128 * 128 * 6 * 2 : 1024);
+    try {
+      PictureReader reader(bytes);
+      EXPECT_FALSE(refused) << samples << " samples were read";
+      std::vector<Colour> one(1, kUntouched);
+      reader.ReadRect(PixelRegion{one.data(), 1, {5, 5, 5, 5}});
+      EXPECT_EQ(one[0], RgbColour(0, 0, 0));
+    } catch (const Exception& e) {
+      EXPECT_TRUE(refused) << e.Message();
+      EXPECT_EQ(e.Message(),
+                "TIFF of " + std::to_string(samples) +
+                    " samples a pixel is not read (at most 6 for its colour model: 1 colour, an "
+                    "alpha and 4 extra samples)");
+    }
+  }
+}
 
 TEST(TiffHostile, AChainThatLoopsHasNoFurtherPages) {
   HandTiff t;

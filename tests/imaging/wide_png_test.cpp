@@ -1,7 +1,9 @@
 // PNGs wider than libpng's reader takes at once (a million columns) are read
 // a tile at a time: every colour type and depth, every row filter, gives the
 // pixels that a narrow PNG of the same samples gives, on either side of the
-// tiles' border and at the picture's edges.
+// tiles' border and at the picture's edges. Every picture is read in bands
+// of rows as they come, and gives, across the bands' borders, what libpng's
+// reader gives for the whole file.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -167,3 +169,61 @@ TEST(TallPng, ReadWholeInBands) {
     }
   }
 }
+
+namespace {
+
+// libpng's simplified reader on the whole file, as the reader once used it:
+// 8-bit RGB over white, sixteen-bit samples taken as sRGB.
+std::vector<Colour> LibpngWhole(const Bytes& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+  image.format = PNG_FORMAT_RGB;
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image), 0xFF);
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  png_image_free(&image);
+  std::vector<Colour> pixels;
+  for (std::size_t k = 0; k + 2 < rgb.size(); k += 3)
+    pixels.push_back(RgbColour(rgb[k], rgb[k + 1], rgb[k + 2]));
+  return pixels;
+}
+
+class BandedPngTest : public testing::TestWithParam<Layout> {};
+
+// Rows are read as they come, in bands of about 4 MB of pixels: 2,000
+// columns make bands of 699 rows, so 1,500 rows cross two borders.
+TEST_P(BandedPngTest, ReadsWhatLibpngReadsWhole) {
+  constexpr int kColumns = 2000, kRows = 1500;
+  const Bytes png = WriteColumns(GetParam(), 0, kColumns, kRows);
+  ASSERT_FALSE(png.empty());
+  const std::vector<Colour> want = LibpngWhole(png);
+  ASSERT_EQ(want.size(), std::size_t{kColumns} * kRows);
+  RasterPicture whole = ReadPictureBytes(png);
+  const std::span<const Colour> got = whole.Bitmap().Pixels();
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    ASSERT_EQ(got[k], want[k]) << "column " << k % kColumns << ", row " << k / kColumns;
+  }
+  // Down to a row of the second band only.
+  const PictureRect rect{0, 690, kColumns - 1, 710};
+  RegionPicture region(kColumns, kRows, rect);
+  PictureReader(png).ReadRect(region.Pixels());
+  for (int y = rect.y0; y <= rect.y1; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
+      ASSERT_EQ(*region.Pixels().At(x, y), want[static_cast<std::size_t>(y) * kColumns + x])
+          << "column " << x << ", row " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BandedPngTest,
+                         testing::Values(Layout{"Grey1", PNG_COLOR_TYPE_GRAY, 1},
+                                         Layout{"Grey16", PNG_COLOR_TYPE_GRAY, 16},
+                                         Layout{"GreyAlpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+                                         Layout{"Rgb8", PNG_COLOR_TYPE_RGB, 8},
+                                         Layout{"Rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+                                         Layout{"Rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+                                         Layout{"Palette4", PNG_COLOR_TYPE_PALETTE, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
