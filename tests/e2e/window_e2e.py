@@ -7,6 +7,7 @@ usage: window_e2e.py BUILD_DIR CASE     (CASE: one of the functions in CASES)
        window_e2e.py --list             (the cases, one a line: ctest's test list)
 """
 import os
+import shutil
 import shlex
 import struct
 import subprocess
@@ -15,6 +16,11 @@ import tempfile
 import threading
 import time
 import zlib
+
+# How long a wait may last before the test calls it a hang: far beyond what a
+# loaded machine needs, so that it ends a stuck run and never decides a
+# verdict that a slower machine would reach.
+HANG = 60
 
 try:
     from Xlib import X, display as xdisplay, protocol
@@ -100,14 +106,18 @@ class SwivletOnXvfb:
         for p in (self.app, self.xvfb):
             if p.poll() is None:
                 p.terminate()
-                p.wait(10)
+                p.wait(HANG)
         os.close(self.display_pipe)
+        self.log.close()
+        # Left behind, such folders pile up in /tmp, and the file dialog's
+        # completion lists them all while a test types a path there.
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
                               capture_output=True, text=True).stdout
 
-    def wait_for_window(self, name_regex, timeout=20):
+    def wait_for_window(self, name_regex, timeout=HANG):
         deadline = time.time() + timeout
         while time.time() < deadline:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_regex],
@@ -122,7 +132,7 @@ class SwivletOnXvfb:
             time.sleep(0.1)
         fail("no window named %r" % name_regex)
 
-    def wait_for_picture(self, timeout=20):
+    def wait_for_picture(self, timeout=HANG):
         """Until the window shows the picture beside the form colour."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -186,7 +196,7 @@ def inside(rect, x, y):
     return rect[0] <= x < rect[0] + rect[2] and rect[1] <= y < rect[1] + rect[3]
 
 
-def eventually(check, timeout=10):
+def eventually(check, timeout=HANG):
     """Runs check() on fresh screenshots until it finds nothing wrong: the
     window paints when its loop gets round to it, later on a busy machine."""
     deadline = time.time() + timeout
@@ -290,7 +300,7 @@ def case_test(s):
     dialog = s.wait_for_window("^swivlet$")
     s.xdotool("windowfocus", "--sync", dialog)
     s.xdotool("key", "Return")
-    deadline = time.time() + 5
+    deadline = time.time() + HANG
     while s.windows_named("^swivlet$"):
         if time.time() > deadline:
             fail("the dialog did not close on Enter")
@@ -466,7 +476,7 @@ def key(s, keys):
     s.xdotool("key", "--clearmodifiers", keys)
 
 
-def gone(s, name_regex, timeout=10):
+def gone(s, name_regex, timeout=HANG):
     deadline = time.time() + timeout
     while s.windows_named(name_regex):
         if time.time() > deadline:
@@ -490,7 +500,7 @@ def save_and_compare(s, picture, first, second, extension):
     saved = os.path.join(s.tmp, "saved block." + extension)
     key(s, "ctrl+s")
     file_dialog(s, "Save the block", saved)
-    deadline = time.time() + 10
+    deadline = time.time() + HANG
     while not os.path.exists(saved):
         if time.time() > deadline:
             fail("Ctrl+S wrote no %s file" % extension)
