@@ -3,13 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <new>
 #include <span>
 #include <vector>
 
-#include <malloc.h>
-
+#include "batch_report.h"
 #include "block_work.h"
 #include "edge_list.h"
 #include "geometry/angle_factors.h"
@@ -17,7 +14,6 @@
 #include "geometry/rotated_block.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/block_output.h"
-#include "imaging/exception.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
 #include "progress.h"
@@ -63,7 +59,6 @@ struct Job {
   // Filled in by the worker:
   std::optional<std::int64_t> inside;
   std::string error;
-  bool finished = false;
 };
 
 // What the tool makes of each block: its file and its --info line, each
@@ -74,7 +69,6 @@ class Batch {
   Batch(const RotateOptions& options, std::vector<Job> jobs, RegionPicture& picture, float degToRad,
         Progress& progress, std::string pictureMembers, std::span<const std::uint8_t> iccProfile)
       : options_(options),
-        list_(ListName(*options.edges)),
         jobs_(std::move(jobs)),
         picture_(picture),
         degToRad_(degToRad),
@@ -82,22 +76,20 @@ class Batch {
         pictureMembers_(std::move(pictureMembers)),
         fileOptions_{.jpegQuality = options.quality.value_or(kDefaultJpegQuality),
                      .webpQuality = options.quality.value_or(0),
-                     .iccProfile = iccProfile} {}
+                     .iccProfile = iccProfile},
+        report_(jobs_.size(), ListName(*options.edges), options.info, progress) {}
 
   // A picture that fails part way ends the batch after the blocks under way.
   int Run(OrientedReader& reader, const std::vector<BatchBlock>& blocks) {
-    try {
+    AsPictureFailure(options_.picture, [&] {
       RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
         Do(jobs_[k], p);
-        Finish(k);
+        report_.Finish(k, jobs_[k].edge.line, jobs_[k].error,
+                       [this](std::size_t i) { return InfoLine(jobs_[i]); });
         progress_.Done();
       });
-    } catch (const Exception& e) {
-      throw Failure{PictureName(options_.picture), e.Message()};
-    } catch (const std::bad_alloc&) {
-      throw Failure{PictureName(options_.picture), "out of memory"};
-    }
-    return failed_ ? 1 : 0;
+    });
+    return report_.Status();
   }
 
  private:
@@ -113,41 +105,23 @@ class Batch {
     job.error = std::move(outcome.error);
   }
 
-  // Reports a failure at once; prints --info lines in the list's order, each
-  // as soon as every edge before it is done.
-  void Finish(std::size_t k) {
-    std::lock_guard lock(mutex_);
-    Job& done = jobs_[k];
-    done.finished = true;
-    if (!done.error.empty()) {
-      failed_ = true;
-      progress_.Say("swivlet-rotate: " + list_ + ":" + std::to_string(done.edge.line) + ": " +
-                    done.error);
-    }
-    if (!options_.info) return;
-    for (; printed_ < jobs_.size() && jobs_[printed_].finished; ++printed_) {
-      const Job& job = jobs_[printed_];
-      std::string line = "{\"line\": " + std::to_string(job.edge.line);
-      if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      line += ", " + SamplingMembers(options_.sampling) + ", " + pictureMembers_;
-      line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
-      if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
-      std::printf("%s}\n", line.c_str());
-    }
-    std::fflush(stdout);
+  std::string InfoLine(const Job& job) const {
+    std::string line = "{\"line\": " + std::to_string(job.edge.line);
+    if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
+    line += ", " + SamplingMembers(options_.sampling) + ", " + pictureMembers_;
+    line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
+    if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
+    return line + "}";
   }
 
   const RotateOptions& options_;
-  const std::string list_;
   std::vector<Job> jobs_;
   RegionPicture& picture_;
   const float degToRad_;
   Progress& progress_;
   const std::string pictureMembers_;  // the same on every --info line
   const BlockFileOptions fileOptions_;
-  std::mutex mutex_;
-  std::size_t printed_ = 0;
-  bool failed_ = false;
+  BatchReport report_;
 };
 
 }  // namespace
@@ -184,13 +158,7 @@ int RunBatch(const RotateOptions& options) {
       job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
   }
-  // Each block's buffers (its bands, the encoder's state) are a few hundred
-  // kilobytes, past the size from which the C library maps fresh pages for
-  // every allocation and returns them at once: a thousand blocks meant a
-  // thousand rounds of page faults and kernel zeroing. Kept in the heap and
-  // reused instead; the picture itself is mapped apart (RegionPicture).
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  KeepBlockBuffersInHeap();
 
   std::vector<BatchBlock> blocks;
   blocks.reserve(jobs.size());
@@ -204,13 +172,7 @@ int RunBatch(const RotateOptions& options) {
 
   // Rows are filled in as they come; no block reads one before it has.
   std::optional<RegionPicture> picture;
-  try {
-    picture.emplace(W, H, BatchRect(reader, blocks));
-  } catch (const Exception& e) {
-    throw Failure{PictureName(options.picture), e.Message()};
-  } catch (const std::bad_alloc&) {
-    throw Failure{PictureName(options.picture), "out of memory"};
-  }
+  AsPictureFailure(options.picture, [&] { picture.emplace(W, H, BatchRect(reader, blocks)); });
   progress.Stage("");
   return Batch(options, std::move(jobs), *picture, factors.degToRad, progress,
                PictureMembers(reader.Orientation(), W, H, options.page), stored->IccProfile())

@@ -2,18 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
-#include <new>
 #include <system_error>
 #include <vector>
 
 #include "batch.h"
+#include "batch_report.h"
 #include "block_work.h"
 #include "edge_list.h"
 #include "geometry/block_region.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/box_output.h"
-#include "imaging/exception.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
 #include "progress.h"
@@ -28,7 +26,6 @@ struct BoxJob {
   std::string error;   // set before the batch for a box that cannot be cut
   bool cut = false;    // the box can be cut (its map holds)
   std::optional<std::int64_t> inside;
-  bool finished = false;
 };
 
 BoxWarp ListWarp(const RotateOptions& options) {
@@ -56,27 +53,24 @@ class BoxBatch {
   BoxBatch(const RotateOptions& options, std::vector<BoxJob>& jobs, Progress& progress,
            std::string pictureMembers, std::span<const std::uint8_t> iccProfile)
       : options_(options),
-        list_(ListName(*options.boxes)),
         jobs_(jobs),
         progress_(progress),
         pictureMembers_(std::move(pictureMembers)),
         fileOptions_{.jpegQuality = options.quality.value_or(kDefaultJpegQuality),
                      .webpQuality = options.quality.value_or(0),
-                     .iccProfile = iccProfile} {}
+                     .iccProfile = iccProfile},
+        report_(jobs.size(), ListName(*options.boxes), options.info, progress) {}
 
   int Run(OrientedReader& reader, RegionPicture& picture, const std::vector<BatchBlock>& blocks) {
-    try {
+    AsPictureFailure(options_.picture, [&] {
       RunBlockBatch(reader, picture, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
         Do(jobs_[k], p);
-        Finish(k);
+        report_.Finish(k, jobs_[k].box.line, jobs_[k].error,
+                       [this](std::size_t i) { return InfoLine(jobs_[i]); });
         progress_.Done();
       });
-    } catch (const Exception& e) {
-      throw Failure{PictureName(options_.picture), e.Message()};
-    } catch (const std::bad_alloc&) {
-      throw Failure{PictureName(options_.picture), "out of memory"};
-    }
-    return failed_ ? 1 : 0;
+    });
+    return report_.Status();
   }
 
  private:
@@ -92,39 +86,23 @@ class BoxBatch {
     job.error = std::move(outcome.error);
   }
 
-  void Finish(std::size_t k) {
-    std::lock_guard lock(mutex_);
-    BoxJob& done = jobs_[k];
-    done.finished = true;
-    if (!done.error.empty()) {
-      failed_ = true;
-      progress_.Say("swivlet-rotate: " + list_ + ":" + std::to_string(done.box.line) + ": " +
-                    done.error);
-    }
-    if (!options_.info) return;
-    for (; printed_ < jobs_.size() && jobs_[printed_].finished; ++printed_) {
-      const BoxJob& job = jobs_[printed_];
-      std::string line = "{\"line\": " + std::to_string(job.box.line);
-      if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
-      if (!job.box.category.empty()) line += ", \"category\": " + JsonString(job.box.category);
-      line += ", " + SamplingMembers(options_.sampling) + ", " + pictureMembers_ + ", ";
-      line += job.cut ? BoxMembers(job.corners, job.map) : "\"box\": null";
-      line += ", \"inside\": " + (job.inside ? std::to_string(*job.inside) : "null");
-      if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
-      std::printf("%s}\n", line.c_str());
-    }
-    std::fflush(stdout);
+  std::string InfoLine(const BoxJob& job) const {
+    std::string line = "{\"line\": " + std::to_string(job.box.line);
+    if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
+    if (!job.box.category.empty()) line += ", \"category\": " + JsonString(job.box.category);
+    line += ", " + SamplingMembers(options_.sampling) + ", " + pictureMembers_ + ", ";
+    line += job.cut ? BoxMembers(job.corners, job.map) : "\"box\": null";
+    line += ", \"inside\": " + (job.inside ? std::to_string(*job.inside) : "null");
+    if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
+    return line + "}";
   }
 
   const RotateOptions& options_;
-  const std::string list_;
   std::vector<BoxJob>& jobs_;
   Progress& progress_;
   const std::string pictureMembers_;
   const BlockFileOptions fileOptions_;
-  std::mutex mutex_;
-  std::size_t printed_ = 0;
-  bool failed_ = false;
+  BatchReport report_;
 };
 
 }  // namespace
@@ -176,13 +154,7 @@ int RunBoxBatch(const RotateOptions& options) {
   }
 
   std::optional<RegionPicture> picture;
-  try {
-    picture.emplace(W, H, BatchRect(reader, blocks));
-  } catch (const Exception& e) {
-    throw Failure{PictureName(options.picture), e.Message()};
-  } catch (const std::bad_alloc&) {
-    throw Failure{PictureName(options.picture), "out of memory"};
-  }
+  AsPictureFailure(options.picture, [&] { picture.emplace(W, H, BatchRect(reader, blocks)); });
   progress.Stage("");
   return BoxBatch(options, jobs, progress, PictureMembers(reader.Orientation(), W, H, options.page),
                   stored->IccProfile())
