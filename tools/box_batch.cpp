@@ -125,6 +125,7 @@ int RunBoxBatch(const RotateOptions& options) {
   OrientedReader reader(*stored, !options.ignoreOrientation);
   const int W = reader.Width(), H = reader.Height();
 
+  KeepBlockBuffersInHeap();
   const BoxWarp warp = ListWarp(options);
   const int reach = TapReach(options.sampling.interpolation);
   std::vector<BoxJob> jobs(lines.size());
