@@ -25,11 +25,30 @@ void WriteBlockOutput(const RegionView& picture, const Rotation& r, float degToR
                          painter.Paint(top, last, out, side);
                        },
                        sampling.fill.transparent};
+  WriteRowsTo(path, format, rows, fileOptions);
+}
+
+void WriteRowsTo(const std::string& path, BlockFormat format, const BlockRows& rows,
+                 const BlockFileOptions& fileOptions) {
   if (path == "-") {
     WriteBlockStream(stdout, format, rows, fileOptions);
   } else {
     WriteBlockFile(path, format, rows, fileOptions);
   }
+}
+
+std::string BatchWriteError(const std::string& path, const BlockFileOptions& fileOptions,
+                            const std::function<void(const BlockFileOptions&)>& write) {
+  try {
+    BlockFileOptions alone = fileOptions;
+    alone.threads = 1;
+    write(alone);
+  } catch (const Exception& e) {
+    return ShownName(path) + ": " + e.Message();
+  } catch (const std::bad_alloc&) {
+    return ShownName(path) + ": out of memory";
+  }
+  return {};
 }
 
 BatchBlockOutcome MakeBatchBlock(const RegionView& picture, const Rotation& r, float degToRad,
@@ -46,14 +65,8 @@ BatchBlockOutcome MakeBatchBlock(const RegionView& picture, const Rotation& r, f
                                         r.angle, degToRad);
   }
   if (path.empty()) return outcome;
-  try {
-    BlockFileOptions alone = fileOptions;
-    alone.threads = 1;
+  outcome.error = BatchWriteError(path, fileOptions, [&](const BlockFileOptions& alone) {
     WriteBlockOutput(picture, r, degToRad, path, format, alone, sampling);
-  } catch (const Exception& e) {
-    outcome.error = ShownName(path) + ": " + e.Message();
-  } catch (const std::bad_alloc&) {
-    outcome.error = ShownName(path) + ": out of memory";
-  }
+  });
   return outcome;
 }

@@ -3,6 +3,7 @@
 // writer, so no block is ever held whole on its way to a file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,16 @@ std::optional<std::string> BlockLimitFault(const Rotation& r);
 void WriteBlockOutput(const RegionView& picture, const Rotation& r, float degToRad,
                       const std::string& path, BlockFormat format,
                       const BlockFileOptions& fileOptions, const BlockSampling& sampling = {});
+
+// Writes `rows` to the file at `path`, whole or not at all, or to standard
+// output for "-": the last step of every block's and box's output.
+void WriteRowsTo(const std::string& path, BlockFormat format, const BlockRows& rows,
+                 const BlockFileOptions& fileOptions);
+
+// Runs write() with `fileOptions` on the calling thread alone, as a batch's
+// block is written: the one-line failure naming `path`, or empty when written.
+std::string BatchWriteError(const std::string& path, const BlockFileOptions& fileOptions,
+                            const std::function<void(const BlockFileOptions&)>& write);
 
 // What became of one block of a batch.
 struct BatchBlockOutcome {

@@ -1,10 +1,6 @@
 #include "box_output.h"
 
-#include <new>
-
 #include "geometry/box_painter.h"
-#include "imaging/exception.h"
-#include "imaging/shown_name.h"
 
 void WriteBoxOutput(const RegionView& picture, const BoxMap& map, const std::string& path,
                     BlockFormat format, const BlockFileOptions& fileOptions,
@@ -16,11 +12,7 @@ void WriteBoxOutput(const RegionView& picture, const BoxMap& map, const std::str
                          painter.Paint(top, last, out, width);
                        },
                        sampling.fill.transparent};
-  if (path == "-") {
-    WriteBlockStream(stdout, format, rows, fileOptions);
-  } else {
-    WriteBlockFile(path, format, rows, fileOptions);
-  }
+  WriteRowsTo(path, format, rows, fileOptions);
 }
 
 BatchBlockOutcome MakeBatchBox(const RegionView& picture, const BoxMap& map, bool count,
@@ -29,14 +21,8 @@ BatchBlockOutcome MakeBatchBox(const RegionView& picture, const BoxMap& map, boo
   BatchBlockOutcome outcome;
   if (count) outcome.inside = CountBoxInside(picture.width, picture.height, map);
   if (path.empty()) return outcome;
-  try {
-    BlockFileOptions alone = fileOptions;
-    alone.threads = 1;
+  outcome.error = BatchWriteError(path, fileOptions, [&](const BlockFileOptions& alone) {
     WriteBoxOutput(picture, map, path, format, alone, sampling);
-  } catch (const Exception& e) {
-    outcome.error = ShownName(path) + ": " + e.Message();
-  } catch (const std::bad_alloc&) {
-    outcome.error = ShownName(path) + ": out of memory";
-  }
+  });
   return outcome;
 }
