@@ -1,35 +1,26 @@
 #include "block_band.h"
 
-#include <stdexcept>
-
 #include "block/block_painter.h"
 #include "block_region.h"
-#include "colour.h"
 #include "rotated_block.h"
 
 namespace {
 
-// The painter reads only the pixels of the block's read rectangle; a picture
-// held in part must hold them all, or a sample would read memory it does not.
+// Only a picture held in part is checked: its read rectangle costs a scan.
 const RegionView& Checked(const RegionView& picture, float CentreX, float CentreY, int N,
                           float Angle, float degToRadFactor, const BlockSampling& sampling) {
-  if (picture.HoldsWhole()) return picture;
-  const PictureRect read = BlockReadRect(picture.width, picture.height, CentreX, CentreY, N, Angle,
-                                         degToRadFactor, TapReach(sampling.interpolation));
-  if (!RectHolds(picture.rect, read)) {
-    throw std::logic_error("the picture's held pixels lack some the block reads");
+  if (!picture.HoldsWhole()) {
+    RequireHeld(picture, BlockReadRect(picture.width, picture.height, CentreX, CentreY, N, Angle,
+                                       degToRadFactor, TapReach(sampling.interpolation)));
   }
   return picture;
 }
 
 BlockJob SampledJob(BlockJob job, const BlockSampling& sampling) {
   job.interpolation = sampling.interpolation;
-  if (sampling.fill.transparent) {
-    job.fixedBits = kOpaqueBits;
-    job.outside = 0;
-  } else {
-    job.outside = sampling.fill.colour & kColourBits;
-  }
+  const FillWords words = WordsOfFill(sampling.fill);
+  job.fixedBits = words.fixedBits;
+  job.outside = words.outside;
   return job;
 }
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "block/inside_run.h"
 #include "box_sample.h"
+#include "pixel_region.h"
 #include "rotated_block.h"
 
 namespace {
@@ -66,4 +68,10 @@ PictureRect BoxReadRect(int W, int H, const BoxMap& map, int reach) {
                          static_cast<int>(std::fmin(std::floor(x1) + 1, W - 1)),
                          static_cast<int>(std::fmin(std::floor(y1) + 1, H - 1))};
   return Reached(rect, W, H, reach);
+}
+
+void RequireHeld(const RegionView& picture, const PictureRect& read) {
+  if (!picture.HoldsWhole() && !RectHolds(picture.rect, read)) {
+    throw std::logic_error("the picture's held pixels lack some the painter reads");
+  }
 }

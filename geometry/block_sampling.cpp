@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "colour.h"
+
 namespace {
 
 constexpr std::array<std::pair<Interpolation, std::string_view>, 3> kRules = {{
@@ -70,4 +72,9 @@ int TapReach(Interpolation rule) {
     case Interpolation::Bicubic: return 2;
     default: return 0;
   }
+}
+
+FillWords WordsOfFill(const OutsideFill& fill) {
+  if (fill.transparent) return {.fixedBits = kOpaqueBits, .outside = 0};
+  return {.fixedBits = 0, .outside = fill.colour & kColourBits};
 }

@@ -19,6 +19,15 @@ struct OutsideFill {
   bool operator==(const OutsideFill&) const = default;
 };
 
+// The words a painter writes for a fill: `fixedBits` is set in every inside
+// sample's word (an opaque alpha with a transparent fill) and `outside` is the
+// whole word of every sample off the picture.
+struct FillWords {
+  std::uint32_t fixedBits = 0;
+  std::uint32_t outside = 0;
+};
+FillWords WordsOfFill(const OutsideFill& fill);
+
 struct BlockSampling {
   Interpolation interpolation = Interpolation::Nearest;
   OutsideFill fill;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 #include "block_region.h"
@@ -27,12 +26,9 @@ BoxJob JobOf(const RegionView& picture, const BoxMap& map, const BlockSampling& 
   job.g = map.g, job.h = map.h;
   job.margin = map.margin;
   job.perspective = map.perspective;
-  if (sampling.fill.transparent) {
-    job.fixedBits = kOpaqueBits;
-    job.outside = 0;
-  } else {
-    job.outside = sampling.fill.colour & kColourBits;
-  }
+  const FillWords words = WordsOfFill(sampling.fill);
+  job.fixedBits = words.fixedBits;
+  job.outside = words.outside;
   return job;
 }
 
@@ -88,9 +84,8 @@ BlockJob SmoothJobOf(const BoxJob& box, Interpolation rule) {
 
 // A picture held only in part must hold every pixel the box reads.
 static const RegionView& Checked(const RegionView& picture, const BoxMap& map, Interpolation rule) {
-  if (!picture.HoldsWhole() &&
-      !RectHolds(picture.rect, BoxReadRect(picture.width, picture.height, map, TapReach(rule)))) {
-    throw std::logic_error("the picture's held pixels lack some the box reads");
+  if (!picture.HoldsWhole()) {
+    RequireHeld(picture, BoxReadRect(picture.width, picture.height, map, TapReach(rule)));
   }
   return picture;
 }
