@@ -2,7 +2,8 @@
 // warpAffine on the same affine map and output size, and beside merely filling
 // the block with one colour (the memory-traffic floor); the bilinear and
 // bicubic blocks beside warpAffine's INTER_LINEAR and INTER_CUBIC. After the
-// benchmarks it prints one summary line per size and rule, computed from this
+// benchmarks it prints one summary line per size and rule, and per rule how
+// a sample's cost grows from N = 340 to the large blocks, computed from this
 // run's own results.
 #include <benchmark/benchmark.h>
 
@@ -42,9 +43,18 @@ const std::vector<Scene>& Scenes() {
       {199, 278, {150, 240}, {70, 179}},         // N = 100: dx 80, dy 61
       {199, 278, {195, 280}, {5, -2}},           // N = 340: dx 190, dy 282
       {4096, 4096, {3900, 3000}, {2300, 1800}},  // N = 2000: dx 1600, dy 1200
+      {8192, 8192, {7800, 6000}, {4600, 3600}},  // N = 4000: the one above, twice as large
   };
   return scenes;
 }
+
+int BlockN(const Scene& scene) {
+  return RotationFromEdge(scene.first, scene.second, kFactors.radToDeg).N;
+}
+
+// The block sizes against which the large ones are compared, and the threaded one.
+constexpr int kMiddleN = 340;
+constexpr int kThreadedN = 2000;
 
 RasterPicture NoisePicture(int W, int H) {
   RasterSurface bitmap(W, H);
@@ -71,8 +81,7 @@ struct Setup {
 Setup& SetupFor(int N) {
   static std::map<int, Setup> setups;
   for (const Scene& scene : Scenes()) {
-    const Setup probe(scene);
-    if (probe.rotation.N == N) return setups.try_emplace(N, scene).first->second;
+    if (BlockN(scene) == N) return setups.try_emplace(N, scene).first->second;
   }
   std::abort();
 }
@@ -167,14 +176,14 @@ int Threads() { return int(std::max(2u, std::thread::hardware_concurrency())); }
 
 void Register() {
   for (const Scene& scene : Scenes()) {
-    const int N = Setup(scene).rotation.N;
+    const int N = BlockN(scene);
     const std::string n = "/N=" + std::to_string(N);
     benchmark::RegisterBenchmark(("ours" + n).c_str(), Ours, N, 1)->UseRealTime();
 #ifdef SWIVLET_WITH_OPENCV
     benchmark::RegisterBenchmark(("opencv" + n).c_str(), OpenCv, N, cv::INTER_NEAREST)
         ->UseRealTime();
 #endif
-    if (N >= 340) {
+    if (N >= kMiddleN) {
       for (const auto& [rule, flags] : SmoothRules()) {
         const std::string name(InterpolationName(rule));
         benchmark::RegisterBenchmark(("ours_" + name + n).c_str(), OursSmooth, N, rule)
@@ -186,7 +195,7 @@ void Register() {
       }
     }
     benchmark::RegisterBenchmark(("fill" + n).c_str(), Fill, N)->UseRealTime();
-    if (scene.W == 4096) {
+    if (N == kThreadedN) {
       benchmark::RegisterBenchmark(("ours_threaded" + n).c_str(), Ours, N, Threads())
           ->UseRealTime();
     }
@@ -221,7 +230,7 @@ void Summarise(const std::map<std::string, double>& ns) {
     return found == ns.end() ? -1.0 : found->second;
   };
   for (const Scene& scene : Scenes()) {
-    const int N = Setup(scene).rotation.N;
+    const int N = BlockN(scene);
     const std::string n = "/N=" + std::to_string(N);
     for (const auto& [rule, flags] : SmoothRules()) {
       const std::string name(InterpolationName(rule));
@@ -256,6 +265,24 @@ void Summarise(const std::map<std::string, double>& ns) {
           "ratio=%.3f\n",
           N, Threads(), ours, threaded, threaded / ours);
     }
+  }
+  // A sample's cost in the large blocks over its cost at N = 340, per rule.
+  const auto ratio = [&](const std::string& benchmark, int N) -> std::string {
+    const double large = get(benchmark + "/N=" + std::to_string(N));
+    const double middle = get(benchmark + "/N=" + std::to_string(kMiddleN));
+    if (large <= 0 || middle <= 0) return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", large / middle);
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> rules = {{"nearest", "ours"}};
+  for (const auto& [rule, flags] : SmoothRules()) {
+    const std::string name(InterpolationName(rule));
+    rules.emplace_back(name, "ours_" + name);
+  }
+  for (const auto& [rule, benchmark] : rules) {
+    std::printf("scaling rule=%s ratio_2000_to_340=%s ratio_4000_to_340=%s\n", rule.c_str(),
+                ratio(benchmark, 2000).c_str(), ratio(benchmark, 4000).c_str());
   }
 }
 
