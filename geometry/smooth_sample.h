@@ -1,6 +1,6 @@
 // The smooth sampling rules written once: from a sample's stored position to
 // the picture pixels it reads (its taps, clamped to the picture) and their
-// weights, and the weighted sum in one fixed order. Every path that paints a
+// weights (smooth_kernel.h), and the weighted sum in one fixed order. Every path that paints a
 // bilinear or bicubic block, in the tool and in the Python module, goes
 // through these, so they agree bit for bit. Only for files compiled for the
 // baseline instruction set (see block/block_job.h). Depends on the standard
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "interpolation.h"
+#include "smooth_kernel.h"
 
 // One sample's taps a side: picture columns (rows) clamped to the picture, so
 // the border pixel repeats, and their weights.
@@ -23,18 +24,6 @@ struct SmoothTaps {
   double wy[4] = {};
 };
 
-// Keys' cubic kernel with a = -0.5 at the four taps around fraction f: at
-// distances 1 + f, f, 1 - f and 2 - f.
-inline void CubicWeights(double f, double* w) {
-  constexpr double a = -0.5;
-  const auto near = [](double t) { return ((a + 2.0) * t - (a + 3.0)) * t * t + 1.0; };
-  const auto far = [](double t) { return ((a * t - 5.0 * a) * t + 8.0 * a) * t - 4.0 * a; };
-  w[0] = far(1.0 + f);
-  w[1] = near(f);
-  w[2] = near(1.0 - f);
-  w[3] = far(2.0 - f);
-}
-
 // The taps along one axis for stored coordinate s on a picture `extent`
 // pixels long. Pixel centres lie at whole numbers plus one half, so the
 // position among them is s - 0.5, which is negative below the first centre:
@@ -44,16 +33,10 @@ inline void AxisTaps(Interpolation rule, float s, int extent, int* index, double
   const double below = std::floor(u);
   const double f = u - below;
   // An inside sample has 0 <= s < extent, so below is -1 .. extent - 1.
-  const int x0 = static_cast<int>(below);
-  int first = x0;
-  if (rule == Interpolation::Bicubic) {
-    CubicWeights(f, weight);
-    first = x0 - 1;
-  } else {
-    weight[0] = 1.0 - f;
-    weight[1] = f;
-  }
-  const int count = rule == Interpolation::Bicubic ? 4 : 2;
+  const bool cubic = rule == Interpolation::Bicubic;
+  AxisWeights(cubic, f, weight);
+  const int first = static_cast<int>(below) - (cubic ? 1 : 0);
+  const int count = cubic ? 4 : 2;
   for (int k = 0; k < count; ++k) index[k] = std::clamp(first + k, 0, extent - 1);
 }
 
