@@ -1,11 +1,9 @@
 #include "strided_block.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
-#include "rgb8_span.h"
+#include "rgb8_span_job.h"
 #include "strided_tiles.h"
 
 namespace {
@@ -37,50 +35,7 @@ __attribute__((target_clones("avx2", "default"))) void PlaceStretch(const BlockP
   }
 }
 
-// As the painter reads ahead: the pixel of the same sample eight block rows
-// further down (the sample moves by (s, c) a row), whose line turned rows
-// keep the processor from fetching by itself. Changes no sample.
-std::ptrdiff_t ReadAhead(const BlockPlace& b, const StridedPicture& p) {
-  return std::lround(8.0 * b.turn.s) * p.columnStride + std::lround(8.0 * b.turn.c) * p.rowStride;
-}
-
 using Rgb8Span = void (*)(const Rgb8SpanJob&, int, int, int, std::uint8_t*);
-
-// The job of the vector routines; false when the picture is too large for
-// them: singles compare exactly up to 2^24 and offsets are 32-bit.
-bool FillRgb8SpanJob(const StridedPicture& p, const BlockPlace& b, const std::uint8_t* fill,
-                     Rgb8SpanJob& job) {
-  using Limits = std::numeric_limits<std::int32_t>;
-  constexpr int exactInSingle = 1 << 24;
-  if (p.width > exactInSingle || p.height > exactInSingle) return false;
-  const auto in32Bits = [](std::ptrdiff_t v) { return v >= Limits::min() && v <= Limits::max(); };
-  const std::ptrdiff_t rowsSpan = (p.height - 1) * p.rowStride;
-  const std::ptrdiff_t columnsSpan = (p.width - 1) * p.columnStride;
-  // The offsets from pixel (0, 0) of the array's lowest byte and of its
-  // highest (the last sample of the pixel that lies last).
-  const std::ptrdiff_t none = 0;
-  const std::ptrdiff_t lowest = std::min(rowsSpan, none) + std::min(columnsSpan, none);
-  const std::ptrdiff_t highest = std::max(rowsSpan, none) + std::max(columnsSpan, none) + 2;
-  if (!in32Bits(p.rowStride) || !in32Bits(p.columnStride) || !in32Bits(lowest) ||
-      !in32Bits(highest)) {
-    return false;
-  }
-  const std::ptrdiff_t readAhead = ReadAhead(b, p);
-  job.data = reinterpret_cast<const std::uint8_t*>(p.data);
-  job.rowStride = static_cast<std::int32_t>(p.rowStride);
-  job.columnStride = static_cast<std::int32_t>(p.columnStride);
-  job.W = p.width;
-  job.H = p.height;
-  job.c = b.turn.c;
-  job.s = b.turn.s;
-  job.centreX = b.centreX;
-  job.centreY = b.centreY;
-  // Every byte between the array's lowest and highest lies in its buffer.
-  job.lastWideRead = static_cast<std::int32_t>(highest - 3);
-  job.fill = fill[0] | fill[1] << 8 | static_cast<std::uint32_t>(fill[2]) << 16;
-  job.readAhead = in32Bits(readAhead) ? static_cast<std::int32_t>(readAhead) : 0;
-  return true;
-}
 
 template <typename Sample, int Channels>
 void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillBytes, int firstRow,
@@ -92,7 +47,7 @@ void PaintRows(const StridedPicture& p, const BlockPlace& b, const void* fillByt
   const std::byte* const data = p.data;
   const std::ptrdiff_t rowStride = p.rowStride, columnStride = p.columnStride;
   const std::ptrdiff_t channelStride = p.channelStride;
-  const std::ptrdiff_t readAhead = ReadAhead(b, p);
+  const std::ptrdiff_t readAhead = StridedReadAhead(b, p);
   int columns[kStretch], rows[kStretch];
   // Block columns a .. z (at most a stretch) of block row i.
   const auto paintRun = [&](int i, int a, int z, Sample* out) {
@@ -143,18 +98,13 @@ bool Has(StridedPath path) {
 Rgb8Span ChooseRgb8Span(const StridedPicture& p, const BlockPlace& b, const void* fill,
                         StridedPath path, Rgb8SpanJob& job) {
   if (p.sampleBytes != 1 || p.channels != 3 || p.channelStride != 1) return nullptr;
-  if (!Has(path)) path = StridedPath::Automatic;
-  if (path == StridedPath::Automatic) {
-    path = Has(StridedPath::Avx512) ? StridedPath::Avx512
-           : Has(StridedPath::Avx2) ? StridedPath::Avx2
-                                    : StridedPath::Plain;
-  }
+  path = ResolvedStridedPath(path);
   Rgb8Span span = nullptr;
 #if defined(__x86_64__) || defined(__i386__)
   if (path == StridedPath::Avx512) span = PaintRgb8SpanAvx512;
   if (path == StridedPath::Avx2) span = PaintRgb8SpanAvx2;
 #endif
-  if (span == nullptr || !FillRgb8SpanJob(p, b, static_cast<const std::uint8_t*>(fill), job)) {
+  if (span == nullptr || !FillRgb8SpanJob(p, b, static_cast<const std::uint8_t*>(fill), 3, job)) {
     return nullptr;
   }
   return span;
@@ -163,6 +113,14 @@ Rgb8Span ChooseRgb8Span(const StridedPicture& p, const BlockPlace& b, const void
 }  // namespace
 
 bool StridedPathAvailable(StridedPath path) { return Has(path); }
+
+StridedPath ResolvedStridedPath(StridedPath path) {
+  if (!Has(path)) path = StridedPath::Automatic;
+  if (path != StridedPath::Automatic) return path;
+  return Has(StridedPath::Avx512) ? StridedPath::Avx512
+         : Has(StridedPath::Avx2) ? StridedPath::Avx2
+                                  : StridedPath::Plain;
+}
 
 void PaintRgb8SpanPlain(const Rgb8SpanJob& job, int i, int jFirst, int jLast, std::uint8_t* out) {
   const BlockTurn turn{job.c, job.s};

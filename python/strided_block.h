@@ -9,26 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/block_sample.h"
-
-struct StridedPicture {
-  const std::byte* data = nullptr;
-  int width = 0;
-  int height = 0;
-  int channels = 1;              // 1, 3 or 4
-  int sampleBytes = 1;           // 1, 2 or 4
-  std::ptrdiff_t rowStride = 0;  // in bytes, any sign
-  std::ptrdiff_t columnStride = 0;
-  std::ptrdiff_t channelStride = 0;
-};
-
-// Where the block lies: its turn, centre (y up) and half-size.
-struct BlockPlace {
-  BlockTurn turn;
-  float centreX = 0.0f;
-  float centreY = 0.0f;
-  int N = 0;
-};
+#include "strided_picture.h"
 
 // Which routine reads the picture; whatever is chosen, the samples are the
 // same. The vector paths serve 8-bit RGB pictures whose three samples lie side
@@ -43,6 +24,8 @@ enum class StridedPath {
 
 // Whether this processor can run the path.
 bool StridedPathAvailable(StridedPath path);
+// The path itself, a path the processor lacks dropped and Automatic resolved.
+StridedPath ResolvedStridedPath(StridedPath path);
 
 // Paints block rows firstRow .. lastRow of the (2N + 1) x (2N + 1) block into
 // `out`, rows of 2N + 1 pixels of `channels` samples each, packed, starting

@@ -1,13 +1,16 @@
-// Every path of the strided painter (plain, AVX2, AVX-512, the automatic
+// Every path of the strided painters (plain, AVX2, AVX-512, the automatic
 // choice) against the plain per-sample formula read through the strides, bit
-// for bit: 8-bit RGB pictures laid out in memory in every way the vector
-// paths take, and some they leave to the plain copy, each ending right before
-// a page that cannot be read, so a 4-byte load of the last pixel in memory
-// faults. Paths this processor lacks are skipped.
+// for bit, by the nearest rule and the smooth ones (those against the plain
+// smooth path, with and without an added alpha): 8-bit RGB and RGBA pictures
+// laid out in memory in every way the vector paths take, and some they leave
+// to the plain routines, each ending right before a page that cannot be read,
+// so a 4-byte load of the last pixel in memory faults. Paths this processor
+// lacks are skipped.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "python/strided_block.h"
+#include "python/strided_smooth.h"
 
 namespace {
 
@@ -177,6 +181,51 @@ TEST_P(StridedPathTest, EveryLayoutGivesTheFormulasSamples) {
         ASSERT_EQ(block, want) << layout.name << ", picture " << W << "x" << H << ", N " << b.N
                                << ", centre " << b.centreX << "," << b.centreY << ", turn "
                                << b.turn.c << "," << b.turn.s;
+      }
+    }
+  }
+}
+
+// The smooth rules on each layout, RGB and (where a pixel has the bytes)
+// RGBA, with and without an added alpha: the plain path's samples.
+TEST_P(StridedPathTest, SmoothRulesOfEveryLayoutGiveThePlainPathsSamples) {
+  const std::uint8_t fill[4] = {250, 7, 129, 33};
+  for (const auto& [W, H] : {std::pair{1, 1}, {5, 3}, {37, 53}, {301, 9}}) {
+    for (const Layout& layout : kLayouts) {
+      for (const int channels : {3, 4}) {
+        if (channels == 4 && layout.pad < 1) continue;
+        PlacedPicture placed = Place(layout, W, H);
+        // The fourth sample is the first byte of padding, the last pixel's too.
+        placed.size += channels - 3;
+        placed.strided.channels = channels;
+        GuardedBytes bytes(placed.size);
+        std::mt19937 random(W * 7 + H);
+        for (std::size_t k = 0; k < placed.size; ++k) {
+          // Mostly 0 and 255, so that bicubic overshoots and is clamped.
+          bytes.data()[k] = static_cast<std::uint8_t>(std::min<unsigned>(255, random() % 5 * 64));
+        }
+        placed.strided.data = reinterpret_cast<const std::byte*>(bytes.data() + placed.firstOffset);
+        for (const Interpolation rule : {Interpolation::Bilinear, Interpolation::Bicubic}) {
+          for (const bool addAlpha : {false, true}) {
+            const int samples = channels + (addAlpha && channels == 3 ? 1 : 0);
+            for (const BlockPlace& b : Places(W, H, 12, W * 1000 + H)) {
+              const int side = 2 * b.N + 1;
+              const std::size_t rowBytes = static_cast<std::size_t>(side) * samples;
+              std::vector<std::uint8_t> want(rowBytes * side, 0xEE), block(want.size(), 0xDD);
+              PaintStridedSmooth(placed.strided, b, rule, addAlpha, fill, 0, side - 1, want.data(),
+                                 StridedPath::Plain);
+              PaintStridedSmooth(placed.strided, b, rule, addAlpha, fill, 0, side / 2, block.data(),
+                                 GetParam().path);
+              PaintStridedSmooth(placed.strided, b, rule, addAlpha, fill, side / 2 + 1, side - 1,
+                                 block.data() + (side / 2 + 1) * rowBytes, GetParam().path);
+              ASSERT_EQ(block, want)
+                  << layout.name << ", " << channels << " channels"
+                  << (addAlpha ? " and alpha" : "") << ", rule " << static_cast<int>(rule)
+                  << ", picture " << W << "x" << H << ", N " << b.N << ", centre " << b.centreX
+                  << "," << b.centreY << ", turn " << b.turn.c << "," << b.turn.s;
+            }
+          }
+        }
       }
     }
   }
