@@ -6,13 +6,18 @@ picture. Not a test: it checks nothing and prints one line a job:
   python job=many_array ours_s=.. opencv_s=.. ratio=.. opencv_default_s=.. ratio_default=..
   python job=many_file ours_s=.. opencv_s=.. ratio=..
   python job=one_small ours_s=.. opencv_s=.. ratio=..
+  python rule=R ns_per_sample=.. samples=..
+
 
 many_array: straighten_many on a uint8 RGB array against a loop of
 cv2.warpAffine (nearest, inverse map, constant red border, the same output
 size), with cv2.setNumThreads(1) (opencv_s) and with OpenCV's default
 threads (opencv_default_s). many_file: read_blocks on the JPEG file against
 cv2.imread and the same loop (default threads). one_small: one N = 20 block,
-seconds per call. Each time is the median of a few rounds.
+seconds per call. rule=R: straighten_many by each sampling rule on one
+thread, on 200 edges (N from 100 to 400) of a 2480 x 3508 page array, in
+nanoseconds per block sample; rotated_block_bench gives the tool's painter's
+figures to set them beside. Each time is the median of a few rounds.
 
 Run with Debian's Python and the module as built:
   PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py
@@ -111,6 +116,22 @@ def main():
 
     line("one_small", median_time(args.rounds, ours_small) / args.calls,
          median_time(args.rounds, opencv_small) / args.calls)
+
+    page = rng.integers(0, 256, size=(3508, 2480, 3), dtype=np.uint8)
+    page_edges = []
+    for _ in range(200):
+        n = int(rng.integers(100, 401))
+        angle = float(rng.uniform(-math.pi, math.pi))
+        x, y = float(rng.uniform(0, 2480)), float(rng.uniform(0, 3508))
+        page_edges.append((x, y, x + n * math.cos(angle), y + n * math.sin(angle)))
+    page_edges = np.array(page_edges)
+    for rule in ("nearest", "bilinear", "bicubic"):
+        blocks = swivlet.straighten_many(page, page_edges, threads=1, interpolation=rule)
+        samples = sum(b.shape[0] * b.shape[1] for b in blocks)
+        seconds = median_time(args.rounds, lambda: swivlet.straighten_many(
+            page, page_edges, threads=1, interpolation=rule))
+        print(f"python rule={rule} ns_per_sample={seconds * 1e9 / samples:.3f} samples={samples}",
+              flush=True)
     work.cleanup()
 
 
