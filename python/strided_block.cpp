@@ -10,11 +10,8 @@ namespace {
 
 // Samples are placed a stretch of a row at a time: the placing is plain
 // arithmetic the compiler turns into vector code, the copying follows. A
-// tile is kTileRows rows of one stretch.
+// tile is the painter's rows of one stretch.
 constexpr int kStretch = 64;
-// The vector routines paint runs of any length: their tiles are as wide as
-// the painter's.
-constexpr int kVectorTileColumns = 256;
 
 // The picture column and row of samples j = jFirst .. jFirst + count - 1 of
 // block row i, by the sample formula itself; row -1 where it is off the
@@ -147,7 +144,7 @@ void PaintStridedBlock(const StridedPicture& picture, const BlockPlace& place, c
     };
     return strided::PaintTiles<std::uint8_t, 3>(
         picture, place, static_cast<const std::uint8_t*>(fill), firstRow, lastRow,
-        static_cast<std::uint8_t*>(out), kVectorTileColumns, paintRun);
+        static_cast<std::uint8_t*>(out), block_tiles::kColumns, paintRun);
   }
   switch (picture.sampleBytes) {
     case 1: return PaintChannels<std::uint8_t>(picture, place, fill, firstRow, lastRow, out);

@@ -104,10 +104,6 @@ Rgb8Span ChooseSmoothSpan(const StridedPicture& p, const BlockPlace& b, Interpol
   return span;
 }
 
-// The vector routines paint runs of any length: their tiles are as wide as
-// the painter's.
-constexpr int kVectorTileColumns = 256;
-
 template <int kOut>
 void PaintVectorTiles(const StridedPicture& p, const BlockPlace& b, const Rgb8SpanJob& job,
                       Rgb8Span span, const void* fill, int firstRow, int lastRow, void* out) {
@@ -116,7 +112,7 @@ void PaintVectorTiles(const StridedPicture& p, const BlockPlace& b, const Rgb8Sp
   };
   strided::PaintTiles<std::uint8_t, kOut>(p, b, static_cast<const std::uint8_t*>(fill), firstRow,
                                           lastRow, static_cast<std::uint8_t*>(out),
-                                          kVectorTileColumns, paintRun);
+                                          block_tiles::kColumns, paintRun);
 }
 
 }  // namespace
