@@ -2,9 +2,9 @@
 // warpAffine on the same affine map and output size, and beside merely filling
 // the block with one colour (the memory-traffic floor); the bilinear and
 // bicubic blocks beside warpAffine's INTER_LINEAR and INTER_CUBIC. After the
-// benchmarks it prints one summary line per size and rule, and per rule how
-// a sample's cost grows from N = 340 to the large blocks, computed from this
-// run's own results.
+// benchmarks it prints one summary line per size and rule, the share of each
+// block that falls on the picture, and per rule how a sample's cost grows
+// from N = 340 to the large blocks, computed from this run's own results.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -265,6 +265,15 @@ void Summarise(const std::map<std::string, double>& ns) {
           "ratio=%.3f\n",
           N, Threads(), ours, threaded, threaded / ours);
     }
+  }
+  // How much of each block falls on the picture: the samples off it are only
+  // filled, so the cost of a sample follows this share.
+  for (const Scene& scene : Scenes()) {
+    const Rotation r = RotationFromEdge(scene.first, scene.second, kFactors.radToDeg);
+    const double side = 2.0 * r.N + 1;
+    const double inside = static_cast<double>(CountInsideSamples(
+        scene.W, scene.H, r.centre.x, r.centre.y, r.N, r.angle, kFactors.degToRad));
+    std::printf("inside N=%d fraction=%.3f\n", r.N, inside / (side * side));
   }
   // A sample's cost in the large blocks over its cost at N = 340, per rule.
   const auto ratio = [&](const std::string& benchmark, int N) -> std::string {
