@@ -49,7 +49,8 @@ static inline AxisTaps4 SmoothAxis4(bool cubic, __m256d s, int extent) {
 // The words of one tap row's taps, read in the lanes of `inside` alone.
 template <typename Reader>
 static inline void SmoothRowWords4(const Reader& reader, bool cubic, int W, const AxisTaps4& x,
-                                   __m128i rowStart, __m128i inside, __m128i* words) {
+                                   const __m128i* columns, __m128i rowStart, __m128i inside,
+                                   __m128i* words) {
   if constexpr (Reader::kPairs) {
     if (!cubic && W >= 2) {
       // A bilinear row's two taps lie side by side: one 8-byte read gets
@@ -68,7 +69,7 @@ static inline void SmoothRowWords4(const Reader& reader, bool cubic, int W, cons
     }
   }
   for (int a = 0; a < (cubic ? 4 : 2); ++a) {
-    words[a] = reader.Gather(_mm_add_epi32(rowStart, reader.Column(x.index[a])), inside);
+    words[a] = reader.Gather(_mm_add_epi32(rowStart, columns[a]), inside);
   }
 }
 
@@ -82,13 +83,16 @@ static inline __m128i SmoothColours4(const Reader& reader, bool cubic, int W, in
   const AxisTaps4 x = SmoothAxis4(cubic, sx, W), y = SmoothAxis4(cubic, sy, H);
   const int count = cubic ? 4 : 2;
   const __m128i byte = _mm_set1_epi32(0xFF);
+  // The taps' offsets along a row, the same for every tap row.
+  __m128i columns[4];
+  for (int a = 0; a < count; ++a) columns[a] = reader.Column(x.index[a]);
   __m256d sum[kChannels];
   for (int c = 0; c < kChannels; ++c) sum[c] = _mm256_setzero_pd();
   for (int b = 0; b < count; ++b) {
     __m256d across[kChannels];
     for (int c = 0; c < kChannels; ++c) across[c] = _mm256_setzero_pd();
     __m128i words[4];
-    SmoothRowWords4(reader, cubic, W, x, reader.RowStart(y.index[b]), inside, words);
+    SmoothRowWords4(reader, cubic, W, x, columns, reader.RowStart(y.index[b]), inside, words);
     for (int a = 0; a < count; ++a) {
       for (int c = 0; c < kChannels; ++c) {
         const __m256d value =

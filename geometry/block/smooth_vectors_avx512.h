@@ -47,8 +47,8 @@ static inline AxisTaps8 SmoothAxis8(bool cubic, __m512d s, int extent) {
 // The words of one tap row's taps, read in the lanes of `inside` alone.
 template <typename Reader>
 static inline void SmoothRowWords8(const Reader& reader, bool cubic, int W, const AxisTaps8& x,
-                                   __m256i rowStart, __m256i inside, __mmask8 insideBits,
-                                   __m256i* words) {
+                                   const __m256i* columns, __m256i rowStart, __m256i inside,
+                                   __mmask8 insideBits, __m256i* words) {
   if constexpr (Reader::kPairs) {
     if (!cubic && W >= 2) {
       // A bilinear row's two taps lie side by side, so one 8-byte read gets
@@ -65,8 +65,7 @@ static inline void SmoothRowWords8(const Reader& reader, bool cubic, int W, cons
     }
   }
   for (int a = 0; a < (cubic ? 4 : 2); ++a) {
-    words[a] =
-        reader.Gather(_mm256_add_epi32(rowStart, reader.Column(x.index[a])), inside, insideBits);
+    words[a] = reader.Gather(_mm256_add_epi32(rowStart, columns[a]), inside, insideBits);
   }
 }
 
@@ -81,13 +80,17 @@ static inline __m256i SmoothColours8(const Reader& reader, bool cubic, int W, in
   const AxisTaps8 x = SmoothAxis8(cubic, sx, W), y = SmoothAxis8(cubic, sy, H);
   const int count = cubic ? 4 : 2;
   const __m256i byte = _mm256_set1_epi32(0xFF);
+  // The taps' offsets along a row, the same for every tap row.
+  __m256i columns[4];
+  for (int a = 0; a < count; ++a) columns[a] = reader.Column(x.index[a]);
   __m512d sum[kChannels];
   for (int c = 0; c < kChannels; ++c) sum[c] = _mm512_setzero_pd();
   for (int b = 0; b < count; ++b) {
     __m512d across[kChannels];
     for (int c = 0; c < kChannels; ++c) across[c] = _mm512_setzero_pd();
     __m256i words[4];
-    SmoothRowWords8(reader, cubic, W, x, reader.RowStart(y.index[b]), inside, insideBits, words);
+    SmoothRowWords8(reader, cubic, W, x, columns, reader.RowStart(y.index[b]), inside, insideBits,
+                    words);
     for (int a = 0; a < count; ++a) {
       for (int c = 0; c < kChannels; ++c) {
         const __m512d value =
