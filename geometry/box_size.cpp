@@ -29,7 +29,8 @@ BoxSize SizedOutput(BoxSize own, const BoxOutput& o) {
     }
     case BoxSizeRule::Width:
       return {o.width, RoundedAtLeastOne(static_cast<double>(o.width) * H0 / W0)};
-    case BoxSizeRule::Scale: return {RoundedAtLeastOne(o.scale * W0), RoundedAtLeastOne(o.scale * H0)};
+    case BoxSizeRule::Scale:
+      return {RoundedAtLeastOne(o.scale * W0), RoundedAtLeastOne(o.scale * H0)};
     case BoxSizeRule::Own: break;
   }
   return own;
