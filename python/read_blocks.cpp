@@ -91,6 +91,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const py::ssize_t channels = sampling.fill.transparent ? 4 : 3;
   const bool apply = ApplyOrientation(orientation);
   const bool boxes = args.shape != BoxShape::Edge;
+  RefuseScaledEdge(args, "read_blocks");
   const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
   const std::vector<BoxCorners> corners =
       boxes ? BoxCornerRows(edges, args) : std::vector<BoxCorners>();

@@ -68,6 +68,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
                       const std::string& orientation, const std::string& interpolation,
                       py::handle fill, const BoxArgs& args) {
   const bool boxes = args.shape != BoxShape::Edge;
+  RefuseScaledEdge(args, "write_blocks");
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
@@ -100,11 +101,12 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   std::vector<BatchBlock> batch(count);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     jobs[k].corners = corners[k];
-    if (const std::optional<std::string> fault = BoxFault(corners[k], args.warp, args.margin)) {
+    if (const std::optional<std::string> fault =
+            BoxFault(corners[k], args.warp, args.margin, args.output)) {
       jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
       continue;
     }
-    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin));
+    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin, args.output));
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
                           std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
