@@ -59,7 +59,8 @@ BoxOutput ReadBoxOutput(const SizeKeywords& k) {
     }
     const double scale = py::cast<double>(k.scale);
     if (!(scale > 0) || !std::isfinite(scale)) {
-      throw ValueFault{"scale must be a number above 0, not " + py::str(k.scale).cast<std::string>()};
+      throw ValueFault{"scale must be a number above 0, not " +
+                       py::str(k.scale).cast<std::string>()};
     }
     if (scale > static_cast<double>(kMaxBlockSamples)) {
       throw ValueFault{"scale=" + py::str(k.scale).cast<std::string>() +
@@ -73,7 +74,8 @@ BoxOutput ReadBoxOutput(const SizeKeywords& k) {
   }
   if (!k.outMaxWidth.is_none()) {
     if (output.rule != BoxSizeRule::Height) {
-      throw ValueFault{"out_max_width= caps an out_height= block's width; it goes with out_height="};
+      throw ValueFault{
+          "out_max_width= caps an out_height= block's width; it goes with out_height="};
     }
     output.maxWidth = Side(k.outMaxWidth, "out_max_width");
   }

@@ -32,7 +32,8 @@ void CheckLimit(const std::string& option, const std::string& text, const BoxOut
 
 void ParseSizeOption(BoxOutput& output, const std::string& text) {
   const std::size_t x = text.find('x');
-  const std::optional<std::int64_t> w = x == std::string::npos ? std::nullopt : Whole(text.substr(0, x));
+  const std::optional<std::int64_t> w =
+      x == std::string::npos ? std::nullopt : Whole(text.substr(0, x));
   const std::optional<std::int64_t> h =
       x == std::string::npos ? std::nullopt : Whole(std::string_view(text).substr(x + 1));
   if (!w || !h || *w < 1 || *h < 1) {
@@ -48,8 +49,8 @@ void ParseSizeOption(BoxOutput& output, const std::string& text) {
 std::int64_t ParseSideOption(const std::string& option, const std::string& text) {
   const std::optional<std::int64_t> n = Whole(text);
   if (!n || *n < 1) {
-    throw UsageError{option + " takes a whole number of pixels from 1 up, not '" +
-                     ShownName(text) + "'"};
+    throw UsageError{option + " takes a whole number of pixels from 1 up, not '" + ShownName(text) +
+                     "'"};
   }
   CheckLimit(option, text, BoxOutput{.rule = BoxSizeRule::Width, .width = *n});
   return *n;
