@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "box_words.h"
 #include "faults.h"
 #include "geometry/rotated_block.h"
 #include "picture_array.h"
@@ -34,9 +36,25 @@ BoxSampling ReadBoxSampling(const PictureArray& array, py::handle fill,
   return {ReadInterpolation(interpolation), AddsAlpha(array, fill), ReadFill(fill, array, order)};
 }
 
-void Paint(const StridedPicture& picture, const BoxJob& job, const BoxSampling& s) {
+// `words`: the pixels the boxes share, held as words when the geometry
+// painter paints the picture's boxes (box_words.h), else nothing.
+void Paint(const StridedPicture& picture, const BoxJob& job, const BoxSampling& s,
+           const BoxWords* words) {
+  if (words) {
+    PaintBoxAsWords(picture, *words, job.map, s.rule, s.addAlpha,
+                    reinterpret_cast<const std::uint8_t*>(s.fill.data()),
+                    static_cast<std::uint8_t*>(job.out));
+    return;
+  }
   PaintStridedBox(picture, job.map, s.rule, s.addAlpha, s.fill.data(), 0,
                   job.map.OutputHeight() - 1, job.out);
+}
+
+// The words the boxes share, or nothing for the strided painter. Needs no GIL.
+std::optional<BoxWords> SharedWords(const StridedPicture& picture, const std::vector<BoxMap>& maps,
+                                    Interpolation rule) {
+  if (!PaintsBoxesAsWords(picture)) return std::nullopt;
+  return WordsOf(picture, SharedBoxRect(picture.width, picture.height, maps, rule));
 }
 
 }  // namespace
@@ -102,7 +120,8 @@ py::object StraightenBox(py::handle picture, py::handle box, py::handle fill,
   const BoxJob job{job0.map, block.mutable_data()};
   {
     py::gil_scoped_release release;
-    Paint(array.strided, job, samples);
+    const std::optional<BoxWords> words = SharedWords(array.strided, {job.map}, samples.rule);
+    Paint(array.strided, job, samples, words ? &*words : nullptr);
   }
   if (!returnGeometry) return block;
   return py::make_tuple(block, BoxGeometry(job.map, array.strided.width, array.strided.height));
@@ -137,8 +156,10 @@ py::object StraightenBoxes(py::handle picture, py::handle boxes, py::handle fill
     }
     {
       py::gil_scoped_release release;
-      ForEachOnThreads(jobs.size(), workers,
-                       [&](std::size_t k) { Paint(array.strided, jobs[k], samples); });
+      const std::optional<BoxWords> words = SharedWords(array.strided, maps, samples.rule);
+      ForEachOnThreads(jobs.size(), workers, [&](std::size_t k) {
+        Paint(array.strided, jobs[k], samples, words ? &*words : nullptr);
+      });
     }
     if (!returnGeometry) return blocks;
     return py::make_tuple(blocks, GeometryOf(jobs, W, H));
@@ -164,12 +185,13 @@ py::object StraightenBoxes(py::handle picture, py::handle boxes, py::handle fill
   auto* const base = static_cast<std::byte*>(batch.mutable_data());
   {
     py::gil_scoped_release release;
+    const std::optional<BoxWords> words = SharedWords(array.strided, maps, samples.rule);
     ForEachOnThreads(jobs.size(), workers, [&](std::size_t k) {
       const int w = jobs[k].map.OutputWidth();
       std::vector<std::byte> rows(pixelBytes * w * height);
       BoxJob job = jobs[k];
       job.out = rows.data();
-      Paint(array.strided, job, samples);
+      Paint(array.strided, job, samples, words ? &*words : nullptr);
       std::byte* slot = base + k * slotRow * height;
       for (int r = 0; r < height; ++r) {
         std::byte* to = slot + r * slotRow;

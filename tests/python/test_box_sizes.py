@@ -10,7 +10,7 @@ import torch
 import torchvision
 
 import swivlet
-from conftest import read_ppm, run_tool
+from conftest import random_picture, read_ppm, run_tool
 
 QUAD = (5, 8, 70, 3, 74, 40, 9, 47)
 RECT = (40, 30, 50, 14, 25)
@@ -75,6 +75,28 @@ def test_scaled_edge_block_is_the_tools(picture_png, tmp_path, scale):
     np.testing.assert_array_equal(block, read_ppm(out))
     side = 2 * 31 + 1
     assert block.shape[:2] == (round(scale * side), round(scale * side))
+
+
+@pytest.mark.parametrize("interpolation", ["nearest", "bilinear", "bicubic"])
+@pytest.mark.parametrize("fill", [None, (9, 99, 199), "transparent"])
+def test_the_word_painter_paints_the_strided_painters_samples(interpolation, fill):
+    # 8-bit RGB boxes go through the geometry painter, RGBA ones through the
+    # strided painter: the same samples, bit for bit. Boxes far apart each
+    # copy their own pixels; close ones share one copy.
+    rgb = random_picture(120, 160, seed=8)
+    rgba = np.dstack([rgb, np.full(rgb.shape[:2], 255, np.uint8)])
+    far = [QUAD, (-20, -10, 30, -5, 28, 20, -22, 15), (150, 110, 158, 111, 157, 118, 149, 117),
+           (200, 10, 240, 10, 240, 30, 200, 30)]  # the last off the picture
+    near = [QUAD, (20, 20, 60, 25, 58, 40, 18, 36)]
+    fill4 = fill if fill in (None, "transparent") else (*fill, 255)
+    for keywords in [{"scale": 0.3}, {"out_size": (150, 9)}, {"antialias": "off"}, {}]:
+        for boxes in (far, near):
+            ours = swivlet.straighten_many(rgb, boxes, box_format="quad", fill=fill,
+                                           interpolation=interpolation, **keywords)
+            strided = swivlet.straighten_many(rgba, boxes, box_format="quad", fill=fill4,
+                                              interpolation=interpolation, **keywords)
+            for a, b in zip(ours, strided):
+                np.testing.assert_array_equal(a, b[..., :a.shape[2]], err_msg=str(keywords))
 
 
 def smooth_picture(height, width, seed):
