@@ -14,9 +14,10 @@ PictureRect SharedBoxRect(int W, int H, const std::vector<BoxMap>& maps, Interpo
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(rule));
     if (rect.Empty()) continue;
     own += (rect.x1 - rect.x0 + 1.0) * (rect.y1 - rect.y0 + 1.0);
-    shared = shared.Empty() ? rect
-                            : PictureRect{std::min(shared.x0, rect.x0), std::min(shared.y0, rect.y0),
-                                          std::max(shared.x1, rect.x1), std::max(shared.y1, rect.y1)};
+    shared = shared.Empty()
+                 ? rect
+                 : PictureRect{std::min(shared.x0, rect.x0), std::min(shared.y0, rect.y0),
+                               std::max(shared.x1, rect.x1), std::max(shared.y1, rect.y1)};
   }
   if (shared.Empty()) return shared;
   // Copied once, the shared rectangle costs what the boxes' own would, within

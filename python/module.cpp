@@ -191,13 +191,13 @@ A fault in an edge names its index; nothing is painted then.)");
          bool returnProfile, const std::string& interpolation, const std::string& boxFormat,
          int margin, py::handle warp, const std::string& angleConvention, bool returnGeometry,
          py::handle outSize, py::handle outHeight, py::handle outWidth, py::handle scale,
-         py::handle outMaxWidth, py::handle antialias, py::handle corners) {
+         py::handle outMaxWidth, py::handle antialias, py::handle corners, py::handle padTo) {
         return ReadBlocks(source, edges, fill, threads, onError, channelOrder, maxMegapixels, page,
                           orientation, returnProfile, interpolation,
                           ReadBoxArgs(boxFormat, warp, margin, angleConvention,
                                       SizeKeywords{outSize, outHeight, outWidth, scale, outMaxWidth,
                                                    antialias, corners}),
-                          returnGeometry);
+                          returnGeometry, padTo);
       },
       "source"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(), "threads"_a = py::none(),
       "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
@@ -206,7 +206,8 @@ A fault in an edge names its index; nothing is painted then.)");
       "angle_convention"_a = "opencv", "return_geometry"_a = false, "out_size"_a = py::none(),
       "out_height"_a = py::none(), "out_width"_a = py::none(), "scale"_a = py::none(),
       "out_max_width"_a = py::none(), "antialias"_a = py::none(), "corners"_a = py::none(),
-      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False, out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None, antialias=None, corners=None)
+      "pad_to"_a = py::none(),
+      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False, out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None, antialias=None, corners=None, pad_to=None)
 --
 
 The uint8 RGB blocks of many edges of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL
@@ -251,6 +252,8 @@ return_geometry: True puts each block's geometry dict (as straighten's)
   second: (blocks, geometry), or (blocks, geometry, profile).
 out_size, out_height, out_width, out_max_width, scale, antialias, corners: a
   box's size, as straighten takes them (scale= is for boxes here).
+pad_to: with out_height, as straighten_many takes it: (batch, widths) come
+  first instead of the blocks, a block on_error skipped all fill, width 0.
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");

@@ -21,6 +21,7 @@
 #include "imaging/exception.h"
 #include "imaging/write/block_rows.h"
 #include "outside_fill.h"
+#include "padded_batch.h"
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
@@ -80,8 +81,8 @@ void MakeBox(const RegionView& picture, const BoxMap& map, const BlockSampling& 
 py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation, const BoxArgs& args,
-                      bool returnGeometry) {
+                      bool returnProfile, const std::string& interpolation, const BoxArgs& given,
+                      bool returnGeometry, py::handle padTo) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -90,6 +91,9 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const BlockSampling sampling{ReadInterpolation(interpolation), ReadOutsideFill(fill, order)};
   const py::ssize_t channels = sampling.fill.transparent ? 4 : 3;
   const bool apply = ApplyOrientation(orientation);
+  BoxArgs args = given;
+  const bool padded = !padTo.is_none();
+  const int padWidth = padded ? ReadPadTo(padTo, args) : 0;
   const bool boxes = args.shape != BoxShape::Edge;
   RefuseScaledEdge(args, "read_blocks");
   const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
@@ -194,14 +198,31 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
           EdgeGeometry(BlockPlace{TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N}, W, H);
     }
   }
-  if (!returnProfile) {
-    return returnGeometry ? py::object(py::make_tuple(blocks, geometry)) : py::object(blocks);
+  py::list result;
+  if (padded) {
+    // The fill's pixel in the blocks' channel order.
+    std::vector<std::byte> pixel(static_cast<std::size_t>(channels), std::byte{0});
+    for (int c = 0; c < 3 && !sampling.fill.transparent; ++c) {
+      pixel[bgr ? 2 - c : c] = static_cast<std::byte>(sampling.fill.colour >> (8 * c));
+    }
+    const int height = static_cast<int>(args.output.height) + 2 * args.margin;
+    for (const py::handle part :
+         PadBlocks(blocks, padWidth, height, pixel, py::dtype::of<std::uint8_t>(),
+                   static_cast<int>(channels))) {
+      result.append(part);
+    }
+  } else {
+    result.append(blocks);
   }
-  const std::vector<std::uint8_t>& profile = stored->IccProfile();
-  py::object bytes = py::none();
-  if (!profile.empty()) {
-    bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
+  if (returnGeometry) result.append(geometry);
+  if (returnProfile) {
+    const std::vector<std::uint8_t>& profile = stored->IccProfile();
+    py::object bytes = py::none();
+    if (!profile.empty()) {
+      bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
+    }
+    result.append(bytes);
   }
-  if (returnGeometry) return py::make_tuple(std::move(blocks), geometry, std::move(bytes));
-  return py::make_tuple(std::move(blocks), std::move(bytes));
+  if (result.size() == 1) return result[0];
+  return py::tuple(result);
 }

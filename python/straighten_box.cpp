@@ -1,19 +1,18 @@
 #include "straighten_box.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "box_words.h"
 #include "faults.h"
 #include "geometry/rotated_block.h"
+#include "padded_batch.h"
 #include "picture_array.h"
 #include "press_edge.h"
 #include "straighten.h"
 #include "strided_box.h"
 #include "thread_count.h"
-#include "whole_number.h"
 
 namespace py = pybind11;
 
@@ -86,21 +85,6 @@ std::vector<BoxMap> PlaceAll(py::handle boxes, const BoxArgs& args, int H) {
   return maps;
 }
 
-// pad_to's width: a whole number of pixels, or "max" (0 here).
-int ReadPadTo(py::handle padTo, const BoxArgs& args) {
-  if (args.output.rule != BoxSizeRule::Height) {
-    throw ValueFault{"pad_to= pads blocks of one height to one width: it goes with out_height="};
-  }
-  if (py::isinstance<py::str>(padTo)) {
-    if (py::cast<std::string>(padTo) != "max") {
-      throw ValueFault{"pad_to must be a width or \"max\", not " +
-                       py::repr(padTo).cast<std::string>()};
-    }
-    return 0;
-  }
-  return WholeNumberFrom(padTo, "pad_to", 1);
-}
-
 py::list GeometryOf(const std::vector<BoxJob>& jobs, int W, int H) {
   py::list geometry(jobs.size());
   for (std::size_t k = 0; k < jobs.size(); ++k) geometry[k] = BoxGeometry(jobs[k].map, W, H);
@@ -136,73 +120,43 @@ py::object StraightenBoxes(py::handle picture, py::handle boxes, py::handle fill
   BoxArgs args = given;
   const bool padded = !padTo.is_none();
   const int padWidth = padded ? ReadPadTo(padTo, args) : 0;
-  // A block wider than the padded width is squeezed to it.
-  if (padWidth > 0 && (args.output.maxWidth == 0 || args.output.maxWidth > padWidth)) {
-    args.output.maxWidth = padWidth;
-  }
   const int W = array.strided.width, H = array.strided.height;
   // Every box is judged and every output made before any is painted.
   const std::vector<BoxMap> maps = PlaceAll(boxes, args, H);
   const unsigned workers = ThreadCount(threads, maps.size());
   std::vector<BoxJob> jobs(maps.size());
-  if (!padded) {
-    py::list blocks(maps.size());
-    for (std::size_t k = 0; k < maps.size(); ++k) {
-      jobs[k].map = maps[k];
-      py::array block =
-          NewBlock(array, maps[k].OutputWidth(), maps[k].OutputHeight(), samples.addAlpha);
-      jobs[k].out = block.mutable_data();
-      blocks[k] = std::move(block);
-    }
-    {
-      py::gil_scoped_release release;
-      const std::optional<BoxWords> words = SharedWords(array.strided, maps, samples.rule);
-      ForEachOnThreads(jobs.size(), workers, [&](std::size_t k) {
-        Paint(array.strided, jobs[k], samples, words ? &*words : nullptr);
-      });
-    }
-    if (!returnGeometry) return blocks;
-    return py::make_tuple(blocks, GeometryOf(jobs, W, H));
-  }
-  // One (K, H, W, C) array: each block painted into its own rows, then laid
-  // in its slot, the rest of the slot the fill.
-  int width = padWidth;
-  py::array_t<std::int64_t> widths(static_cast<py::ssize_t>(maps.size()));
+  py::list blocks(maps.size());
   for (std::size_t k = 0; k < maps.size(); ++k) {
     jobs[k].map = maps[k];
-    widths.mutable_data()[k] = maps[k].OutputWidth();
-    if (padWidth == 0) width = std::max(width, maps[k].OutputWidth());
+    py::array block =
+        NewBlock(array, maps[k].OutputWidth(), maps[k].OutputHeight(), samples.addAlpha);
+    jobs[k].out = block.mutable_data();
+    blocks[k] = std::move(block);
   }
-  width = std::max(width, 1);
-  const int height = static_cast<int>(args.output.height) + 2 * args.margin;
-  const py::array one = NewBlock(array, width, height, samples.addAlpha);
-  std::vector<py::ssize_t> shape(one.shape(), one.shape() + one.ndim());
-  shape.insert(shape.begin(), static_cast<py::ssize_t>(maps.size()));
-  py::array batch(one.dtype(), shape);
-  const std::size_t pixelBytes = static_cast<std::size_t>(one.itemsize()) *
-                                 (one.ndim() == 3 ? static_cast<std::size_t>(one.shape(2)) : 1);
-  const std::size_t slotRow = pixelBytes * width;
-  auto* const base = static_cast<std::byte*>(batch.mutable_data());
   {
     py::gil_scoped_release release;
     const std::optional<BoxWords> words = SharedWords(array.strided, maps, samples.rule);
     ForEachOnThreads(jobs.size(), workers, [&](std::size_t k) {
-      const int w = jobs[k].map.OutputWidth();
-      std::vector<std::byte> rows(pixelBytes * w * height);
-      BoxJob job = jobs[k];
-      job.out = rows.data();
-      Paint(array.strided, job, samples, words ? &*words : nullptr);
-      std::byte* slot = base + k * slotRow * height;
-      for (int r = 0; r < height; ++r) {
-        std::byte* to = slot + r * slotRow;
-        std::memcpy(to, rows.data() + r * pixelBytes * w, pixelBytes * w);
-        for (int x = w; x < width; ++x)
-          std::memcpy(to + x * pixelBytes, samples.fill.data(), pixelBytes);
-      }
+      Paint(array.strided, jobs[k], samples, words ? &*words : nullptr);
     });
   }
-  if (!returnGeometry) return py::make_tuple(batch, widths);
-  return py::make_tuple(batch, widths, GeometryOf(jobs, W, H));
+  py::list result;
+  if (padded) {
+    const py::array one = NewBlock(array, 1, 1, samples.addAlpha);
+    const std::size_t bytes = static_cast<std::size_t>(one.nbytes());
+    const std::vector<std::byte> pixel(samples.fill.begin(), samples.fill.begin() + bytes);
+    const int height = static_cast<int>(args.output.height) + 2 * args.margin;
+    const int channels = one.ndim() == 3 ? static_cast<int>(one.shape(2)) : 0;
+    for (const py::handle part :
+         PadBlocks(blocks, padWidth, height, pixel, one.dtype(), channels)) {
+      result.append(part);
+    }
+  } else {
+    result.append(blocks);
+  }
+  if (returnGeometry) result.append(GeometryOf(jobs, W, H));
+  if (result.size() == 1) return result[0];
+  return py::tuple(result);
 }
 
 py::object EdgeBlockGeometry(py::handle picture, py::handle edges, bool many) {

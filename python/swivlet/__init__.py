@@ -17,7 +17,7 @@ arrays and picture files. Every heavy call releases the GIL.
                 interpolation="nearest", box_format="edge", margin=0, warp=None,
                 angle_convention="opencv", return_geometry=False, out_size=None,
                 out_height=None, out_width=None, scale=None, out_max_width=None,
-                antialias=None, corners=None) -> list
+                antialias=None, corners=None, pad_to=None) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
                  page=0, orientation="apply", interpolation="nearest", fill=None,
                  box_format="edge", margin=0, warp=None, angle_convention="opencv",

@@ -121,7 +121,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
     out_height: Optional[int] = None, out_width: Optional[int] = None,
     scale: Optional[float] = None, out_max_width: Optional[int] = None,
-    antialias: _Antialias = None, corners: _Corners = None) -> list[_Block]: ...
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> list[_Block]: ...
 @overload
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
@@ -133,7 +133,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
     out_height: Optional[int] = None, out_width: Optional[int] = None,
     scale: Optional[float] = None, out_max_width: Optional[int] = None,
-    antialias: _Antialias = None, corners: _Corners = None) -> list[Optional[_Block]]: ...
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> list[Optional[_Block]]: ...
 @overload
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
@@ -145,7 +145,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
     out_height: Optional[int] = None, out_width: Optional[int] = None,
     scale: Optional[float] = None, out_max_width: Optional[int] = None,
-    antialias: _Antialias = None, corners: _Corners = None) -> tuple[list[_Block],
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> tuple[list[_Block],
                                                                   Optional[bytes]]: ...
 @overload
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
@@ -158,7 +158,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
     out_height: Optional[int] = None, out_width: Optional[int] = None,
     scale: Optional[float] = None, out_max_width: Optional[int] = None,
-    antialias: _Antialias = None, corners: _Corners = None) -> tuple[list[Optional[_Block]],
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> tuple[list[Optional[_Block]],
                                                                   Optional[bytes]]: ...
 # return_geometry=True puts each block's geometry (None where the block is None)
 # second: (blocks, geometries), or (blocks, geometries, profile).
@@ -172,7 +172,20 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_geometry: Literal[True], out_size: Optional[tuple[int, int]] = None,
     out_height: Optional[int] = None, out_width: Optional[int] = None,
     scale: Optional[float] = None, out_max_width: Optional[int] = None,
-    antialias: _Antialias = None, corners: _Corners = None) -> tuple[Any, ...]: ...
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> tuple[Any, ...]: ...
+# pad_to= (with out_height=) puts (batch, widths) first instead of the blocks.
+@overload
+def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
+                threads: Optional[int] = None, on_error: Literal["raise", "skip"] = "raise",
+                channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
+                page: int = 0, orientation: _Orientation = "apply", return_profile: bool = False,
+                interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                return_geometry: bool = False, out_size: Optional[tuple[int, int]] = None,
+                out_height: Optional[int] = None, out_width: Optional[int] = None,
+                scale: Optional[float] = None, out_max_width: Optional[int] = None,
+                antialias: _Antialias = None, corners: _Corners = None,
+                pad_to: Union[int, Literal["max"]]) -> tuple[Any, ...]: ...
 
 
 def block_info(width: int, height: int, edge: _Box, *, page: int = 0,

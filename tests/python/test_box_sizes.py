@@ -160,7 +160,7 @@ def text_lines():
 
 @pytest.mark.parametrize("pad_to,width", [(40, 40), ("max", None), (20, 20)])
 def test_pad_to_batches_blocks_padded_with_the_fill(picture_png, pad_to, width):
-    picture, _ = picture_png
+    picture, path = picture_png
     fill = (1, 2, 3)
     batch, widths = swivlet.straighten_many(picture, text_lines(), box_format="quad",
                                             out_height=12, pad_to=pad_to, fill=fill,
@@ -177,6 +177,11 @@ def test_pad_to_batches_blocks_padded_with_the_fill(picture_png, pad_to, width):
                                    out_max_width=width, fill=fill, interpolation="bilinear")
         np.testing.assert_array_equal(batch[k, :, :widths[k]], alone)
         assert (batch[k, :, widths[k]:] == fill).all()
+    # A file's batch: the same blocks from the other painter.
+    read, read_widths = swivlet.read_blocks(path, text_lines(), box_format="quad", out_height=12,
+                                            pad_to=pad_to, fill=fill, interpolation="bilinear")
+    np.testing.assert_array_equal(read, batch)
+    np.testing.assert_array_equal(read_widths, widths)
     with_geometry = swivlet.straighten_many(picture, text_lines(), box_format="quad",
                                             out_height=12, pad_to=pad_to, return_geometry=True)
     assert len(with_geometry) == 3 and len(with_geometry[2]) == 3
