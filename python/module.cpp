@@ -251,7 +251,7 @@ box_format, margin, warp, angle_convention: boxes instead of edges, as
 return_geometry: True puts each block's geometry dict (as straighten's)
   second: (blocks, geometry), or (blocks, geometry, profile).
 out_size, out_height, out_width, out_max_width, scale, antialias, corners: a
-  box's size, as straighten takes them (scale= is for boxes here).
+  box's size, or scale= an edge block's, as straighten takes them.
 pad_to: with out_height, as straighten_many takes it: (batch, widths) come
   first instead of the blocks, a block on_error skipped all fill, width 0.
 

@@ -47,11 +47,11 @@ py::tuple PadBlocks(const py::list& blocks, int width, int height,
   auto* const base = static_cast<std::byte*>(batch.mutable_data());
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t w = static_cast<std::size_t>(widths.data()[k]);
-    const py::array block =
-        w ? py::array::ensure(blocks[k], py::array::c_style) : py::array();
+    const py::array block = w ? py::array::ensure(blocks[k], py::array::c_style) : py::array();
     for (int r = 0; r < height; ++r) {
       std::byte* to = base + (k * height + r) * slotRow;
-      if (w) std::memcpy(to, static_cast<const std::byte*>(block.data()) + r * bytes * w, bytes * w);
+      if (w)
+        std::memcpy(to, static_cast<const std::byte*>(block.data()) + r * bytes * w, bytes * w);
       for (std::size_t x = w; x < static_cast<std::size_t>(width); ++x) {
         std::memcpy(to + x * bytes, pixel.data(), bytes);
       }

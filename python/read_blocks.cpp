@@ -95,7 +95,8 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const bool padded = !padTo.is_none();
   const int padWidth = padded ? ReadPadTo(padTo, args) : 0;
   const bool boxes = args.shape != BoxShape::Edge;
-  RefuseScaledEdge(args, "read_blocks");
+  // Boxes, and edge blocks at a scale, are painted from their maps.
+  const bool mapped = boxes || ScalesEdgeBlock(args);
   const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
   const std::vector<BoxCorners> corners =
       boxes ? BoxCornerRows(edges, args) : std::vector<BoxCorners>();
@@ -113,9 +114,11 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   std::vector<BoxMap> maps(count);
   std::vector<BatchBlock> batch(count);
   std::vector<std::uint8_t*> outs(count, nullptr);
-  for (std::size_t k = 0; k < count && boxes; ++k) {
+  for (std::size_t k = 0; k < count && mapped; ++k) {
     try {
-      maps[k] = Naming("box " + std::to_string(k), [&] { return PlaceBox(corners[k], args); });
+      maps[k] = Naming((boxes ? "box " : "edge ") + std::to_string(k), [&] {
+        return boxes ? PlaceBox(corners[k], args) : PlaceScaledEdge(rows[k], args, H);
+      });
     } catch (const ValueFault&) {
       if (onError == "raise") throw;
       blocks[k] = py::none();
@@ -129,7 +132,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
   }
-  for (std::size_t k = 0; k < count && !boxes; ++k) {
+  for (std::size_t k = 0; k < count && !mapped; ++k) {
     const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
@@ -162,7 +165,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
           return;
         }
         try {
-          if (boxes) {
+          if (mapped) {
             MakeBox(p.view, maps[k], sampling, bgr, outs[k]);
           } else {
             MakeBlock(p.view, rotations[k], sampling, bgr, outs[k]);
@@ -190,7 +193,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   for (std::size_t k = 0; k < count && returnGeometry; ++k) {
     if (outs[k] == nullptr) {
       geometry[k] = py::none();
-    } else if (boxes) {
+    } else if (mapped) {
       geometry[k] = BoxGeometry(maps[k], W, H);
     } else {
       const Rotation& r = rotations[k];

@@ -73,6 +73,8 @@ def test_scaled_edge_block_is_the_tools(picture_png, tmp_path, scale):
     assert done.returncode == 0, done.stderr
     block = swivlet.straighten(picture, (40, 30, 12, 44), interpolation="bilinear", scale=scale)
     np.testing.assert_array_equal(block, read_ppm(out))
+    [read] = swivlet.read_blocks(path, [(40, 30, 12, 44)], interpolation="bilinear", scale=scale)
+    np.testing.assert_array_equal(read, block)
     side = 2 * 31 + 1
     assert block.shape[:2] == (round(scale * side), round(scale * side))
 
@@ -224,5 +226,5 @@ def test_size_keywords_the_edge_block_does_not_take(picture_png):
         swivlet.straighten(picture, (40, 30, 12, 44), out_height=8)
     with pytest.raises(ValueError, match="pad_to= pads blocks of one height"):
         swivlet.straighten_many(picture, text_lines(), box_format="quad", pad_to=40)
-    with pytest.raises(ValueError, match="read_blocks makes edge blocks at their own size"):
-        swivlet.read_blocks(path, [(40, 30, 12, 44)], scale=0.5)
+    with pytest.raises(ValueError, match="write_blocks makes edge blocks at their own size"):
+        swivlet.write_blocks(path, [(40, 30, 12, 44)], ["e.png"], scale=0.5)
