@@ -20,10 +20,9 @@ PictureRect SharedBoxRect(int W, int H, const std::vector<BoxMap>& maps, Interpo
                                std::max(shared.x1, rect.x1), std::max(shared.y1, rect.y1)};
   }
   if (shared.Empty()) return shared;
-  // Copied once, the shared rectangle costs what the boxes' own would, within
-  // a factor a copy's speed repays.
+  // A copy costs its area: the shared rectangle once, or each box's own.
   const double area = (shared.x1 - shared.x0 + 1.0) * (shared.y1 - shared.y0 + 1.0);
-  return area <= 4 * own ? shared : PictureRect{};
+  return area <= own ? shared : PictureRect{};
 }
 
 BoxWords WordsOf(const StridedPicture& p, const PictureRect& rect) {

@@ -21,9 +21,9 @@ struct BoxWords {
   RegionView view;
 };
 
-// The rectangle every map reads (with the rule's reach) when it is at most a
-// few times the area of their own rectangles, else an empty rectangle: the
-// boxes then copy their own each.
+// The rectangle every map reads (with the rule's reach) when it is no larger
+// than their own rectangles together, else an empty rectangle: the boxes
+// then copy their own each.
 PictureRect SharedBoxRect(int W, int H, const std::vector<BoxMap>& maps, Interpolation rule);
 
 // Its pixels of `rect` (which may be empty) as words.
