@@ -78,18 +78,25 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int pag
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
   const int W = WholeNumberFrom(width, "width", 1), H = WholeNumberFrom(height, "height", 1);
   if (args.shape != BoxShape::Edge) return BoxInfo(sampling, W, H, edge, page, args);
-  RefuseScaledEdge(args, "block_info");
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.
-  if (const std::optional<std::string> fault = BlockLimitFault(r)) throw ValueFault{*fault};
+  const std::optional<BoxMap> scaled =
+      ScalesEdgeBlock(args) ? std::optional(ScaledEdgeMap(r, args, H)) : std::nullopt;
+  if (!scaled) {
+    if (const std::optional<std::string> fault = BlockLimitFault(r)) throw ValueFault{*fault};
+  }
   std::int64_t inside = 0;
   {
     py::gil_scoped_release release;
-    inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
+    inside = scaled ? CountBoxInside(W, H, *scaled)
+                    : CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
   py::dict info = PictureInfo(sampling, W, H);
   for (const auto& [key, value] : InfoFields(placed, inside, page)) info[key] = value;
+  if (scaled) {
+    for (const auto& [key, value] : ScaledEdgeFields(args, *scaled)) info[key] = value;
+  }
   return info;
 }
 

@@ -188,7 +188,10 @@ py::dict EdgeGeometry(const BlockPlace& b, int W, int H) {
 }
 
 BoxMap PlaceScaledEdge(const Presses& presses, const BoxArgs& args, int H) {
-  const Rotation r = PlaceEdge(presses, H).rotation;
+  return ScaledEdgeMap(PlaceEdge(presses, H).rotation, args, H);
+}
+
+BoxMap ScaledEdgeMap(const Rotation& r, const BoxArgs& args, int H) {
   const double scale = args.output.scale;
   // The unscaled half-size must fit an int even where the scaled block is
   // within the limit.
@@ -199,10 +202,11 @@ BoxMap PlaceScaledEdge(const Presses& presses, const BoxArgs& args, int H) {
                         args.output.antialias);
 }
 
-void RefuseScaledEdge(const BoxArgs& args, const char* function) {
-  if (ScalesEdgeBlock(args)) {
-    throw ValueFault{std::string(function) +
-                     " makes edge blocks at their own size; scale= is for its boxes, or for "
-                     "straighten and straighten_many"};
-  }
+py::dict ScaledEdgeFields(const BoxArgs& args, const BoxMap& map) {
+  py::dict fields;
+  fields["scale"] = args.output.scale;
+  fields["size"] = py::make_tuple(map.OutputWidth(), map.OutputHeight());
+  if (map.samplesX * map.samplesY > 1)
+    fields["samples"] = py::make_tuple(map.samplesX, map.samplesY);
+  return fields;
 }

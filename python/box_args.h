@@ -32,11 +32,14 @@ BoxArgs ReadBoxArgs(const std::string& format, pybind11::handle warp, int margin
 
 // Whether the edge block is asked for at a scale other than 1.
 bool ScalesEdgeBlock(const BoxArgs& args);
-// ValueFault when it is, for a function that makes edge blocks unscaled only.
-void RefuseScaledEdge(const BoxArgs& args, const char* function);
 // The map of the edge block of `presses` on a picture H high at args' scale;
 // ValueFault for one over the block limit. Needs the GIL.
 BoxMap PlaceScaledEdge(const Presses& presses, const BoxArgs& args, int H);
+// The same from the edge's rotation.
+BoxMap ScaledEdgeMap(const Rotation& r, const BoxArgs& args, int H);
+// What --info adds for it: "scale", "size" and, when a pixel averages more
+// than one sample, "samples".
+pybind11::dict ScaledEdgeFields(const BoxArgs& args, const BoxMap& map);
 
 // One box's corners from its numbers. Throws TypeFault or ValueFault.
 BoxCorners BoxCornersOf(pybind11::handle box, const BoxArgs& args);

@@ -107,7 +107,17 @@ def test_sized_box_records_give_the_tools_files(picture):
         assert done.returncode == 0, done.stderr
         assert (picture / "sized" / f"b-{k}.png").read_bytes() == tool.read_bytes()
         assert info["box"]["size"] == tuple(json.loads(done.stdout)["box"]["size"])
-    # The edge block takes no box size in a record.
+    # An edge record takes a scale, and no box size.
+    edge = check_record({"picture": "p.png", "edges": [[40, 30, 12, 44]], "output": "e-%d.png",
+                         "scale": 0.5}, 2, str(picture))
+    (results,) = make_blocks([(edge.path, [(edge.edges[0], edge.output(0))], edge.options)])
+    info, error = results[0]
+    assert error is None and info["scale"] == 0.5
+    done = run_tool("--picture", picture / "p.png", "--scale", 0.5, "--info", "-o",
+                    picture / "tool-e.png", "--", 40, 30, 12, 44)
+    assert (picture / "e-0.png").read_bytes() == (picture / "tool-e.png").read_bytes()
+    shown = result_line({"scale": info["scale"], "size": info["size"]})
+    assert shown[1:-1] in done.stdout
     with pytest.raises(ManifestError, match='unknown key "out_height"'):
         check_record({"picture": "p.png", "edges": [[1, 2, 30, 4]], "output": "e-%d.png",
                       "out_height": 6}, 3, str(picture))

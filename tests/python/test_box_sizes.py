@@ -3,6 +3,8 @@ out_width=, scale=, antialias= and corners= against swivlet-rotate's own
 files on boxes and on the edge block; antialiased bilinear boxes against
 torchvision's roi_align; corners="opencv" against cv2.warpPerspective as
 PaddleOCR crops; pad_to= batches; and the faults."""
+import json
+
 import cv2
 import numpy as np
 import pytest
@@ -75,6 +77,20 @@ def test_scaled_edge_block_is_the_tools(picture_png, tmp_path, scale):
     np.testing.assert_array_equal(block, read_ppm(out))
     [read] = swivlet.read_blocks(path, [(40, 30, 12, 44)], interpolation="bilinear", scale=scale)
     np.testing.assert_array_equal(read, block)
+    written = tmp_path / "written.ppm"
+    [result] = swivlet.write_blocks(path, [(40, 30, 12, 44)], [written], interpolation="bilinear",
+                                    scale=scale)
+    assert written.read_bytes() == out.read_bytes()
+    info = run_tool("--picture", path, "--interpolation", "bilinear", "--scale", scale, "--info",
+                    "--", 40, 30, 12, 44)
+    line = json.loads(info.stdout)
+    told = swivlet.block_info(picture.shape[1], picture.shape[0], (40, 30, 12, 44),
+                              interpolation="bilinear", scale=scale)
+    for key in ("inside", "scale", "size", "samples", "N"):
+        assert (key in told) == (key in line), key
+        if key in line:
+            assert told[key] == (tuple(line[key]) if isinstance(line[key], list) else line[key])
+            assert result[key] == told[key], key
     side = 2 * 31 + 1
     assert block.shape[:2] == (round(scale * side), round(scale * side))
 
@@ -226,5 +242,4 @@ def test_size_keywords_the_edge_block_does_not_take(picture_png):
         swivlet.straighten(picture, (40, 30, 12, 44), out_height=8)
     with pytest.raises(ValueError, match="pad_to= pads blocks of one height"):
         swivlet.straighten_many(picture, text_lines(), box_format="quad", pad_to=40)
-    with pytest.raises(ValueError, match="write_blocks makes edge blocks at their own size"):
-        swivlet.write_blocks(path, [(40, 30, 12, 44)], ["e.png"], scale=0.5)
+

@@ -67,9 +67,9 @@ CHECKS.update({
 })
 _SIZES = ("out_size", "out_height", "out_width", "scale")
 # The options of boxes only: an edge record's blocks have no margin, warp or
-# size of their own.
-BOX_OPTIONS = ("margin", "warp", "angle_convention", *_SIZES, "out_max_width", "antialias",
-               "corners")
+# size of their own, but a scale.
+BOX_OPTIONS = ("margin", "warp", "angle_convention", "out_size", "out_height", "out_width",
+               "out_max_width", "corners")
 RECORD_OPTIONS = tuple(CHECKS)
 
 
