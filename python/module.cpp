@@ -297,8 +297,10 @@ interpolation, fill: as read_blocks takes them.
 box_format, margin, warp, angle_convention: as straighten takes them; edge is
   then a box.
 out_size, out_height, out_width, out_max_width, scale, antialias, corners: a
-  box's size, as straighten takes them (scale= is for boxes here); "box"
-  then also has "samples" (x, y) when an output pixel averages more than one.)");
+  box's size, or scale= an edge block's, as straighten takes them; "box"
+  then also has "samples" (x, y) when an output pixel averages more than one,
+  and a scaled edge block's dict "scale", "size" and "samples" as
+  swivlet-rotate --scale --info prints them.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = py::none(),
         "threads"_a = py::none(), "icc_profile"_a = py::none(),

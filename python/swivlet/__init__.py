@@ -181,7 +181,8 @@ box_format, margin, warp, angle_convention: boxes instead of edges, as
   each dict then has "page", "box" (as block_info's; None for a box that
   cannot be cut, whose "error" says why) and "inside".
 out_size, out_height, out_width, out_max_width, scale, antialias, corners: a
-  box's size, as straighten takes them (scale= is for boxes here).
+  box's size, or scale= an edge block's ("scale", "size" and "samples" then in
+  its dict), as straighten takes them.
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
