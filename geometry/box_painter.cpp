@@ -146,10 +146,20 @@ void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdi
   double offsets[16];
   for (int p = 0; p < sx; ++p) offsets[p] = BoxSubOffset(p, sx);
   const long long samples = static_cast<long long>(width) * sx;
+  std::vector<std::uint32_t> rowWords(vectors_ ? static_cast<std::size_t>(width) : 0);
   for (int j = firstRow; j <= lastRow; ++j) {
     std::fill(sums.begin(), sums.end(), BoxWordSum{});
     for (int q = 0; q < sy; ++q) {
       const BoxRowTerms terms = BoxRowTermsAt(map_, j, BoxSubOffset(q, sy));
+      if (vectors_) {
+        // Nearest samples a pixel apart read few pixels each: a row at a
+        // time for each sub-column, by the span routine.
+        for (int p = 0; p < sx; ++p) {
+          PaintSamples(terms, offsets[p], rowWords.data());
+          for (int i = 0; i < width; ++i) sums[i].Add(rowWords[i]);
+        }
+        continue;
+      }
       for (long long k0 = 0; k0 < samples; k0 += kChunk) {
         const int count = static_cast<int>(std::min<long long>(kChunk, samples - k0));
         double u[kChunk];
