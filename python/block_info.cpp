@@ -67,6 +67,8 @@ py::dict BoxFields(const BoxCorners& corners, const BoxMap& map) {
   py::list matrix;
   for (const double m : OutputToPicture(map)) matrix.append(m);
   shape["matrix"] = matrix;
+  if (map.samplesX * map.samplesY > 1)
+    shape["samples"] = py::make_tuple(map.samplesX, map.samplesY);
   return shape;
 }
 
@@ -79,14 +81,22 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int pag
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.
-  if (const std::optional<std::string> fault = BlockLimitFault(r)) throw ValueFault{*fault};
+  const std::optional<BoxMap> scaled =
+      ScalesEdgeBlock(args) ? std::optional(ScaledEdgeMap(r, args, H)) : std::nullopt;
+  if (!scaled) {
+    if (const std::optional<std::string> fault = BlockLimitFault(r)) throw ValueFault{*fault};
+  }
   std::int64_t inside = 0;
   {
     py::gil_scoped_release release;
-    inside = CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
+    inside = scaled ? CountBoxInside(W, H, *scaled)
+                    : CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, DegToRad());
   }
   py::dict info = PictureInfo(sampling, W, H);
   for (const auto& [key, value] : InfoFields(placed, inside, page)) info[key] = value;
+  if (scaled) {
+    for (const auto& [key, value] : ScaledEdgeFields(args, *scaled)) info[key] = value;
+  }
   return info;
 }
 

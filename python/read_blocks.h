@@ -14,10 +14,11 @@
 // bytes, None when the block pixels carry none. With returnGeometry, the
 // blocks' geometry comes second: (blocks, geometry) or (blocks, geometry,
 // profile). For boxes (args other than the edge block), `edges` holds the
-// boxes.
+// boxes. With padTo (pad_to= and out_height=), (batch, widths) come first
+// instead of the blocks, as straighten_many gives them.
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges, pybind11::handle fill,
                             pybind11::handle threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
                             int page, const std::string& orientation, bool returnProfile,
                             const std::string& interpolation, const BoxArgs& args,
-                            bool returnGeometry);
+                            bool returnGeometry, pybind11::handle padTo = pybind11::none());

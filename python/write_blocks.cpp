@@ -68,6 +68,8 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
                       const std::string& orientation, const std::string& interpolation,
                       py::handle fill, const BoxArgs& args) {
   const bool boxes = args.shape != BoxShape::Edge;
+  // Boxes, and edge blocks at a scale, are made from their maps.
+  const bool mapped = boxes || ScalesEdgeBlock(args);
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
@@ -100,17 +102,29 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   std::vector<BatchBlock> batch(count);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     jobs[k].corners = corners[k];
-    if (const std::optional<std::string> fault = BoxFault(corners[k], args.warp, args.margin)) {
+    if (const std::optional<std::string> fault =
+            BoxFault(corners[k], args.warp, args.margin, args.output)) {
       jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
       continue;
     }
-    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin));
+    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin, args.output));
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
                           std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
   }
   for (std::size_t k = 0; k < count && !boxes; ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
+    if (mapped) {
+      try {
+        const BoxMap& map = *(jobs[k].map = ScaledEdgeMap(r, args, H));
+        const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
+        batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
+                              std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
+      } catch (const ValueFault& e) {
+        jobs[k].error = e.message;  // fails its own block, as in swivlet-rotate --edges
+      }
+      continue;
+    }
     // Held as words and as encoded rows while written, as the tool counts them.
     if (BlockWithinLimit(r.side)) {
       batch[k] =
@@ -124,7 +138,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, BatchRect(reader, batch));
       RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
-        if (boxes && !jobs[k].map) return;
+        if (mapped && !jobs[k].map) return;
         if (!p.failure.empty()) {
           jobs[k].error = p.failure;
           return;
@@ -133,10 +147,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
                                            .webpQuality = quality.value_or(0),
                                            .iccProfile = stored->IccProfile()};
         BatchBlockOutcome outcome =
-            boxes ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output, jobs[k].format,
-                                 fileOptions, sampling)
-                  : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
-                                   jobs[k].output, jobs[k].format, fileOptions, sampling);
+            mapped ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output, jobs[k].format,
+                                  fileOptions, sampling)
+                   : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
+                                    jobs[k].output, jobs[k].format, fileOptions, sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -162,6 +176,9 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
     } else {
       for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
         result[key] = value;
+      if (jobs[k].map) {
+        for (const auto& [key, value] : ScaledEdgeFields(args, *jobs[k].map)) result[key] = value;
+      }
     }
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);

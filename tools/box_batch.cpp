@@ -139,14 +139,15 @@ int RunBoxBatch(const RotateOptions& options) {
       job.output =
           options.pattern->Name(options.start + static_cast<long long>(k), job.box.category);
     }
-    if (const std::optional<std::string> fault = BoxFault(job.corners, warp, options.margin)) {
+    if (const std::optional<std::string> fault =
+            BoxFault(job.corners, warp, options.margin, options.Output())) {
       job.error = *fault;
       continue;
     }
     if (!job.output.empty()) job.error = MakeFolderOf(job.output);
     if (!job.error.empty()) continue;
     job.cut = true;
-    job.map = BoxMapOf(job.corners, warp, options.margin);
+    job.map = BoxMapOf(job.corners, warp, options.margin, options.Output());
     const PictureRect rect = BoxReadRect(W, H, job.map, reach);
     const bool writes = !job.output.empty();
     blocks[k] =

@@ -146,7 +146,8 @@ int RotateMain(int argc, char** argv) {
     }
     if (options.edges) return RunBatch(options);
     if (options.boxes) return RunBoxBatch(options);
-    return options.box.kind == BoxKind::Edge ? RunSingle(options) : RunSingleBox(options);
+    if (options.box.kind != BoxKind::Edge) return RunSingleBox(options);
+    return ScalesEdgeBlock(options) ? RunScaledEdgeBlock(options) : RunSingle(options);
   } catch (const UsageError& e) {
     return Usage(e);
   } catch (const Failure& f) {

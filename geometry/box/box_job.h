@@ -26,8 +26,20 @@ struct BoxJob {
 };
 
 // Nearest samples i = iFirst .. iLast of output row j into out[0 .. iLast -
-// iFirst], given the row's terms as box_sample.h forms them. Needs AVX2 and a
+// iFirst], given the row's terms as box_sample.h forms them and the samples'
+// offset into their pixels along the row (u = (i - margin) + offset). Needs AVX2 and a
 // picture with W, H <= 2^24 and every held pixel's index below 2^31; returns the
 // number of samples painted, a multiple of four: the caller paints the rest.
-int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, int iFirst,
-                     int iLast, std::uint32_t* out);
+int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, double offset,
+                     int iFirst, int iLast, std::uint32_t* out);
+
+// The stored positions of samples at u[0 .. count - 1] along a row with the
+// given terms, and whether each is inside (all ones, else 0), as
+// box_sample.h forms them, four at a time; returns how many it placed, a
+// multiple of four. Same needs as PaintBoxSpanAvx2.
+int PlaceBoxSamplesAvx2(const BoxJob& job, const double* u, double rowX, double rowY, double rowZ,
+                        int count, float* sx, float* sy, std::uint32_t* inside);
+// The nearest words of placed samples, four at a time; returns how many it
+// painted, a multiple of four.
+int PaintPlacedNearestAvx2(const BoxJob& job, const float* sx, const float* sy,
+                           const std::uint32_t* inside, int count, std::uint32_t* out);

@@ -15,8 +15,9 @@ def result_line(result):
 
 def _value(value, doubles=False):
     if isinstance(value, dict):
-        # A box's corners and matrix are doubles, as --info writes them.
-        return "{" + ", ".join(f"{json.dumps(key)}: {_value(v, doubles or key == 'box')}"
+        # A box's corners and matrix, and a scale, are doubles, as --info
+        # writes them.
+        return "{" + ", ".join(f"{json.dumps(key)}: {_value(v, doubles or key in ('box', 'scale'))}"
                                for key, v in value.items()) + "}"
     if isinstance(value, (list, tuple)):
         return "[" + ", ".join(_value(v, doubles) for v in value) + "]"
