@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -45,13 +46,14 @@ struct Slot {
   throw Exception(std::string("compression failed (") + why + ")");
 }
 
-class PngBands {
+class BandWriter {
  public:
-  PngBands(const BlockRows& block, int threads, std::size_t bandBytes)
+  BandWriter(const BlockRows& block, int threads, const PngBands& bands)
       : block_(block),
+        reuseRepeated_(bands.reuseRepeated),
         samples_(block.alpha ? 4 : 3),
         rowBytes_(1 + samples_ * static_cast<std::size_t>(block.width)),
-        bandRows_(std::min(block.height, RowsPerBand(rowBytes_, bandBytes))),
+        bandRows_(std::min(block.height, RowsPerBand(rowBytes_, bands.bytes))),
         slots_(static_cast<std::size_t>(BandThreads(threads)) + 2) {}
 
   int Count() const { return (block_.height + bandRows_ - 1) / bandRows_; }
@@ -62,9 +64,14 @@ class PngBands {
     Slot& slot = slots_[slotIndex];
     const int top = band * bandRows_;
     const int last = std::min(block_.height, top + bandRows_) - 1;
-    Filter(slot, top, last);
+    const bool lastBand = last == block_.height - 1;
+    // Only the last band may have fewer rows: the others that repeat their
+    // rows filter to the same bytes.
+    const bool reusable = Filter(slot, top, last) && reuseRepeated_ && !lastBand;
+    if (reusable && TakeRepeated(slot)) return;
     slot.adler = libdeflate_adler32(1, slot.filtered.data(), slot.length);
-    Compress(slot, last == block_.height - 1);
+    Compress(slot, lastBand);
+    if (reusable) KeepRepeated(slot);
   }
 
   // Writes one band's compressed data as an IDAT chunk.
@@ -105,8 +112,8 @@ class PngBands {
 
  private:
   // Paints rows top .. last, with the row above them for the Up filter, and
-  // filters them into the slot.
-  void Filter(Slot& slot, int top, int last) const {
+  // filters them into the slot; true if every row repeats the row above.
+  bool Filter(Slot& slot, int top, int last) const {
     const int first = top > 0 ? top - 1 : top;
     const std::size_t count = static_cast<std::size_t>(last - first + 1) * block_.width;
     slot.colours.resize(count);
@@ -129,13 +136,34 @@ class PngBands {
       out += bytes;
       row += bytes;
     }
+    std::uint8_t changes = 0;
     for (; out < slot.filtered.data() + slot.length; row += bytes) {
       *out++ = kUpFilter;
       for (std::size_t k = 0; k < bytes; ++k) {
-        out[k] = static_cast<std::uint8_t>(row[k] - row[k - bytes]);
+        const auto up = static_cast<std::uint8_t>(row[k] - row[k - bytes]);
+        out[k] = up;
+        changes |= up;
       }
       out += bytes;
     }
+    return top > 0 && changes == 0;
+  }
+
+  // Gives the slot the compressed bytes of a band of repeated rows, if one
+  // was compressed already.
+  bool TakeRepeated(Slot& slot) {
+    std::lock_guard lock(repeatedMutex_);
+    if (!repeated_) return false;
+    slot.packed.assign(repeated_->packed.begin(), repeated_->packed.end());
+    slot.packedSize = repeated_->packed.size();
+    slot.adler = repeated_->adler;
+    return true;
+  }
+  void KeepRepeated(const Slot& slot) {
+    std::lock_guard lock(repeatedMutex_);
+    if (repeated_) return;
+    repeated_.emplace(
+        RepeatedBand{{slot.packed.begin(), slot.packed.begin() + slot.packedSize}, slot.adler});
   }
 
   // Compresses the filtered band. Every band but the last ends with an empty
@@ -159,12 +187,21 @@ class PngBands {
     slot.packedSize = EndWithSyncFlush(slot.packed.data(), *ends);
   }
 
+  // A band of repeated rows, compressed, with its checksum.
+  struct RepeatedBand {
+    std::vector<std::uint8_t> packed;
+    std::uint32_t adler;
+  };
+
   const BlockRows& block_;
+  const bool reuseRepeated_;
   const std::size_t samples_;  // bytes a pixel: RGB or RGBA
   const std::size_t rowBytes_;
   const int bandRows_;
   std::vector<Slot> slots_;
   std::uint32_t adler_ = 1;
+  std::mutex repeatedMutex_;
+  std::optional<RepeatedBand> repeated_;  // guarded by repeatedMutex_
 };
 
 // The profile under a name of our own, deflated as iCCP requires.
@@ -175,13 +212,13 @@ void WriteProfileChunk(std::FILE* file, std::span<const std::uint8_t> profile) {
     throw Exception("zlib could not compress the colour profile");
   }
   static const std::uint8_t kName[] = {'I', 'C', 'C', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
-  PngBands::WriteChunk(file, "iCCP", {{kName, sizeof kName}, {packed.data(), size}});
+  BandWriter::WriteChunk(file, "iCCP", {{kName, sizeof kName}, {packed.data(), size}});
 }
 
 }  // namespace
 
 void WritePngBlock(std::FILE* file, const BlockRows& block, int threads,
-                   std::span<const std::uint8_t> iccProfile, std::size_t bandBytes) {
+                   std::span<const std::uint8_t> iccProfile, const PngBands& options) {
   static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::fwrite(kSignature, 1, sizeof kSignature, file);
   std::uint8_t header[13];
@@ -192,18 +229,18 @@ void WritePngBlock(std::FILE* file, const BlockRows& block, int threads,
   header[10] = 0;                   // deflate
   header[11] = 0;                   // adaptive filtering, one filter type per row
   header[12] = 0;                   // not interlaced
-  PngBands::WriteChunk(file, "IHDR", {{header, sizeof header}});
+  BandWriter::WriteChunk(file, "IHDR", {{header, sizeof header}});
   if (iccProfile.empty()) {
     // The samples are sRGB, as the picture's were (perceptual intent).
     const std::uint8_t intent = 0;
-    PngBands::WriteChunk(file, "sRGB", {{&intent, 1}});
+    BandWriter::WriteChunk(file, "sRGB", {{&intent, 1}});
   } else {
     WriteProfileChunk(file, iccProfile);
   }
 
-  PngBands bands(block, threads, bandBytes);
+  BandWriter bands(block, threads, options);
   RunBandsInOrder(
       bands.Count(), threads, bands.Slots(), [&](int band, int slot) { bands.Make(band, slot); },
       [&](int band, int slot) { bands.Use(band, slot, file); });
-  PngBands::WriteChunk(file, "IEND", {});
+  BandWriter::WriteChunk(file, "IEND", {});
 }

@@ -12,15 +12,20 @@
 
 #include "block_rows.h"
 
-// Each band's filtered rows: large enough that what deflate cannot refer back
-// to across a cut (32 KB) costs little, small enough that a few bands per
-// processor stay in the caches' neighbourhood.
-constexpr std::size_t kPngBandBytes = 512 * 1024;
+// How the rows are cut into bands and compressed.
+struct PngBands {
+  // Each band's filtered rows, at least one row: large enough that what
+  // deflate cannot refer back to across a cut (32 KB) costs little, small
+  // enough that a few bands per processor stay in the caches' neighbourhood.
+  std::size_t bytes = 512 * 1024;
+  // Bands whose every row repeats the row above (rows of the outside colour
+  // alone) filter to the same bytes, so the first one's compressed bytes
+  // serve them all; false compresses each, the plain way, for comparison.
+  bool reuseRepeated = true;
+};
 
 // Throws Exception(<cause>) when compression fails; write errors are left in the
 // stream's error state.
-// With a profile, an iCCP chunk holds it in place of the sRGB chunk. Bands
-// hold about `bandBytes` of filtered rows, at least one row.
+// With a profile, an iCCP chunk holds it in place of the sRGB chunk.
 void WritePngBlock(std::FILE* file, const BlockRows& block, int threads,
-                   std::span<const std::uint8_t> iccProfile = {},
-                   std::size_t bandBytes = kPngBandBytes);
+                   std::span<const std::uint8_t> iccProfile = {}, const PngBands& bands = {});

@@ -3,9 +3,11 @@
 // the block exactly with libpng, with Pillow and with ImageMagick: for one
 // pixel, one row, one band, narrow rows (many to a band), rows wider than
 // deflate's window, many bands, a last band of one row, bands of one row
-// each, and rows with alpha. The bytes do not depend on the number of
-// threads, and the files are no larger than the former writer's (libpng's
-// fast setting: zlib level 3, no filtering).
+// each, rows with alpha, and bands whose rows all repeat the row above (rows
+// outside the picture). The bytes do not depend on the number of threads nor
+// on whether such bands are compressed once for all, and the files are no
+// larger than the former writer's (libpng's fast setting: zlib level 3, no
+// filtering).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,8 +30,9 @@ namespace fs = std::filesystem;
 struct PngCase {
   const char* name;
   int width, height;
-  std::size_t bandBytes = kPngBandBytes;
+  std::size_t bandBytes = PngBands{}.bytes;
   bool alpha = false;
+  int outsideFrom = -1;  // rows from this one on are all of the outside colour
 };
 void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
 
@@ -45,7 +48,12 @@ const PngCase kPngCases[] = {
     {"LastBandOneRow", 1500, 2 * (524288 / 4501) + 1},
     {"BandsOfOneRow", 300, 7, 1000},  // rows wider than a band
     {"AlphaManyBands", 257, 40, 4000, true},
+    {"RepeatedRowBands", 300, 12, 1000, false, 4},
+    {"RepeatedRowBandsOfManyRows", 1500, 700, PngBands{}.bytes, false, 200},
+    {"AllOutside", 300, 9, 1000, false, 0},
 };
+
+constexpr std::uint32_t kOutside = 0x000000FFu;  // red
 
 // The fixture's block with an alpha that varies across it.
 BlockRows WithAlpha(const BlockRows& block) {
@@ -62,13 +70,29 @@ BlockRows WithAlpha(const BlockRows& block) {
 }
 
 BlockRows CaseBlock(const PngCase& c) {
-  const BlockRows block = FixtureBlock(c.width, c.height);
+  BlockRows block = FixtureBlock(c.width, c.height);
+  if (c.outsideFrom >= 0) {
+    block.paint = [c](int first, int last, std::uint32_t* out) {
+      for (int y = first; y <= last; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          *out++ = y >= c.outsideFrom ? kOutside : FixtureColour(x, y, c.width, c.height);
+        }
+      }
+    };
+  }
   return c.alpha ? WithAlpha(block) : block;
 }
 
 // The samples the file must hold: RGB, or RGBA with the case's alpha.
 std::vector<std::uint8_t> CaseSamples(const PngCase& c) {
-  const std::vector<std::uint8_t> rgb = FixtureRgb(c.width, c.height);
+  std::vector<std::uint8_t> rgb = FixtureRgb(c.width, c.height);
+  if (c.outsideFrom >= 0) {
+    for (std::size_t k = 3 * static_cast<std::size_t>(c.outsideFrom) * c.width; k < rgb.size();
+         k += 3) {
+      rgb[k] = 0xFF;
+      rgb[k + 1] = rgb[k + 2] = 0;
+    }
+  }
   if (!c.alpha) return rgb;
   std::vector<std::uint8_t> rgba;
   for (int y = 0; y < c.height; ++y) {
@@ -81,10 +105,11 @@ std::vector<std::uint8_t> CaseSamples(const PngCase& c) {
   return rgba;
 }
 
-void WritePng(const fs::path& path, const PngCase& c, int threads) {
+void WritePng(const fs::path& path, const PngCase& c, int threads, bool reuseRepeated = true) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  WritePngBlock(file, CaseBlock(c), threads, {}, c.bandBytes);
+  WritePngBlock(file, CaseBlock(c), threads, {},
+                {.bytes = c.bandBytes, .reuseRepeated = reuseRepeated});
   ASSERT_EQ(std::fclose(file), 0);
 }
 
@@ -177,12 +202,14 @@ TEST_P(PngBlockTest, SameBytesOnAnyNumberOfThreadsAndNoLargerThanBefore) {
   const PngCase& c = GetParam();
   WritePng(dir_ / "one.png", c, 1);
   WritePng(dir_ / "five.png", c, 5);
+  WritePng(dir_ / "plain.png", c, 5, false);
   const Bytes one = ReadBytes(dir_ / "one.png");
   EXPECT_TRUE(one == ReadBytes(dir_ / "five.png"));
+  EXPECT_TRUE(one == ReadBytes(dir_ / "plain.png")) << "every band compressed on its own";
   // Small bands compress apart and cannot match a file of one stream; a single
   // row gains nothing from the Up filter, and there libdeflate's fastest level
   // is 2 % larger than zlib's.
-  if (c.bandBytes != kPngBandBytes || c.alpha || c.height == 1) return;
+  if (c.bandBytes != PngBands{}.bytes || c.alpha || c.height == 1) return;
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
