@@ -37,7 +37,9 @@ JOBS = [
     ("n100_png", "6000x4000", (2000, 2000, 2080, 2060), "png", "jpg"),
     ("n2000_png", "4096x4096", (3900, 1000, 2300, 2200), "png", "jpg"),
     ("n2000_ppm", "4096x4096", (3900, 1000, 2300, 2200), "ppm", "jpg"),
-    ("n4000_png", "4096x4096", (3900, 1000, 700, 3400), "png", "jpg"),
+    # N = 4000 from a 16-megapixel picture: a 64-megapixel PNG, part of it
+    # beyond the picture.
+    ("large_from_16mp_png", "4096x4096", (3900, 1000, 700, 3400), "png", "jpg"),
     # A phone's 12-megapixel HEIC, a WebP and a JPEG XL, one small block each:
     # these formats are decoded whole.
     ("heic12mp_n100_png", "4032x3024", (2000, 1500, 2080, 1560), "png", "heic"),
