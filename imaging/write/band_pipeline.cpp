@@ -12,15 +12,16 @@
 
 namespace {
 
+// Each wake-up goes only to who can go on: a band made to the thread using
+// the bands, a slot freed to one maker (it gives room for one band), the end
+// of the bands and a failure to all. Waking every thread at every band cost
+// more than the bands' own hand-over once there are many threads.
 class Bands {
  public:
   Bands(int count, int slots) : count_(count), slots_(slots), made_(slots, -1) {}
 
   // The next band to make, once its slot is free; -1 when none is left or the
   // run has failed.
-  // Each wake-up is sent only to who can go on: a made band to the thread
-  // using them, a slot freed to one maker (it frees room for one band), the
-  // end of the bands and a failure to all.
   int Claim() {
     std::unique_lock lock(mutex_);
     slotFree_.wait(lock, [&] { return failed_ || next_ >= count_ || next_ < used_ + slots_; });
