@@ -21,9 +21,11 @@ namespace {
 // Chosen by measurement on straightened blocks of photographic pictures (the
 // end-to-end benchmark's, N = 2000 and 4000): the Up filter gave files 35 %
 // smaller than no filtering, with less compression time; Sub, Average and
-// Paeth were larger or slower. libdeflate's level 1 compresses these rows
-// about 1.6 times as fast as zlib's and a little smaller; its level 2 is 2 %
-// smaller and a quarter slower.
+// Paeth were larger or slower. libdeflate's level 1 compresses the rows
+// inside the picture 1.6 to 1.8 times as fast as zlib's level 1, and 3 %
+// smaller (zlib is faster only on long runs of zeros, rows of the outside
+// colour, which repeated bands skip); its level 2 is 2 % smaller still and a
+// fifth slower.
 constexpr int kLevel = 1;
 constexpr std::uint8_t kUpFilter = 2;
 
