@@ -9,6 +9,10 @@ each job paired and alternated with libvips's nearest-neighbour affine on a red
 background, and prints one line per job:
 
   e2e job=<name> ours_s=<median> vips_s=<median> ratio=<ours/vips> ours_mb=<peak> vips_mb=<peak>
+      ours_cpu_s=<median> vips_cpu_s=<median>
+
+(the processor time, user and system, of each command: on a shared machine
+the wall time follows the other work, the processor time much less),
 
 and, for the PPM job, the floor: `djpeg -dct float` decoding the whole picture
 into a PPM file in the same folder, timed in the same rotation of runs. With --stages, the median time of each of swivlet-rotate's
@@ -37,7 +41,9 @@ JOBS = [
     ("n100_png", "6000x4000", (2000, 2000, 2080, 2060), "png", "jpg"),
     ("n2000_png", "4096x4096", (3900, 1000, 2300, 2200), "png", "jpg"),
     ("n2000_ppm", "4096x4096", (3900, 1000, 2300, 2200), "ppm", "jpg"),
-    ("n4000_png", "4096x4096", (3900, 1000, 700, 3400), "png", "jpg"),
+    # N = 4000 from a 16-megapixel picture: a 64-megapixel PNG, part of it
+    # beyond the picture.
+    ("large_from_16mp_png", "4096x4096", (3900, 1000, 700, 3400), "png", "jpg"),
     # A phone's 12-megapixel HEIC, a WebP and a JPEG XL, one small block each:
     # these formats are decoded whole.
     ("heic12mp_n100_png", "4032x3024", (2000, 1500, 2080, 1560), "png", "heic"),
@@ -134,7 +140,7 @@ def vips_command(picture, presses, size, out):
 
 
 def timed(command, env=None):
-    """Wall seconds, peak resident MB and stderr of one run."""
+    """Wall seconds, peak resident MB, processor seconds and stderr of one run."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
     err = process.stderr.read()
@@ -143,7 +149,8 @@ def timed(command, env=None):
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         sys.exit(f"failed ({process.returncode}): {' '.join(command)}\n{err.decode(errors='replace')}")
-    return seconds, usage.ru_maxrss / 1024.0, err.decode(errors="replace")
+    cpu = usage.ru_utime + usage.ru_stime
+    return seconds, usage.ru_maxrss / 1024.0, cpu, err.decode(errors="replace")
 
 
 def stage_times(stderr):
@@ -184,16 +191,19 @@ def main():
         for k in range(args.runs):
             shift = k % len(commands)
             for who, command in commands[shift:] + commands[:shift]:
-                seconds, mb, err = timed(command, env if who == "ours" else None)
-                {"ours": ours_runs, "vips": vips_runs, "floor": floor_runs}[who].append((seconds, mb))
+                seconds, mb, cpu, err = timed(command, env if who == "ours" else None)
+                runs = {"ours": ours_runs, "vips": vips_runs, "floor": floor_runs}[who]
+                runs.append((seconds, mb, cpu))
                 if who == "ours":
                     stages.append(stage_times(err))
-        ours_s = statistics.median(s for s, _ in ours_runs)
-        vips_s = statistics.median(s for s, _ in vips_runs)
+        ours_s = statistics.median(s for s, _, _ in ours_runs)
+        vips_s = statistics.median(s for s, _, _ in vips_runs)
         line = (f"e2e job={name} ours_s={ours_s:.3f} vips_s={vips_s:.3f} ratio={ours_s / vips_s:.2f} "
-                f"ours_mb={max(m for _, m in ours_runs):.0f} vips_mb={max(m for _, m in vips_runs):.0f}")
+                f"ours_mb={max(m for _, m, _ in ours_runs):.0f} vips_mb={max(m for _, m, _ in vips_runs):.0f} "
+                f"ours_cpu_s={statistics.median(c for _, _, c in ours_runs):.3f} "
+                f"vips_cpu_s={statistics.median(c for _, _, c in vips_runs):.3f}")
         if floor_runs:
-            floor_s = statistics.median(s for s, _ in floor_runs)
+            floor_s = statistics.median(s for s, _, _ in floor_runs)
             line += f" floor_s={floor_s:.3f} floor_ratio={ours_s / floor_s:.2f}"
         print(line, flush=True)
         if args.stages and stages and stages[0]:

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Each wake-up goes only to who can go on: a band made to the thread using
+// the bands, a slot freed to one maker (it gives room for one band), the end
+// of the bands and a failure to all. Waking every thread at every band cost
+// more than the bands' own hand-over once there are many threads.
 class Bands {
  public:
   Bands(int count, int slots) : count_(count), slots_(slots), made_(slots, -1) {}
@@ -20,21 +24,26 @@ class Bands {
   // run has failed.
   int Claim() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || next_ >= count_ || next_ < used_ + slots_; });
+    slotFree_.wait(lock, [&] { return failed_ || next_ >= count_ || next_ < used_ + slots_; });
     if (failed_ || next_ >= count_) return -1;
-    return next_++;
+    const int band = next_++;
+    if (next_ < count_) return band;
+    lock.unlock();
+    slotFree_.notify_all();  // nothing is left to make
+    return band;
   }
   void Made(int band) {
     {
       std::lock_guard lock(mutex_);
       made_[band % slots_] = band;
     }
-    changed_.notify_all();
+    bandMade_.notify_one();
   }
-  // Waits until `band` is made; false if the run failed meanwhile.
+  // Waits until `band` is made; false if the run failed meanwhile. Called
+  // from one thread.
   bool WaitFor(int band) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || made_[band % slots_] == band; });
+    bandMade_.wait(lock, [&] { return failed_ || made_[band % slots_] == band; });
     return !failed_;
   }
   void Used(int band) {
@@ -42,7 +51,7 @@ class Bands {
       std::lock_guard lock(mutex_);
       used_ = band + 1;
     }
-    changed_.notify_all();
+    slotFree_.notify_one();
   }
   void Fail(std::exception_ptr error) {
     {
@@ -50,7 +59,8 @@ class Bands {
       if (!failed_) error_ = error;
       failed_ = true;
     }
-    changed_.notify_all();
+    slotFree_.notify_all();
+    bandMade_.notify_all();
   }
   std::exception_ptr Error() {
     std::lock_guard lock(mutex_);
@@ -61,10 +71,11 @@ class Bands {
   const int count_;
   const int slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  int next_ = 0;           // the next band to claim
-  int used_ = 0;           // bands used so far
-  std::vector<int> made_;  // per slot, the band last made into it
+  std::condition_variable slotFree_;  // makers wait here
+  std::condition_variable bandMade_;  // the thread using the bands waits here
+  int next_ = 0;                      // the next band to claim
+  int used_ = 0;                      // bands used so far
+  std::vector<int> made_;             // per slot, the band last made into it
   bool failed_ = false;
   std::exception_ptr error_;
 };

@@ -1,111 +1,79 @@
 #include "png_block.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "band_pipeline.h"
+#include "deflate_join.h"
 #include "imaging/big_endian.h"
 #include "imaging/exception.h"
 
 namespace {
 
 // Chosen by measurement on straightened blocks of photographic pictures (the
-// end-to-end benchmark's, N = 2000 and 4000), against zlib level 3 without
-// filtering (0 % smaller, the former setting): level 1 with the Up filter
-// gave files 35 % smaller with 25-35 % less compression time; Z_RLE with Up
-// was 4 % larger and no faster on the larger block; Sub, Average and Paeth
-// were larger or slower; levels 2 and 3 barely smaller and slower.
+// end-to-end benchmark's, N = 2000 and 4000): the Up filter gave files 35 %
+// smaller than no filtering, with less compression time; Sub, Average and
+// Paeth were larger or slower. libdeflate's level 1 compresses the rows
+// inside the picture 1.6 to 1.8 times as fast as zlib's level 1, and 3 %
+// smaller (zlib is faster only on long runs of zeros, rows of the outside
+// colour, which repeated bands skip); its level 2 is 2 % smaller still and a
+// fifth slower.
 constexpr int kLevel = 1;
-constexpr int kStrategy = Z_DEFAULT_STRATEGY;
 constexpr std::uint8_t kUpFilter = 2;
 
-// Each band's filtered data; large enough that the repeated dictionary and the
-// zlib state per band cost little, small enough that a few bands per
-// processor stay in the caches' neighbourhood.
-constexpr std::size_t kBandBytes = 512 * 1024;
-constexpr std::size_t kWindow = 32 * 1024;  // what deflate may refer back to
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
 
-// One band's storage and its deflate state, reused band after band.
+// One band's storage and its compressor, reused band after band.
 struct Slot {
-  std::vector<std::uint32_t> colours;
-  std::vector<std::uint8_t> filtered;           // the dictionary rows, then the band's
-  std::vector<std::uint8_t> previous, current;  // RGB rows for the Up filter
+  std::vector<std::uint32_t> colours;  // the row above the band, then the band's
+  std::vector<std::uint8_t> filtered;
   std::vector<std::uint8_t> packed;
   std::size_t packedSize = 0;
   std::size_t length = 0;  // the band's filtered bytes
   std::uint32_t adler = 1;
-  z_stream zlib{};
-  bool ready = false;
-
-  Slot() = default;
-  Slot(const Slot&) = delete;
-  Slot& operator=(const Slot&) = delete;
-  ~Slot() {
-    if (ready) deflateEnd(&zlib);
-  }
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor;
 };
 
-[[noreturn]] void ZlibFailed(const z_stream& z, int code) {
-  throw Exception(std::string("compression failed (") + (z.msg ? z.msg : zError(code)) + ")");
+[[noreturn]] void CompressionFailed(const char* why) {
+  throw Exception(std::string("compression failed (") + why + ")");
 }
 
-class PngBands {
+class BandWriter {
  public:
-  PngBands(const BlockRows& block, int threads)
+  BandWriter(const BlockRows& block, int threads, const PngBands& bands)
       : block_(block),
+        reuseRepeated_(bands.reuseRepeated),
         samples_(block.alpha ? 4 : 3),
         rowBytes_(1 + samples_ * static_cast<std::size_t>(block.width)),
-        bandRows_(std::min(block.height, RowsPerBand(rowBytes_, kBandBytes))),
-        contextRows_(static_cast<int>((kWindow + rowBytes_ - 1) / rowBytes_)),
+        bandRows_(std::min(block.height, RowsPerBand(rowBytes_, bands.bytes))),
         slots_(static_cast<std::size_t>(BandThreads(threads)) + 2) {}
 
   int Count() const { return (block_.height + bandRows_ - 1) / bandRows_; }
   int Slots() const { return static_cast<int>(slots_.size()); }
 
-  // Paints, filters and deflates one band into its slot.
+  // Paints, filters and compresses one band into its slot.
   void Make(int band, int slotIndex) {
     Slot& slot = slots_[slotIndex];
     const int top = band * bandRows_;
     const int last = std::min(block_.height, top + bandRows_) - 1;
-    // The rows whose filtered bytes are the dictionary, and the row above
-    // them, which the first of them is filtered against.
-    const int context = std::min(top, contextRows_);
-    const int above = top - context > 0 ? 1 : 0;
-    const int first = top - context - above;
-    const std::size_t width = block_.width;
-    slot.colours.resize((last - first + 1) * width);
-    block_.paint(first, last, slot.colours.data());
-
-    slot.filtered.resize((last - top + 1 + context) * rowBytes_);
-    const std::size_t bytes = samples_ * width;
-    slot.previous.assign(bytes, 0);  // above the block's first row: zeros
-    slot.current.resize(bytes);
-    std::uint8_t* out = slot.filtered.data();
-    for (int row = first; row <= last; ++row) {
-      const std::uint32_t* colours = slot.colours.data() + (row - first) * width;
-      if (block_.alpha) {
-        RgbaFromColours(colours, width, slot.current.data());
-      } else {
-        RgbFromColours(colours, width, slot.current.data());
-      }
-      if (row >= top - context) {
-        *out++ = kUpFilter;
-        const std::uint8_t* up = slot.previous.data();
-        const std::uint8_t* rgb = slot.current.data();
-        for (std::size_t k = 0; k < bytes; ++k) out[k] = static_cast<std::uint8_t>(rgb[k] - up[k]);
-        out += bytes;
-      }
-      std::swap(slot.previous, slot.current);
-    }
-    const std::uint8_t* input = slot.filtered.data() + context * rowBytes_;
-    slot.length = (last - top + 1) * rowBytes_;
-    slot.adler = static_cast<std::uint32_t>(
-        adler32(adler32(0, nullptr, 0), input, static_cast<uInt>(slot.length)));
-    Deflate(slot, input, last == block_.height - 1, static_cast<std::size_t>(context) * rowBytes_);
+    const bool lastBand = last == block_.height - 1;
+    // Only the last band may have fewer rows: the others that repeat their
+    // rows filter to the same bytes.
+    const bool reusable = Filter(slot, top, last) && reuseRepeated_ && !lastBand;
+    if (reusable && TakeRepeated(slot)) return;
+    slot.adler = libdeflate_adler32(1, slot.filtered.data(), slot.length);
+    Compress(slot, lastBand);
+    if (reusable) KeepRepeated(slot);
   }
 
   // Writes one band's compressed data as an IDAT chunk.
@@ -145,43 +113,97 @@ class PngBands {
   }
 
  private:
-  void Deflate(Slot& slot, const std::uint8_t* input, bool lastBand, std::size_t contextBytes) {
-    z_stream& z = slot.zlib;
-    int code =
-        slot.ready ? deflateReset(&z) : deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, kStrategy);
-    if (code != Z_OK) ZlibFailed(z, code);
-    slot.ready = true;
-    if (contextBytes > 0) {
-      const std::size_t size = std::min(contextBytes, kWindow);
-      code = deflateSetDictionary(&z, input - size, static_cast<uInt>(size));
-      if (code != Z_OK) ZlibFailed(z, code);
+  // Paints rows top .. last, with the row above them for the Up filter, and
+  // filters them into the slot; true if every row repeats the row above.
+  bool Filter(Slot& slot, int top, int last) const {
+    const int first = top > 0 ? top - 1 : top;
+    const std::size_t count = static_cast<std::size_t>(last - first + 1) * block_.width;
+    slot.colours.resize(count);
+    block_.paint(first, last, slot.colours.data());
+    // The samples in place of the words they come from.
+    auto* samples = reinterpret_cast<std::uint8_t*>(slot.colours.data());
+    if (block_.alpha) {
+      RgbaFromColours(slot.colours.data(), count, samples);
+    } else {
+      RgbFromColours(slot.colours.data(), count, samples);
     }
-    // Room for incompressible data and the flush's marker; grown if short.
-    slot.packed.resize(deflateBound(&z, static_cast<uLong>(slot.length)) + 64);
-    z.next_in = const_cast<std::uint8_t*>(input);
-    z.avail_in = static_cast<uInt>(slot.length);
-    const int flush = lastBand ? Z_FINISH : Z_SYNC_FLUSH;
-    std::size_t used = 0;
-    for (;;) {
-      z.next_out = slot.packed.data() + used;
-      z.avail_out = static_cast<uInt>(slot.packed.size() - used);
-      code = deflate(&z, flush);
-      used = slot.packed.size() - z.avail_out;
-      if (code == Z_STREAM_ERROR) ZlibFailed(z, code);
-      const bool done = lastBand ? code == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0;
-      if (done) break;
-      slot.packed.resize(slot.packed.size() * 2);
+    const std::size_t bytes = rowBytes_ - 1;
+    slot.length = static_cast<std::size_t>(last - top + 1) * rowBytes_;
+    slot.filtered.resize(slot.length);
+    std::uint8_t* out = slot.filtered.data();
+    const std::uint8_t* row = samples + (top - first) * bytes;
+    if (top == 0) {  // above the block's first row: zeros
+      *out++ = kUpFilter;
+      std::memcpy(out, row, bytes);
+      out += bytes;
+      row += bytes;
     }
-    slot.packedSize = used;
+    std::uint8_t changes = 0;
+    for (; out < slot.filtered.data() + slot.length; row += bytes) {
+      *out++ = kUpFilter;
+      for (std::size_t k = 0; k < bytes; ++k) {
+        const auto up = static_cast<std::uint8_t>(row[k] - row[k - bytes]);
+        out[k] = up;
+        changes |= up;
+      }
+      out += bytes;
+    }
+    return top > 0 && changes == 0;
   }
 
+  // Gives the slot the compressed bytes of a band of repeated rows, if one
+  // was compressed already.
+  bool TakeRepeated(Slot& slot) {
+    std::lock_guard lock(repeatedMutex_);
+    if (!repeated_) return false;
+    slot.packed.assign(repeated_->packed.begin(), repeated_->packed.end());
+    slot.packedSize = repeated_->packed.size();
+    slot.adler = repeated_->adler;
+    return true;
+  }
+  void KeepRepeated(const Slot& slot) {
+    std::lock_guard lock(repeatedMutex_);
+    if (repeated_) return;
+    repeated_.emplace(
+        RepeatedBand{{slot.packed.begin(), slot.packed.begin() + slot.packedSize}, slot.adler});
+  }
+
+  // Compresses the filtered band. Every band but the last ends with an empty
+  // stored block in place of its final block's end, so that the next band's
+  // blocks follow on from a byte.
+  void Compress(Slot& slot, bool lastBand) const {
+    if (!slot.compressor) {
+      slot.compressor.reset(libdeflate_alloc_compressor(kLevel));
+      if (!slot.compressor) throw std::bad_alloc();
+    }
+    const std::size_t bound = libdeflate_deflate_compress_bound(slot.compressor.get(), slot.length);
+    slot.packed.resize(bound + kSyncFlushSlack);
+    slot.packedSize = libdeflate_deflate_compress(slot.compressor.get(), slot.filtered.data(),
+                                                  slot.length, slot.packed.data(), bound);
+    if (slot.packedSize == 0) CompressionFailed("no room for the compressed data");
+    if (lastBand) return;
+    const std::optional<DeflateEnds> ends = WalkDeflate({slot.packed.data(), slot.packedSize});
+    if (!ends || ends->decodedBytes != slot.length || (ends->endBit + 7) / 8 != slot.packedSize) {
+      CompressionFailed("the compressed data is not one deflate stream of the band");
+    }
+    slot.packedSize = EndWithSyncFlush(slot.packed.data(), *ends);
+  }
+
+  // A band of repeated rows, compressed, with its checksum.
+  struct RepeatedBand {
+    std::vector<std::uint8_t> packed;
+    std::uint32_t adler;
+  };
+
   const BlockRows& block_;
+  const bool reuseRepeated_;
   const std::size_t samples_;  // bytes a pixel: RGB or RGBA
   const std::size_t rowBytes_;
   const int bandRows_;
-  const int contextRows_;
   std::vector<Slot> slots_;
   std::uint32_t adler_ = 1;
+  std::mutex repeatedMutex_;
+  std::optional<RepeatedBand> repeated_;  // guarded by repeatedMutex_
 };
 
 // The profile under a name of our own, deflated as iCCP requires.
@@ -192,13 +214,13 @@ void WriteProfileChunk(std::FILE* file, std::span<const std::uint8_t> profile) {
     throw Exception("zlib could not compress the colour profile");
   }
   static const std::uint8_t kName[] = {'I', 'C', 'C', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
-  PngBands::WriteChunk(file, "iCCP", {{kName, sizeof kName}, {packed.data(), size}});
+  BandWriter::WriteChunk(file, "iCCP", {{kName, sizeof kName}, {packed.data(), size}});
 }
 
 }  // namespace
 
 void WritePngBlock(std::FILE* file, const BlockRows& block, int threads,
-                   std::span<const std::uint8_t> iccProfile) {
+                   std::span<const std::uint8_t> iccProfile, const PngBands& options) {
   static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::fwrite(kSignature, 1, sizeof kSignature, file);
   std::uint8_t header[13];
@@ -209,18 +231,18 @@ void WritePngBlock(std::FILE* file, const BlockRows& block, int threads,
   header[10] = 0;                   // deflate
   header[11] = 0;                   // adaptive filtering, one filter type per row
   header[12] = 0;                   // not interlaced
-  PngBands::WriteChunk(file, "IHDR", {{header, sizeof header}});
+  BandWriter::WriteChunk(file, "IHDR", {{header, sizeof header}});
   if (iccProfile.empty()) {
     // The samples are sRGB, as the picture's were (perceptual intent).
     const std::uint8_t intent = 0;
-    PngBands::WriteChunk(file, "sRGB", {{&intent, 1}});
+    BandWriter::WriteChunk(file, "sRGB", {{&intent, 1}});
   } else {
     WriteProfileChunk(file, iccProfile);
   }
 
-  PngBands bands(block, threads);
+  BandWriter bands(block, threads, options);
   RunBandsInOrder(
       bands.Count(), threads, bands.Slots(), [&](int band, int slot) { bands.Make(band, slot); },
       [&](int band, int slot) { bands.Use(band, slot, file); });
-  PngBands::WriteChunk(file, "IEND", {});
+  BandWriter::WriteChunk(file, "IEND", {});
 }
