@@ -113,7 +113,9 @@ struct TiffFileDecoder::State {
     throw Exception(message);
   }
 
-  void Open(int page, std::int64_t maxSide);
+  std::uint64_t directory = 0;  // the directory read, as an offset
+
+  void Open(int page, std::int64_t maxSide, std::uint64_t at);
   void ReadLayout();
   std::shared_ptr<const Chunk> Decode(int column, int row);
   std::shared_ptr<const Chunk> Get(int column, int row, bool keep);
@@ -136,7 +138,7 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 }  // namespace
 
-void TiffFileDecoder::State::Open(int page, std::int64_t maxSide) {
+void TiffFileDecoder::State::Open(int page, std::int64_t maxSide, std::uint64_t at) {
   // Handlers that print are switched off for the process: libtiff calls them
   // only where no per-file handler is given, which never happens here.
   static std::once_flag quiet;
@@ -163,6 +165,8 @@ void TiffFileDecoder::State::Open(int page, std::int64_t maxSide) {
     firstError.clear();
     throw Exception("no page " + std::to_string(page) + " in the file (pages count from 0)");
   }
+  if (at != 0 && !TIFFSetSubDirectory(tiff, at)) Fail("unreadable TIFF pyramid level");
+  directory = TIFFCurrentDirOffset(tiff);
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
@@ -325,21 +329,21 @@ std::shared_ptr<const Chunk> TiffFileDecoder::State::Get(int column, int row, bo
   return chunk;
 }
 
-TiffFileDecoder::TiffFileDecoder(int fd, int page, std::int64_t maxSide)
+TiffFileDecoder::TiffFileDecoder(int fd, int page, std::int64_t maxSide, std::uint64_t directory)
     : state_(std::make_unique<State>()) {
   struct stat info {};
   if (fstat(fd, &info) != 0) throw Exception("cannot read the TIFF's size");
   state_->source.fd = fd;
   state_->source.size = static_cast<std::uint64_t>(info.st_size);
-  state_->Open(page, maxSide);
+  state_->Open(page, maxSide, directory);
 }
 
 TiffFileDecoder::TiffFileDecoder(std::span<const std::uint8_t> bytes, int page,
-                                 std::int64_t maxSide)
+                                 std::int64_t maxSide, std::uint64_t directory)
     : state_(std::make_unique<State>()) {
   state_->source.bytes = bytes;
   state_->source.size = bytes.size();
-  state_->Open(page, maxSide);
+  state_->Open(page, maxSide, directory);
 }
 
 TiffFileDecoder::~TiffFileDecoder() = default;
@@ -392,4 +396,24 @@ void TiffFileDecoder::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff
       }
     }
   }
+}
+
+TiffLevels TiffFileDecoder::Levels() {
+  State& s = *state_;
+  std::lock_guard lock(s.mutex);
+  // The walk moves libtiff's directory; the picture's own is read again after.
+  struct Back {
+    State& s;
+    ~Back() {
+      TIFFSetSubDirectory(s.tiff, s.directory);
+      // Reading a directory resets the colour mode ReadLayout asked of JPEG.
+      std::uint16_t photometric = 0;
+      if (TIFFGetField(s.tiff, TIFFTAG_PHOTOMETRIC, &photometric) &&
+          photometric == PHOTOMETRIC_YCBCR) {
+        TIFFSetField(s.tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      }
+      s.firstError.clear();
+    }
+  } back{s};
+  return ReadTiffLevels(s.tiff, s.firstError);
 }
