@@ -12,6 +12,7 @@
 #include "box_request.h"
 #include "geometry/block_sampling.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/read/slide_levels.h"
 #include "imaging/write/block_file.h"
 #include "imaging/write/output_pattern.h"
 
@@ -29,6 +30,8 @@ struct RotateOptions {
   std::optional<OutputPattern> pattern;    // the parsed output, with --edges
   long long start = 0;                     // the first output's number, with --edges
   int page = 0;                            // a TIFF's page, counted from 0
+  LevelRequest level;                      // --level, --mpp or --magnification
+  std::optional<std::string> slideInfo;    // the picture whose levels to print
   bool info = false;
   bool direction = false;
   bool quiet = false;

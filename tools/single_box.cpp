@@ -12,27 +12,33 @@
 #include "imaging/batch/box_output.h"
 #include "imaging/exception.h"
 #include "info_json.h"
+#include "level_picture.h"
 #include "progress.h"
 
 int RunSingleBox(const RotateOptions& options) {
-  const BoxCorners corners = CornersOf(options.box);
   const BoxWarp warp = options.Warp();
+  if (const std::optional<std::string> fault =
+          BoxFault(CornersOf(options.box), warp, options.margin)) {
+    throw Failure{options.output.value_or("box"), *fault};
+  }
+  Progress progress(0, options.quiet);
+  progress.Stage("reading the picture");
+  const LevelPicture level = OpenLevelPicture(options);
+  const std::unique_ptr<PictureReader>& stored = level.stored;
+  OrientedReader& reader = *level.reader;
+  const int W = reader.Width(), H = reader.Height();
+  // On a pyramid's level, the corners on level 0 divided by its downsample.
+  const BoxCorners corners = level.Corners(CornersOf(options.box));
   if (const std::optional<std::string> fault = BoxFault(corners, warp, options.margin)) {
     throw Failure{options.output.value_or("box"), *fault};
   }
   const BoxMap map = BoxMapOf(corners, warp, options.margin);
-  Progress progress(0, options.quiet);
-  progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
-  OrientedReader reader(*stored, !options.ignoreOrientation);
-  const int W = reader.Width(), H = reader.Height();
   if (options.direction) {  // of the edge under a --depth box
     const AngleFactors factors = DeriveAngleFactors(SinglePi);
-    std::printf("%s\n", DirectionText(EdgeDirection(PointFromPress(options.X1, options.Y1, H),
-                                                    PointFromPress(options.X2, options.Y2, H),
-                                                    factors.radToDeg))
-                            .c_str());
+    std::printf("%s\n",
+                DirectionText(EdgeDirection(level.Point(options.X1, options.Y1),
+                                            level.Point(options.X2, options.Y2), factors.radToDeg))
+                    .c_str());
   }
   if (options.output) {
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(options.sampling.interpolation));
@@ -53,8 +59,7 @@ int RunSingleBox(const RotateOptions& options) {
   }
   if (options.info) {
     std::printf("{%s, %s, %s, \"inside\": %lld}\n", SamplingMembers(options.sampling).c_str(),
-                PictureMembers(reader.Orientation(), W, H, options.page).c_str(),
-                BoxMembers(corners, map).c_str(),
+                level.Members(options.page).c_str(), BoxMembers(corners, map).c_str(),
                 static_cast<long long>(CountBoxInside(W, H, map)));
   }
   return 0;
