@@ -24,6 +24,7 @@
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
+#include "source_level.h"
 #include "thread_count.h"
 
 namespace py = pybind11;
@@ -81,7 +82,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
                       bool returnProfile, const std::string& interpolation, const BoxArgs& args,
-                      bool returnGeometry) {
+                      bool returnGeometry, const LevelRequest& level) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -99,7 +100,8 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
-  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
+  const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
+  const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
@@ -110,7 +112,8 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   std::vector<std::uint8_t*> outs(count, nullptr);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     try {
-      maps[k] = Naming("box " + std::to_string(k), [&] { return PlaceBox(corners[k], args); });
+      maps[k] = Naming("box " + std::to_string(k),
+                       [&] { return PlaceBox(opened.OnLevel(corners[k]), args); });
     } catch (const ValueFault&) {
       if (onError == "raise") throw;
       blocks[k] = py::none();
@@ -125,7 +128,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
   }
   for (std::size_t k = 0; k < count && !boxes; ++k) {
-    const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
+    const Rotation& r = rotations[k] = PlaceEdge(opened.OnLevel(rows[k]), H).rotation;
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
       blocks[k] = py::none();

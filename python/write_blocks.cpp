@@ -20,6 +20,7 @@
 #include "picture_source.h"
 #include "press_edge.h"
 #include "quality.h"
+#include "source_level.h"
 #include "thread_count.h"
 
 namespace py = pybind11;
@@ -65,8 +66,8 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
                       std::optional<int> quality, std::optional<double> maxMegapixels, int page,
-                      const std::string& orientation, const std::string& interpolation,
-                      py::handle fill, const BoxArgs& args) {
+                      const LevelRequest& level, const std::string& orientation,
+                      const std::string& interpolation, py::handle fill, const BoxArgs& args) {
   const bool boxes = args.shape != BoxShape::Edge;
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
@@ -93,24 +94,26 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
-  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
+  const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
+  const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
   std::vector<BatchBlock> batch(count);
   for (std::size_t k = 0; k < count && boxes; ++k) {
-    jobs[k].corners = corners[k];
-    if (const std::optional<std::string> fault = BoxFault(corners[k], args.warp, args.margin)) {
+    jobs[k].corners = opened.OnLevel(corners[k]);
+    if (const std::optional<std::string> fault =
+            BoxFault(jobs[k].corners, args.warp, args.margin)) {
       jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
       continue;
     }
-    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin));
+    const BoxMap& map = *(jobs[k].map = BoxMapOf(jobs[k].corners, args.warp, args.margin));
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
                           std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
   }
   for (std::size_t k = 0; k < count && !boxes; ++k) {
-    const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
+    const Rotation& r = (jobs[k].placed = PlaceEdge(opened.OnLevel(rows[k]), H)).rotation;
     // Held as words and as encoded rows while written, as the tool counts them.
     if (BlockWithinLimit(r.side)) {
       batch[k] =
@@ -153,18 +156,21 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
     if (!output) throw py::error_already_set();
     result["output"] = output;
     // In the order of the tool's --info line.
-    AddPictureFields(result, sampling, reader.Orientation(), W, H);
+    AddPictureFields(result, sampling, reader.Orientation(), opened.width0, opened.height0);
     if (boxes) {
       result["page"] = page;
+      opened.AddFields(result);
       result["box"] = jobs[k].map ? py::object(BoxFields(jobs[k].corners, *jobs[k].map))
                                   : py::object(py::none());
       result["inside"] = jobs[k].inside ? py::object(py::int_(*jobs[k].inside)) : py::none();
     } else {
-      for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
-        result[key] = value;
+      py::dict info = InfoFields(jobs[k].placed, jobs[k].inside, page);
+      result["page"] = info["page"];
+      opened.AddFields(result);
+      for (const auto& [key, value] : info) result[key] = value;
     }
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }
-  return py::make_tuple(std::move(results), W, H, reader.Orientation());
+  return py::make_tuple(std::move(results), opened.width0, opened.height0, reader.Orientation());
 }
