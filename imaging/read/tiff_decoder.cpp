@@ -143,7 +143,12 @@ struct TiffFileDecoder::State {
   std::unordered_map<std::int64_t, decltype(recent)::iterator> cached;
   std::size_t cachedBytes = 0;
 
-  void Open(int page, std::int64_t maxSide);
+  // The directory read, as an offset: asked for, or else the page's; once
+  // the first handle is open, where every later one goes.
+  std::uint64_t directory = 0;
+  bool opened = false;
+
+  void Open(int page, std::int64_t maxSide, std::uint64_t at);
   std::unique_ptr<TiffHandle> OpenHandle();
   void ReadLayout(TiffHandle& h);
   std::unique_ptr<TiffHandle> TakeHandle();
@@ -191,21 +196,31 @@ std::unique_ptr<TiffHandle> TiffFileDecoder::State::OpenHandle() {
                               SizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
   if (h->tiff == nullptr) h->Fail("unreadable TIFF");
-  if (page < 0 || page >= kMaxPages) {
-    throw Exception("no page " + std::to_string(page) + " (pages count from 0, at most " +
-                    std::to_string(kMaxPages) + ")");
-  }
-  if (page > 0 && !TIFFSetDirectory(h->tiff, static_cast<tdir_t>(page))) {
-    throw Exception("no page " + std::to_string(page) + " in the file (pages count from 0)");
+  if (opened) {
+    // The directory found by the first handle, straight away.
+    if (!TIFFSetSubDirectory(h->tiff, directory)) h->Fail("unreadable TIFF directory");
+  } else {
+    if (page < 0 || page >= kMaxPages) {
+      throw Exception("no page " + std::to_string(page) + " (pages count from 0, at most " +
+                      std::to_string(kMaxPages) + ")");
+    }
+    if (page > 0 && !TIFFSetDirectory(h->tiff, static_cast<tdir_t>(page))) {
+      throw Exception("no page " + std::to_string(page) + " in the file (pages count from 0)");
+    }
+    if (directory != 0 && !TIFFSetSubDirectory(h->tiff, directory)) {
+      h->Fail("unreadable TIFF pyramid level");
+    }
   }
   if (jpegYcbcr) TIFFSetField(h->tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   return h;
 }
 
-void TiffFileDecoder::State::Open(int pageAsked, std::int64_t maxSide) {
+void TiffFileDecoder::State::Open(int pageAsked, std::int64_t maxSide, std::uint64_t at) {
   page = pageAsked;
+  directory = at;
   std::unique_ptr<TiffHandle> h = OpenHandle();
   TIFF* tiff = h->tiff;
+  directory = TIFFCurrentDirOffset(tiff);
   std::uint32_t w = 0, h32 = 0;
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h32);
@@ -227,6 +242,7 @@ void TiffFileDecoder::State::Open(int pageAsked, std::int64_t maxSide) {
     icc.assign(begin, begin + iccSize);
   }
   h->firstError.clear();  // what libtiff said of tags it could do without
+  opened = true;
   idle.push_back(std::move(h));
 }
 
@@ -425,21 +441,21 @@ std::shared_ptr<const Chunk> TiffFileDecoder::State::Get(int column, int row, bo
   return chunk;
 }
 
-TiffFileDecoder::TiffFileDecoder(int fd, int page, std::int64_t maxSide)
+TiffFileDecoder::TiffFileDecoder(int fd, int page, std::int64_t maxSide, std::uint64_t directory)
     : state_(std::make_unique<State>()) {
   struct stat info {};
   if (fstat(fd, &info) != 0) throw Exception("cannot read the TIFF's size");
   state_->source.fd = fd;
   state_->source.size = static_cast<std::uint64_t>(info.st_size);
-  state_->Open(page, maxSide);
+  state_->Open(page, maxSide, directory);
 }
 
 TiffFileDecoder::TiffFileDecoder(std::span<const std::uint8_t> bytes, int page,
-                                 std::int64_t maxSide)
+                                 std::int64_t maxSide, std::uint64_t directory)
     : state_(std::make_unique<State>()) {
   state_->source.bytes = bytes;
   state_->source.size = bytes.size();
-  state_->Open(page, maxSide);
+  state_->Open(page, maxSide, directory);
 }
 
 TiffFileDecoder::~TiffFileDecoder() = default;
@@ -495,4 +511,11 @@ void TiffFileDecoder::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff
       }
     }
   }
+}
+
+TiffLevels TiffFileDecoder::Levels() {
+  State& s = *state_;
+  // The walk moves the handle's directory, so the handle is not given back.
+  const std::unique_ptr<TiffHandle> h = s.TakeHandle();
+  return ReadTiffLevels(h->tiff, h->firstError);
 }

@@ -18,6 +18,7 @@
 
 #include "geometry/block_region.h"
 #include "geometry/colour.h"
+#include "tiff_levels.h"
 
 class TiffFileDecoder {
  public:
@@ -36,9 +37,12 @@ class TiffFileDecoder {
 
   // Reads page `page` (counted from 0 along the main chain) of the file open
   // as `fd`, which must seek and is left open; or of `bytes`, which must
-  // outlive the decoder. Refuses a side over `maxSide`.
-  TiffFileDecoder(int fd, int page, std::int64_t maxSide);
-  TiffFileDecoder(std::span<const std::uint8_t> bytes, int page, std::int64_t maxSide);
+  // outlive the decoder. With a `directory` other than 0, the directory at
+  // that offset instead (a pyramid level's, from Levels). Refuses a side
+  // over `maxSide`.
+  TiffFileDecoder(int fd, int page, std::int64_t maxSide, std::uint64_t directory = 0);
+  TiffFileDecoder(std::span<const std::uint8_t> bytes, int page, std::int64_t maxSide,
+                  std::uint64_t directory = 0);
   ~TiffFileDecoder();
   TiffFileDecoder(const TiffFileDecoder&) = delete;
   TiffFileDecoder& operator=(const TiffFileDecoder&) = delete;
@@ -65,6 +69,10 @@ class TiffFileDecoder {
   void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride, bool cached);
   // The tiles or strips decoded so far, each decode counted once.
   std::int64_t ChunksDecoded() const;
+
+  // The file's pyramid (tiff_levels.h). Throws Exception for one no pyramid
+  // has.
+  TiffLevels Levels();
 
  private:
   struct State;
