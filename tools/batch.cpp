@@ -141,6 +141,7 @@ int RunBatch(const RotateOptions& options) {
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
   const LevelPicture level = OpenLevelPicture(options);
+  RefuseResampling(level, options, "--edges");
   const std::unique_ptr<PictureReader>& stored = level.stored;
   OrientedReader& reader = *level.reader;
   const int W = reader.Width(), H = reader.Height();

@@ -128,6 +128,8 @@ int RunBoxBatch(const RotateOptions& options) {
 
   KeepBlockBuffersInHeap();
   const BoxWarp warp = ListWarp(options);
+  // A level between resolutions resampled to the asked one.
+  const BoxOutput output = level.Output(options);
   const int reach = TapReach(options.sampling.interpolation);
   std::vector<BoxJob> jobs(lines.size());
   std::vector<BatchBlock> blocks(lines.size());
@@ -141,14 +143,15 @@ int RunBoxBatch(const RotateOptions& options) {
       job.output =
           options.pattern->Name(options.start + static_cast<long long>(k), job.box.category);
     }
-    if (const std::optional<std::string> fault = BoxFault(job.corners, warp, options.margin)) {
+    if (const std::optional<std::string> fault =
+            BoxFault(job.corners, warp, options.margin, output)) {
       job.error = *fault;
       continue;
     }
     if (!job.output.empty()) job.error = MakeFolderOf(job.output);
     if (!job.error.empty()) continue;
     job.cut = true;
-    job.map = BoxMapOf(job.corners, warp, options.margin);
+    job.map = BoxMapOf(job.corners, warp, options.margin, output);
     const PictureRect rect = BoxReadRect(W, H, job.map, reach);
     const bool writes = !job.output.empty();
     blocks[k] =

@@ -31,6 +31,27 @@ BoxCorners LevelPicture::Corners(const BoxCorners& corners) const {
   return on;
 }
 
+BoxOutput LevelPicture::Output(const RotateOptions& options) const {
+  BoxOutput output = options.boxOutput;
+  if (choice && choice->Resampled()) {
+    if (output.rule == BoxSizeRule::Own) {
+      output.rule = BoxSizeRule::Scale;
+      output.scale = choice->scale;
+    } else if (output.rule == BoxSizeRule::Scale) {
+      output.scale *= choice->scale;
+    }
+  }
+  output.antialias = options.antialias.value_or(output.rule != BoxSizeRule::Own);
+  return output;
+}
+
+void RefuseResampling(const LevelPicture& picture, const RotateOptions& options, const char* run) {
+  if (picture.choice && picture.choice->Resampled()) {
+    throw UsageError{LevelRequestText(options.level) + ": no level is within 1 % of it, and " +
+                     run + " does not resample a level; ask for a level's own resolution"};
+  }
+}
+
 std::string LevelPicture::Members(int page) const {
   std::string members = PictureMembers(reader->Orientation(), width0, height0, page);
   if (choice) {
@@ -59,10 +80,6 @@ LevelPicture OpenLevelPicture(const RotateOptions& options) {
     picture.choice = ChooseLevel(levels.slide, options.level);
   } catch (const ELevelRequest& e) {
     throw UsageError{LevelRequestText(options.level) + ": " + e.Message()};
-  }
-  if (picture.choice->Resampled()) {
-    throw UsageError{LevelRequestText(options.level) + ": no level is within 1 % of it, and " +
-                     "resampling a level is not done; ask for a level's own resolution"};
   }
   if (picture.choice->level != 0) {
     picture.reader.reset();

@@ -24,6 +24,10 @@ struct LevelPicture {
   std::optional<LevelChoice> choice;
 
   double Downsample() const { return choice ? choice->downsample : 1; }
+  // The box's output (options.Output()) on the level read: a level between
+  // resolutions is scaled by its scale (times --scale's), antialiased
+  // unless --antialias off says otherwise; an output of a given size keeps it.
+  BoxOutput Output(const RotateOptions& options) const;
   // A press on level 0 as a point on the level read (y up).
   FloatPoint Point(int X, int Y) const;
   // A box's corners on level 0 (y down) on the level read.
@@ -37,6 +41,9 @@ struct LevelPicture {
 // Opens the picture, or the level the options ask for. Throws Failure naming
 // the picture, and UsageError for a level the picture cannot give.
 LevelPicture OpenLevelPicture(const RotateOptions& options);
+// Throws UsageError when the level is read between resolutions, which `run`
+// (an --edges batch) does not resample.
+void RefuseResampling(const LevelPicture& picture, const RotateOptions& options, const char* run);
 
 // --slide-info: the levels (full resolution first) and the resolution, as
 // one line of JSON.

@@ -8,6 +8,7 @@
 
 #include "edge_list.h"
 #include "imaging/shown_name.h"
+#include "size_options.h"
 
 namespace {
 
@@ -200,6 +201,33 @@ constexpr OptionRule kOptions[] = {
      [](RotateOptions& o, const std::string& v) { o.box.convention = ParseConvention(v); }},
     {"margin", 0, true, [](RotateOptions& o, const std::string& v) { o.margin = ParseMargin(v); }},
     {"warp", 0, true, [](RotateOptions& o, const std::string& v) { o.warp = ParseWarp(v); }},
+    {"size", 0, true,
+     [](RotateOptions& o, const std::string& v) { ParseSizeOption(o.boxOutput, v); }},
+    {"height", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.rule = BoxSizeRule::Height;
+       o.boxOutput.height = ParseSideOption("--height", v);
+     }},
+    {"width", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.rule = BoxSizeRule::Width;
+       o.boxOutput.width = ParseSideOption("--width", v);
+     }},
+    {"scale", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.rule = BoxSizeRule::Scale;
+       o.boxOutput.scale = ParseScaleOption(v);
+     }},
+    {"max-width", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.maxWidth = ParseSideOption("--max-width", v);
+     }},
+    {"antialias", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.antialias = ParseAntialiasOption(v); }},
+    {"corners", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.opencvCorners = ParseCornersOption(v);
+     }},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -384,6 +412,42 @@ void ReadPresses(RotateOptions& options, const std::vector<std::string>& numbers
   }
 }
 
+// One size option at most; a cap with a height; on the edge block a scale
+// only.
+void CheckSize(const RotateOptions& options, const std::set<const OptionRule*>& seen) {
+  const auto given = [&](std::string_view name) { return seen.contains(FindLong(name)); };
+  const char* sizeGiven = nullptr;
+  for (const char* name : {"size", "height", "width", "scale"}) {
+    if (!given(name)) continue;
+    if (sizeGiven) {
+      throw UsageError{"--" + std::string(sizeGiven) + " and --" + name +
+                       " are two sizes; give one"};
+    }
+    sizeGiven = name;
+  }
+  if (given("max-width") && !given("height")) {
+    throw UsageError{"--max-width caps the width of a --height box; it goes with --height only"};
+  }
+  if (options.edges) {
+    for (const char* name :
+         {"size", "height", "width", "scale", "max-width", "antialias", "corners"}) {
+      if (given(name)) {
+        throw UsageError{"--" + std::string(name) +
+                         " is for one edge's block or boxes, not --edges"};
+      }
+    }
+  }
+  if (options.box.kind == BoxKind::Edge && !options.boxes) {
+    for (const char* name : {"size", "height", "width", "max-width", "corners"}) {
+      if (given(name)) {
+        throw UsageError{"--" + std::string(name) +
+                         " is for a box (--depth above 0, --quad, --rect or --boxes); the edge "
+                         "block takes --scale"};
+      }
+    }
+  }
+}
+
 // What goes with a box, and what a box goes with.
 void CheckBox(const RotateOptions& options, const std::set<const OptionRule*>& seen) {
   const auto given = [&](std::string_view name) { return seen.contains(FindLong(name)); };
@@ -475,6 +539,7 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
   if (options.slideInfo) return options;
   ReadPresses(options, numbers);
   CheckBox(options, seen);
+  CheckSize(options, seen);
   Check(options, seen.contains(FindLong("format")), seen.contains(FindLong("start")));
   return options;
 }

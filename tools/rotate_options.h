@@ -15,6 +15,7 @@
 #include "imaging/read/slide_levels.h"
 #include "imaging/write/block_file.h"
 #include "imaging/write/output_pattern.h"
+#include "usage_error.h"
 
 struct RotateOptions {
   bool help = false;
@@ -43,18 +44,23 @@ struct RotateOptions {
   BoxRequest box;
   int margin = 0;               // samples of context on every side of a box
   std::optional<BoxWarp> warp;  // a box's map, when not its kind's default
+  // The size options and --corners; its antialias is --antialias's.
+  BoxOutput boxOutput;
+  std::optional<bool> antialias;  // --antialias: auto (true) or off
 
   BoxWarp Warp() const { return warp.value_or(DefaultWarp(box.kind)); }
+  // The box's output: antialiased unless told, whenever a size is asked for.
+  BoxOutput Output() const {
+    BoxOutput output = boxOutput;
+    output.antialias = antialias.value_or(boxOutput.rule != BoxSizeRule::Own);
+    return output;
+  }
   // Many blocks or boxes from one picture.
   bool Batch() const { return edges || boxes; }
 };
 
 // Throws UsageError with a one-line message.
 RotateOptions ParseRotateOptions(const std::vector<std::string>& args);
-
-struct UsageError {
-  std::string message;
-};
 
 std::string RotateUsage();
 // The text after the usage, its formats and limits from those applied.

@@ -73,6 +73,8 @@ int RunSingle(const RotateOptions& options) {
   // Presses, blocks and --info are in the picture as viewers show it; on a
   // pyramid's level, the presses on level 0 divided by its downsample.
   const LevelPicture picture = OpenLevelPicture(options);
+  // At a --scale, or on a level between resolutions: the block through its box map.
+  if (ScalesEdgeBlock(picture, options)) return RunScaledEdgeBlock(options, picture, progress);
   const std::unique_ptr<PictureReader>& stored = picture.stored;
   OrientedReader& reader = *picture.reader;
   const int W = reader.Width(), H = reader.Height();
