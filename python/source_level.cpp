@@ -3,6 +3,10 @@
 #include <charconv>
 
 #include "faults.h"
+#include "geometry/box_size.h"
+#include "geometry/rotated_block.h"
+#include "geometry/scaled_block.h"
+#include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/read/oriented_reader.h"
 
@@ -38,6 +42,36 @@ BoxCorners SourceLevel::OnLevel(const BoxCorners& corners) const {
     p.y /= Downsample();
   }
   return on;
+}
+
+BoxMap SourceLevel::PlaceBox(const BoxCorners& corners, const BoxArgs& args) const {
+  if (!Resampled()) return ::PlaceBox(OnLevel(corners), args);
+  BoxOutput output;
+  output.rule = BoxSizeRule::Scale;
+  output.scale = choice->scale;
+  output.antialias = true;
+  const BoxCorners on = OnLevel(corners);
+  if (const std::optional<std::string> fault = BoxFault(on, args.warp, args.margin, output)) {
+    throw ValueFault{*fault};
+  }
+  return BoxMapOf(on, args.warp, args.margin, output);
+}
+
+std::optional<BoxMap> SourceLevel::ScaledEdge(const Rotation& r, int H) const {
+  if (!Resampled()) return std::nullopt;
+  // The unscaled half-size must fit an int even where the scaled block is
+  // within the limit.
+  const std::optional<std::string> fault =
+      r.side < (1LL << 30) ? ScaledBlockFault(r.side, choice->scale) : BlockLimitFault(r);
+  if (fault) throw ValueFault{*fault};
+  return ScaledBlockMap(TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N, H, choice->scale,
+                        true);
+}
+
+void SourceLevel::AddScaledFields(py::dict& record, const BoxMap& map, double scale) {
+  record["scale"] = scale;
+  record["size"] = py::make_tuple(map.OutputWidth(), map.OutputHeight());
+  if (map.samplesX > 1) record["samples"] = py::make_tuple(map.samplesX, map.samplesY);
 }
 
 void SourceLevel::AddFields(py::dict& record) const {
@@ -118,11 +152,6 @@ SourceLevel OpenSourceLevel(const PictureSource& source, const PictureLimits& li
     opened.choice = ChooseLevel(levels.slide, request);
   } catch (const ELevelRequest& e) {
     throw ValueFault{KeywordText(request) + ": " + e.Message()};
-  }
-  if (opened.choice->Resampled()) {
-    throw ValueFault{KeywordText(request) +
-                     ": no level is within 1 % of it, and resampling a level is not done; ask "
-                     "for a level's own resolution"};
   }
   if (opened.choice->level != 0) {
     PictureSource at = source;

@@ -8,7 +8,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include "box_args.h"
 #include "geometry/box.h"
+#include "geometry/rotation.h"
 #include "imaging/read/picture_file.h"
 #include "imaging/read/slide_levels.h"
 #include "picture_source.h"
@@ -22,11 +24,23 @@ struct SourceLevel {
   std::optional<LevelChoice> choice;  // with a level asked for
 
   double Downsample() const { return choice ? choice->downsample : 1; }
+  // Whether the level is read between resolutions, resampled by its scale.
+  bool Resampled() const { return choice && choice->Resampled(); }
   Presses OnLevel(const Presses& presses) const;
   BoxCorners OnLevel(const BoxCorners& corners) const;
+  // A box's map on the level read: its corners brought onto it and, when
+  // resampled, its output scaled and antialiased. ValueFault with the box
+  // rule's words for one that cannot be cut.
+  BoxMap PlaceBox(const BoxCorners& corners, const BoxArgs& args) const;
+  // When resampled, the edge block of `r` (on a level H high) at the scale,
+  // through its box map, antialiased; ValueFault for one over the limit.
+  std::optional<BoxMap> ScaledEdge(const Rotation& r, int H) const;
   // With a level asked for: "level", "downsample" and "mpp" (the output's,
   // None when the slide does not say).
   void AddFields(pybind11::dict& record) const;
+  // A resampled edge block's "scale", "size" and, antialiased, "samples", as
+  // swivlet-rotate --info gives them.
+  static void AddScaledFields(pybind11::dict& record, const BoxMap& map, double scale);
 };
 
 // The request the keywords make (None: not given); ValueFault for more than

@@ -99,21 +99,37 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
+  const bool scaled = opened.Resampled() && !boxes;
   std::vector<BatchBlock> batch(count);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     jobs[k].corners = opened.OnLevel(corners[k]);
-    if (const std::optional<std::string> fault =
-            BoxFault(jobs[k].corners, args.warp, args.margin)) {
-      jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
+    try {
+      jobs[k].map = opened.PlaceBox(corners[k], args);
+    } catch (const ValueFault& fault) {
+      jobs[k].error = fault.message;  // fails its own box, as in swivlet-rotate --boxes
       continue;
     }
-    const BoxMap& map = *(jobs[k].map = BoxMapOf(jobs[k].corners, args.warp, args.margin));
+    const BoxMap& map = *jobs[k].map;
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
                           std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
   }
   for (std::size_t k = 0; k < count && !boxes; ++k) {
     const Rotation& r = (jobs[k].placed = PlaceEdge(opened.OnLevel(rows[k]), H)).rotation;
+    if (scaled) {
+      // A level between resolutions: the block at its scale, written as a box.
+      try {
+        jobs[k].map = opened.ScaledEdge(r, H);
+      } catch (const ValueFault& fault) {
+        jobs[k].error = fault.message;
+        continue;
+      }
+      const BoxMap& map = *jobs[k].map;
+      const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
+      batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
+                            std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
+      continue;
+    }
     // Held as words and as encoded rows while written, as the tool counts them.
     if (BlockWithinLimit(r.side)) {
       batch[k] =
@@ -127,7 +143,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, BatchRect(reader, batch));
       RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
-        if (boxes && !jobs[k].map) return;
+        if ((boxes || scaled) && !jobs[k].map) return;
         if (!p.failure.empty()) {
           jobs[k].error = p.failure;
           return;
@@ -136,10 +152,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
                                            .webpQuality = quality.value_or(0),
                                            .iccProfile = stored->IccProfile()};
         BatchBlockOutcome outcome =
-            boxes ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output, jobs[k].format,
-                                 fileOptions, sampling)
-                  : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
-                                   jobs[k].output, jobs[k].format, fileOptions, sampling);
+            boxes || scaled ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output,
+                                           jobs[k].format, fileOptions, sampling)
+                            : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
+                                             jobs[k].output, jobs[k].format, fileOptions, sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -168,6 +184,8 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
       result["page"] = info["page"];
       opened.AddFields(result);
       for (const auto& [key, value] : info) result[key] = value;
+      if (scaled && jobs[k].map)
+        SourceLevel::AddScaledFields(result, *jobs[k].map, opened.choice->scale);
     }
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
