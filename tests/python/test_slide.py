@@ -202,7 +202,6 @@ def test_requests_a_picture_cannot_answer_are_usage_errors(slides, picture_png):
         (png, ["--mpp", "0.5"], "the slide does not say its microns per pixel"),
         (slides["pages"], ["--magnification", "10"],
          "the slide does not say its scanner's objective power"),
-        (slides["svs"], ["--mpp", "0.52"], "no level is within 1 % of it"),
         (slides["svs"], ["--mpp", "0.25", "--level", "0"], "give one"),
     ]
     for path, asked, words in cases:
@@ -215,6 +214,39 @@ def test_requests_a_picture_cannot_answer_are_usage_errors(slides, picture_png):
                                                      else {key: float(asked[1])
                                                            if key != "level" else int(asked[1])}))
         assert words in str(raised.value)
+
+
+def test_between_levels_the_finer_level_is_resampled_as_its_scale_says(slides, tmp_path):
+    """--mpp 0.7 (and mpp=0.7) reads level 1 (0.5 um) at --scale 0.5 / 0.7,
+    antialiased: the block and box --scale cuts from a PNG of that level."""
+    png, downsample = level_png(slides["svs"], 1, tmp_path)
+    scale = repr(downsample / (0.7 / 0.25))
+    edge, rect = EDGES[0], ["600", "500", "320", "180", "30"]
+    runs = [(["--mpp", "0.7", "--", *edge], ["--scale", scale, "--", *[p // 2 for p in edge]]),
+            (["--mpp", "0.7", "--rect", "--", *rect],
+             ["--scale", scale, "--rect", "--", "300", "250", "160", "90", "30"])]
+    modules = [swivlet.read_blocks(slides["svs"], [edge], mpp=0.7)[0],
+               swivlet.read_blocks(slides["svs"], [tuple(map(float, rect))], mpp=0.7,
+                                   box_format="rect")[0]]
+    for (ours, theirs), module in zip(runs, modules):
+        a, b = tmp_path / "a.ppm", tmp_path / "b.ppm"
+        done = run_tool("--picture", slides["svs"], "-o", a, *ours)
+        assert done.returncode == 0, done.stderr
+        done = run_tool("--picture", png, "-o", b, *theirs)
+        assert done.returncode == 0, done.stderr
+        np.testing.assert_array_equal(read_ppm(a), read_ppm(b))
+        np.testing.assert_array_equal(module, read_ppm(a))
+        info = json.loads(run_tool("--picture", slides["svs"], "--info", *ours).stdout)
+        samples = info["box"]["samples"] if "box" in info else info["samples"]
+        assert (info["level"], info["mpp"], samples) == (1, 0.7, [2, 2])
+    (written,) = swivlet.write_blocks(slides["svs"], [edge], [tmp_path / "w.ppm"], mpp=0.7)
+    np.testing.assert_array_equal(read_ppm(tmp_path / "w.ppm"), modules[0])
+    assert (written["scale"], written["samples"]) == (float(scale), (2, 2))
+    # An --edges batch scales no block, so it reads no level between resolutions.
+    edges = tmp_path / "edges.txt"
+    edges.write_text("100 200 300 260\n")
+    done = run_tool("--picture", slides["svs"], "--mpp", "0.7", "--edges", edges, "--info")
+    assert done.returncode == 2 and "no level is within 1 % of it" in done.stderr
 
 
 def read_in_child(slide):
