@@ -65,7 +65,8 @@ TEST(BoxSizeRules, SizesNoBoxCanTakeAreNamed) {
       {Sized(R::Exact, 20'000, 20'000), "20000 x 20000 is over the block limit of 100 megasamples"},
       {Sized(R::Height, 0, 0), "the height must be a whole number of pixels from 1 up"},
       {Sized(R::Height, 0, 100'000'001), "the height is over the block limit of 100 megasamples"},
-      {Sized(R::Height, 0, 32, 1, -3), "the maximum width must be a whole number of pixels from 1 up"},
+      {Sized(R::Height, 0, 32, 1, -3),
+       "the maximum width must be a whole number of pixels from 1 up"},
       {Sized(R::Width, -2, 0), "the width must be a whole number of pixels from 1 up"},
       {Sized(R::Width, 0, 0, 1, 10), "a maximum width goes with a height only"},
       {Sized(R::Scale, 0, 0, 0), "the scale must be a number above 0"},
@@ -119,7 +120,8 @@ TEST(BoxSizeRules, AntialiasSamplesFollowTheStretch) {
       {"own size", 50, 20, {}, 1, 1},
   };
   for (const auto& c : cases) {
-    const BoxCorners box{{{3, 4}, {3 + c.width, 4}, {3 + c.width, 4 + c.height}, {3, 4 + c.height}}};
+    const BoxCorners box{
+        {{3, 4}, {3 + c.width, 4}, {3 + c.width, 4 + c.height}, {3, 4 + c.height}}};
     for (const BoxWarp warp : {BoxWarp::Affine, BoxWarp::Perspective}) {
       BoxOutput on = c.output;
       on.antialias = true;
@@ -151,7 +153,8 @@ TEST(BoxSizeRules, OpenCvCornersTruncateTheSizeAndCentrePixelsOnWholeNumbers) {
     const BoxMap m = BoxMapOf(box, warp, 0, cv);
     // Output pixel (i, j)'s centre is OpenCV's (i, j), mapped by its matrix
     // onto OpenCV's picture point, which is ours half a pixel on.
-    for (const auto& [i, j] : {std::pair(0, 0), std::pair(20, 0), std::pair(0, 7), std::pair(5, 3)}) {
+    for (const auto& [i, j] :
+         {std::pair(0, 0), std::pair(20, 0), std::pair(0, 7), std::pair(5, 3)}) {
       const BoxPoint got = Mapped(m, i + 0.5, j + 0.5);
       EXPECT_NEAR(got.x, 10 + i * 20.9 / 20 + 0.5, 1e-9) << i << ", " << j;
       EXPECT_NEAR(got.y, 20 + j * 7.99 / 7 + 0.5, 1e-9) << i << ", " << j;

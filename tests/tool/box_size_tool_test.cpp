@@ -70,8 +70,13 @@ const BoxCorners kQuad{{{5, 8}, {80, 3}, {84, 40}, {9, 47}}};
 
 BoxOutput Sized(BoxSizeRule rule, std::int64_t w, std::int64_t h, double scale = 1,
                 std::int64_t cap = 0, bool antialias = true, bool cv = false) {
-  return {.rule = rule, .width = w, .height = h, .maxWidth = cap, .scale = scale,
-          .antialias = antialias, .opencvCorners = cv};
+  return {.rule = rule,
+          .width = w,
+          .height = h,
+          .maxWidth = cap,
+          .scale = scale,
+          .antialias = antialias,
+          .opencvCorners = cv};
 }
 
 TEST_F(BoxSizeTool, EachSizeIsThePlainRoutineBitForBit) {
@@ -88,8 +93,7 @@ TEST_F(BoxSizeTool, EachSizeIsThePlainRoutineBitForBit) {
       {"HeightCapped", "--height 12 --max-width 15", Sized(R::Height, 0, 12, 1, 15)},
       {"Width", "--width 30 --margin 2", Sized(R::Width, 30, 0), 2},
       {"Scale", "--scale 0.3", Sized(R::Scale, 0, 0, 0.3)},
-      {"ScaleNotAntialiased", "--scale 0.3 --antialias off",
-       Sized(R::Scale, 0, 0, 0.3, 0, false)},
+      {"ScaleNotAntialiased", "--scale 0.3 --antialias off", Sized(R::Scale, 0, 0, 0.3, 0, false)},
       {"AntialiasedAtItsOwnSize", "--antialias auto", Sized(R::Own, 0, 0, 1, 0, true)},
       {"OpenCvCorners", "--corners opencv", Sized(R::Own, 0, 0, 1, 0, false, true)},
       {"OpenCvCornersHeight", "--corners opencv --height 9",
@@ -115,10 +119,11 @@ TEST_F(BoxSizeTool, EachSizeIsThePlainRoutineBitForBit) {
 }
 
 TEST_F(BoxSizeTool, LabelFilesTakeTheSizeOptions) {
-  std::ofstream(*dir_ / "labels.txt") << "5 8 80 3 84 40 9 47 car 0\n10 10 60 10 60 20 10 20 van 1\n";
-  const CommandResult r = Run(
-      "--fill 00FF00 --boxes labels.txt --box-format dota --height 6 --max-width 14 -o "
-      "'lab-%d.ppm' --info");
+  std::ofstream(*dir_ / "labels.txt")
+      << "5 8 80 3 84 40 9 47 car 0\n10 10 60 10 60 20 10 20 van 1\n";
+  const CommandResult r =
+      Run("--fill 00FF00 --boxes labels.txt --box-format dota --height 6 --max-width 14 -o "
+          "'lab-%d.ppm' --info");
   ASSERT_EQ(r.status, 0) << r.err;
   const BoxCorners second{{{10, 10}, {60, 10}, {60, 20}, {10, 20}}};
   const int widths[] = {12, 14};  // 6 x 75 / 39 rounded; 6 x 50 / 10 over the cap
@@ -132,8 +137,8 @@ TEST_F(BoxSizeTool, LabelFilesTakeTheSizeOptions) {
     ASSERT_EQ(got.height, 6);
     EXPECT_EQ(got.pixels, Painted(map, Interpolation::Nearest));
     const std::string size = "\"size\": [" + std::to_string(map.OutputWidth()) + ", 6]";
-    const std::string samples = "\"samples\": [" + std::to_string(map.samplesX) + ", " +
-                                std::to_string(map.samplesY) + "]";
+    const std::string samples =
+        "\"samples\": [" + std::to_string(map.samplesX) + ", " + std::to_string(map.samplesY) + "]";
     EXPECT_NE(r.out.find(size + ", \"matrix\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(samples), std::string::npos) << r.out;
   }
@@ -149,7 +154,8 @@ TEST_F(BoxSizeTool, TheScaledEdgeBlockSamplesTheUnscaledBlocksPoints) {
   const BlockTurn turn = TurnOf(r.angle, kFactors.degToRad);
   for (const auto& [scale, side] : {std::pair(0.5, 32), std::pair(1.7, 107), std::pair(0.1, 6)}) {
     const std::string out = "scaled-" + std::to_string(side) + ".ppm";
-    const std::string args = "--fill 00FF00 --interpolation bilinear --scale " + std::to_string(scale);
+    const std::string args =
+        "--fill 00FF00 --interpolation bilinear --scale " + std::to_string(scale);
     ASSERT_EQ(Run(args + " 40 30 12 44 -o " + out).status, 0);
     const PnmImage got = ReadPnm((*dir_ / out).string());
     const BoxMap map = ScaledBlockMap(turn, r.centre.x, r.centre.y, r.N, kH, scale, true);
@@ -169,7 +175,8 @@ TEST_F(BoxSizeTool, TheScaledEdgeBlockSamplesTheUnscaledBlocksPoints) {
   ASSERT_EQ(third.width, 21);
   for (int j = 0; j < 21; ++j) {
     for (int i = 0; i < 21; ++i) {
-      const std::uint32_t a = third.pixels[j * 21 + i], b = whole.pixels[(3 * j + 1) * 63 + 3 * i + 1];
+      const std::uint32_t a = third.pixels[j * 21 + i],
+                          b = whole.pixels[(3 * j + 1) * 63 + 3 * i + 1];
       for (int c = 0; c < 24; c += 8) {
         ASSERT_NEAR(int(a >> c & 0xFF), int(b >> c & 0xFF), 1) << i << ", " << j;
       }
@@ -191,25 +198,32 @@ TEST_F(BoxSizeTool, BadSizesGetOneUsageLine) {
     std::string args;
     std::string message;  // between "swivlet-rotate: " and " (try --help)"
   } cases[] = {
-      {"--size 0x5" + quad, "--size takes WIDTHxHEIGHT, two whole numbers of pixels from 1 up, not '0x5'"},
-      {"--size=-3x4" + quad, "--size takes WIDTHxHEIGHT, two whole numbers of pixels from 1 up, not '-3x4'"},
-      {"--size 12" + quad, "--size takes WIDTHxHEIGHT, two whole numbers of pixels from 1 up, not '12'"},
-      {"--size 20000x20000" + quad, "--size 20000x20000 is over the block limit of 100 megasamples"},
+      {"--size 0x5" + quad,
+       "--size takes WIDTHxHEIGHT, two whole numbers of pixels from 1 up, not '0x5'"},
+      {"--size=-3x4" + quad,
+       "--size takes WIDTHxHEIGHT, two whole numbers of pixels from 1 up, not '-3x4'"},
+      {"--size 12" + quad,
+       "--size takes WIDTHxHEIGHT, two whole numbers of pixels from 1 up, not '12'"},
+      {"--size 20000x20000" + quad,
+       "--size 20000x20000 is over the block limit of 100 megasamples"},
       {"--height 0" + quad, "--height takes a whole number of pixels from 1 up, not '0'"},
       {"--width=-2" + quad, "--width takes a whole number of pixels from 1 up, not '-2'"},
       {"--height nan" + quad, "--height takes a whole number of pixels from 1 up, not 'nan'"},
-      {"--height 100000001" + quad, "--height 100000001 is over the block limit of 100 megasamples"},
+      {"--height 100000001" + quad,
+       "--height 100000001 is over the block limit of 100 megasamples"},
       {"--scale nan" + quad, "--scale takes a number above 0, not 'nan'"},
       {"--scale 0" + quad, "--scale takes a number above 0, not '0'"},
       {"--scale=-0.5" + quad, "--scale takes a number above 0, not '-0.5'"},
       {"--scale 1e9" + quad, "--scale 1e9 is over the block limit of 100 megasamples"},
       {"--size 10x10 --height 5" + quad, "--size and --height are two sizes; give one"},
       {"--scale 2 --width 5" + quad, "--width and --scale are two sizes; give one"},
-      {"--max-width 5" + quad, "--max-width caps the width of a --height box; it goes with --height only"},
+      {"--max-width 5" + quad,
+       "--max-width caps the width of a --height box; it goes with --height only"},
       {"--antialias on" + quad, "--antialias takes auto or off, not 'on'"},
       {"--corners cv2" + quad, "--corners takes opencv, not 'cv2'"},
       {"--size 8x8 1 2 30 4 -o bad.png",
-       "--size is for a box (--depth above 0, --quad, --rect or --boxes); the edge block takes --scale"},
+       "--size is for a box (--depth above 0, --quad, --rect or --boxes); the edge block takes "
+       "--scale"},
       {"--scale 0.5 --edges edges.txt -o 'e%d.png'",
        "--scale is for one edge's block or boxes, not --edges"},
   };
@@ -222,7 +236,9 @@ TEST_F(BoxSizeTool, BadSizesGetOneUsageLine) {
   // Sized beyond the limit by the box's own aspect: a box that cannot be cut.
   const CommandResult r = Run("--height 20000 --quad 0 0 8000 0 8000 1 0 1 -o bad.png");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "swivlet-rotate: bad.png: box of too many x 20000 samples is over the limit of 100 megasamples\n");
+  EXPECT_EQ(r.err,
+            "swivlet-rotate: bad.png: box of too many x 20000 samples is over the limit of 100 "
+            "megasamples\n");
 }
 
 }  // namespace
