@@ -77,6 +77,7 @@ void SourceLevel::AddScaledFields(py::dict& record, const BoxMap& map, double sc
 void SourceLevel::AddFields(py::dict& record) const {
   if (!choice) return;
   record["level"] = choice->level;
+  record["level_size"] = py::make_tuple(levelWidth, levelHeight);
   record["downsample"] = choice->downsample;
   record["mpp"] = choice->mpp ? py::object(py::float_(*choice->mpp)) : py::object(py::none());
 }
@@ -159,5 +160,8 @@ SourceLevel OpenSourceLevel(const PictureSource& source, const PictureLimits& li
     at.directory = levels.directories[opened.choice->level];
     opened.stored = OpenPictureSource(at, limits);
   }
+  const OrientedReader shown(*opened.stored, applyOrientation);
+  opened.levelWidth = shown.Width();
+  opened.levelHeight = shown.Height();
   return opened;
 }

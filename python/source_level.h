@@ -22,6 +22,8 @@ struct SourceLevel {
   int width0 = 0;
   int height0 = 0;
   std::optional<LevelChoice> choice;  // with a level asked for
+  int levelWidth = 0;                 // the level's shown size
+  int levelHeight = 0;
 
   double Downsample() const { return choice ? choice->downsample : 1; }
   // Whether the level is read between resolutions, resampled by its scale.
@@ -35,8 +37,9 @@ struct SourceLevel {
   // When resampled, the edge block of `r` (on a level H high) at the scale,
   // through its box map, antialiased; ValueFault for one over the limit.
   std::optional<BoxMap> ScaledEdge(const Rotation& r, int H) const;
-  // With a level asked for: "level", "downsample" and "mpp" (the output's,
-  // None when the slide does not say).
+  // With a level asked for: "level", "level_size" ((width, height) shown,
+  // in which points, centre and corners count), "downsample" and "mpp" (the
+  // output's, None when the slide does not say).
   void AddFields(pybind11::dict& record) const;
   // A resampled edge block's "scale", "size" and, antialiased, "samples", as
   // swivlet-rotate --info gives them.

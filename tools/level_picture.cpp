@@ -55,7 +55,8 @@ void RefuseResampling(const LevelPicture& picture, const RotateOptions& options,
 std::string LevelPicture::Members(int page) const {
   std::string members = PictureMembers(reader->Orientation(), width0, height0, page);
   if (choice) {
-    members += ", \"level\": " + std::to_string(choice->level) +
+    members += ", \"level\": " + std::to_string(choice->level) + ", \"level_size\": [" +
+               std::to_string(reader->Width()) + ", " + std::to_string(reader->Height()) + "]" +
                ", \"downsample\": " + Number(choice->downsample) +
                ", \"mpp\": " + Number(choice->mpp);
   }

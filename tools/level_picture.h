@@ -33,8 +33,9 @@ struct LevelPicture {
   // A box's corners on level 0 (y down) on the level read.
   BoxCorners Corners(const BoxCorners& corners) const;
   // "orientation", "picture" (level 0's size) and "page", then with a level
-  // asked for "level", "downsample" and "mpp" (the output's, null when the
-  // slide does not say).
+  // asked for "level", "level_size" (the shown size of the level read, in
+  // which the points, centre and corners count), "downsample" and "mpp" (the
+  // output's, null when the slide does not say).
   std::string Members(int page) const;
 };
 

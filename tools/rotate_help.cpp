@@ -162,8 +162,10 @@ constexpr char kAfterFormat[] =
                    each object also has "orientation" (the orientation
                    applied, 1 to 8; 1 without a tag), "picture" ({"width",
                    "height"}: the size the presses count in) and "page";
-                   with a level asked for, "level", "downsample" and "mpp"
-                   (the output's, null when the slide does not say)
+                   with a level asked for, "level", "level_size" (the level's
+                   [width, height], in which the points, centre and corners
+                   count), "downsample" and "mpp" (the output's, null when
+                   the slide does not say)
                    for a box, "box" instead of the points, centre, N and
                    angle: its "corners" [[x, y] x 4], "size" [W, H] with the
                    margins and "matrix", 9 numbers row-major, from output

@@ -86,7 +86,8 @@ def _matrix(info: Mapping[str, Any]) -> _npt.NDArray[_np.float64]:
     s = _np.float64(_np.float32(_np.sin(radians)))
     half = info["N"] + 0.5
     cx, cy = _np.float32(info["centre"]["x"]), _np.float32(info["centre"]["y"])
-    height = info["picture"]["height"]
+    # A level's record counts on the level read.
+    height = info["level_size"][1] if "level_size" in info else info["picture"]["height"]
     # Block pixel (X, Y) samples centre + (X - N) (c, s) + (N - Y) (-s, c),
     # y up; its centre is (X + 0.5, Y + 0.5).
     return _np.array([[c, s, cx - half * (c + s)],
@@ -111,7 +112,9 @@ picture pixels (y down).
 points: an array of shape (..., 2), x and y counted from the block's top-left
   corner (margins included).
 info: block_info's dict or a parsed swivlet-rotate --info line, for an edge
-  block or a box, or a geometry dict of return_geometry=True."""
+  block or a box, or a geometry dict of return_geometry=True. A pyramid
+  level's record maps onto the level read (its "level_size"; times its
+  "downsample" in level 0's pixels)."""
     return _apply(_matrix(info), points)
 
 

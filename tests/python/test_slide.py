@@ -162,8 +162,13 @@ def test_the_tool_cuts_a_levels_block_as_the_module_does_and_says_which(slides, 
     assert info["N"] == int(np.hypot(200 / 4, 60 / 4)) and block.shape[0] == 2 * info["N"] + 1
     (written,) = swivlet.write_blocks(slides["svs"], [edge], [tmp_path / "w.png"], mpp=1)
     # The same record but for the angle, a single the tool prints shortest.
-    assert {k: written[k] for k in info if k != "angle"} == {
+    assert json.loads(json.dumps({k: written[k] for k in info if k != "angle"})) == {
         k: v for k, v in info.items() if k != "angle"}
+    # Its points count on the level read: the block's middle maps to the centre.
+    assert info["level_size"] == [WIDTH // 4, HEIGHT // 4]
+    middle = swivlet.to_picture([[info["N"] + 0.5, info["N"] + 0.5]], info)[0]
+    np.testing.assert_allclose(middle, [info["centre"]["x"], HEIGHT // 4 - info["centre"]["y"]],
+                               atol=1e-3)
 
 
 # Asked resolution -> (level read, its downsample, the output's mpp), on the
