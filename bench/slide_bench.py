@@ -6,17 +6,21 @@ description). The file is written by hand: its tiles point at a few dozen
 distinct JPEG tiles of textured colour, so it stays small on disk while every
 tile read is a real decode. Not a test: it checks nothing and prints
 
-  slide job=rotated_level0 patches=.. ours_per_s=.. anchor_per_s=.. ratio=.. floor_per_s=.. of_floor=..
+  slide job=rotated_level0 patches=.. chunk=.. ours_per_s=.. anchor_per_s=.. ratio=..
+        floor_per_s=.. of_floor=..
   slide job=aligned_grid patches=.. ours_per_s=.. anchor_per_s=..
   slide job=half_mpp patches=.. ours_per_s=.. anchor_per_s=.. ratio=..
   slide job=threads threads=.. ours_per_s=.. of_linear=..
 
-rotated_level0: rotated 256 x 256 rect patches at random angles inside a
+Each read_blocks call takes a job's patches at once unless --chunk says
+otherwise (the line's chunk=); the blocks come back as arrays, some 2 GB
+for 10,000 patches. rotated_level0: rotated 256 x 256 rect patches at random angles inside a
 20,000 x 20,000 region, read_blocks(box_format="rect", level=0, threads=1,
 interpolation="bilinear"); the anchor is read_region of each patch's bounding
 box, then cv2.warpAffine (INTER_LINEAR). The floor is the tiles each patch
 touches, summed, times the time one tile takes to decode once (libjpeg-turbo
-through Pillow, median over the distinct tiles). aligned_grid: every
+through Pillow, median over the distinct tiles); a call whose patches share
+tiles decodes each once while it is cached, and can pass it (of_floor > 1). aligned_grid: every
 tile-aligned 256 x 256 patch of a 10,000 x 10,000 region in order
 (read_region of each for the anchor). half_mpp: the rotated patches, twice as
 large, at twice level 0's pixel size (mpp=0.5: level 0 scaled by 0.5 and
@@ -48,7 +52,6 @@ TILE = 256
 DISTINCT = 48
 REGION = 20_000
 GRID = 10_000
-CHUNK = 500
 
 
 def textured_tile(seed):
@@ -161,11 +164,13 @@ def anchor_patch(slide, rect, out_side, shrink=1.0):
                           flags=cv2.INTER_LINEAR)
 
 
-def read_in_chunks(slide, patches, **options):
-    """Slide.read_blocks over the patches, CHUNK at a time so the blocks held
-    stay a few hundred megabytes; each call opens the file anew."""
-    for k in range(0, len(patches), CHUNK):
-        slide.read_blocks(patches[k:k + CHUNK], box_format="rect", **options)
+def read_in_chunks(slide, patches, chunk, **options):
+    """Slide.read_blocks over the patches, `chunk` at a time (0: all in one
+    call). Each call opens the file anew and orders its own blocks by the
+    tiles they read, so a larger call decodes each tile fewer times."""
+    step = chunk or len(patches)
+    for k in range(0, len(patches), step):
+        slide.read_blocks(patches[k:k + step], box_format="rect", **options)
 
 
 def timed(run):
@@ -189,6 +194,8 @@ def main():
     parser.add_argument("--patches", type=int, default=10_000,
                         help="rotated patches (default 10000)")
     parser.add_argument("--folder", help="where the slide is written (default: a temporary one)")
+    parser.add_argument("--chunk", type=int, default=0,
+                        help="patches a read_blocks call takes (default 0: a job's all)")
     args = parser.parse_args()
     cv2.setNumThreads(1)
     folder = args.folder or tempfile.mkdtemp(prefix="swivlet-slide-bench-")
@@ -200,20 +207,21 @@ def main():
     rng = np.random.default_rng(7)
 
     patches = rects(args.patches, rng, 256, REGION)
-    ours_s, _ = timed(lambda: read_in_chunks(ours, patches, level=0, threads=1,
+    ours_s, _ = timed(lambda: read_in_chunks(ours, patches, args.chunk, level=0, threads=1,
                                              interpolation="bilinear"))
     anchor_s, _ = timed(lambda: [anchor_patch(slide, r, 256) is None for r in patches])
     floor_s = sum(map(tiles_touched, patches)) * tile_decode_seconds(tiles)
     n = len(patches)
-    print(f"slide job=rotated_level0 patches={n} ours_per_s={n / ours_s:.0f} "
-          f"anchor_per_s={n / anchor_s:.0f} ratio={ours_s / anchor_s:.3f} "
+    print(f"slide job=rotated_level0 patches={n} chunk={args.chunk or n} "
+          f"ours_per_s={n / ours_s:.0f} anchor_per_s={n / anchor_s:.0f} "
+          f"ratio={ours_s / anchor_s:.3f} "
           f"floor_per_s={n / floor_s:.0f} of_floor={floor_s / ours_s:.2f}", flush=True)
 
     x0, y0 = (WIDTH - GRID) // 2 // TILE * TILE, (HEIGHT - GRID) // 2 // TILE * TILE
     grid = [(x + TILE / 2, y + TILE / 2, float(TILE), float(TILE), 0.0)
             for y in range(y0, y0 + GRID - TILE + 1, TILE)
             for x in range(x0, x0 + GRID - TILE + 1, TILE)]
-    ours_s, _ = timed(lambda: read_in_chunks(ours, grid, level=0, threads=1))
+    ours_s, _ = timed(lambda: read_in_chunks(ours, grid, args.chunk, level=0, threads=1))
     anchor_s, _ = timed(lambda: [slide.read_region((int(r[0]) - TILE // 2, int(r[1]) - TILE // 2),
                                                    0, (TILE, TILE)) is None for r in grid])
     n = len(grid)
@@ -221,7 +229,7 @@ def main():
           f"anchor_per_s={n / anchor_s:.0f}", flush=True)
 
     half = rects(max(1, args.patches // 4), rng, 512, REGION)
-    ours_s, _ = timed(lambda: read_in_chunks(ours, half, mpp=0.5, threads=1,
+    ours_s, _ = timed(lambda: read_in_chunks(ours, half, args.chunk, mpp=0.5, threads=1,
                                              interpolation="bilinear"))
     anchor_s, _ = timed(lambda: [anchor_patch(slide, r, 256, shrink=0.5) is None for r in half])
     n = len(half)
@@ -234,7 +242,7 @@ def main():
         k *= 2
     base = None
     for count in counts:
-        seconds, _ = timed(lambda: read_in_chunks(ours, patches, level=0, threads=count,
+        seconds, _ = timed(lambda: read_in_chunks(ours, patches, args.chunk, level=0, threads=count,
                                                   interpolation="bilinear"))
         rate = len(patches) / seconds
         base = base or rate
