@@ -137,18 +137,52 @@ void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdi
     }
     return;
   }
-  // Each sub-sample grid's row is a row of samples at its own offsets, so the
-  // same routines paint it; the sums are the plain routine's integers.
-  std::vector<std::uint32_t> words(static_cast<std::size_t>(width));
+  // A row of sub-samples, the sx of each pixel side by side, is placed and
+  // painted in chunks, so that neighbouring samples read neighbouring pixels;
+  // each sample is the plain formula's, and the sums are its integers.
+  constexpr int kChunk = 256;
   std::vector<BoxWordSum> sums(static_cast<std::size_t>(width));
   const auto n = static_cast<std::uint32_t>(sx * sy);
+  double offsets[16];
+  for (int p = 0; p < sx; ++p) offsets[p] = BoxSubOffset(p, sx);
+  const long long samples = static_cast<long long>(width) * sx;
   for (int j = firstRow; j <= lastRow; ++j) {
     std::fill(sums.begin(), sums.end(), BoxWordSum{});
     for (int q = 0; q < sy; ++q) {
       const BoxRowTerms terms = BoxRowTermsAt(map_, j, BoxSubOffset(q, sy));
-      for (int p = 0; p < sx; ++p) {
-        PaintSamples(terms, BoxSubOffset(p, sx), words.data());
-        for (int i = 0; i < width; ++i) sums[i].Add(words[i]);
+      for (long long k0 = 0; k0 < samples; k0 += kChunk) {
+        const int count = static_cast<int>(std::min<long long>(kChunk, samples - k0));
+        double u[kChunk];
+        float px[kChunk], py[kChunk];
+        std::uint32_t inside[kChunk], words[kChunk];
+        // Sample k0 + k is sub-sample p of column i; counted, not divided.
+        const int i0 = static_cast<int>(k0 / sx), p0 = static_cast<int>(k0 % sx);
+        for (int k = 0, i = i0, p = p0; k < count; ++k) {
+          u[k] = BoxColumnU(map_, i, offsets[p]);
+          if (++p == sx) p = 0, ++i;
+        }
+        int placed = 0, painted = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (vectors_ || smoothVectors_) {
+          placed = PlaceBoxSamplesAvx2(job_, u, terms.x, terms.y, terms.z, count, px, py, inside);
+        }
+#endif
+        for (int k = placed; k < count; ++k) {
+          const SamplePosition p = BoxSampleFrom(map_, u[k], terms, job_.W, job_.H);
+          px[k] = p.sx, py[k] = p.sy, inside[k] = p.inside ? ~0u : 0u;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        if (vectors_) painted = PaintPlacedNearestAvx2(job_, px, py, inside, count, words);
+        if (smoothVectors_)
+          painted = PaintPlacedSmoothAvx2(smoothJob_, px, py, inside, count, words);
+#endif
+        for (int k = painted; k < count; ++k) {
+          words[k] = SampleWord(job_, rule_, SamplePosition{px[k], py[k], inside[k] != 0});
+        }
+        for (int k = 0, i = i0, p = p0; k < count; ++k) {
+          sums[i].Add(words[k]);
+          if (++p == sx) p = 0, ++i;
+        }
       }
     }
     std::uint32_t* const row = out + (j - firstRow) * stride;

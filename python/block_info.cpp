@@ -67,6 +67,8 @@ py::dict BoxFields(const BoxCorners& corners, const BoxMap& map) {
   py::list matrix;
   for (const double m : OutputToPicture(map)) matrix.append(m);
   shape["matrix"] = matrix;
+  if (map.samplesX * map.samplesY > 1)
+    shape["samples"] = py::make_tuple(map.samplesX, map.samplesY);
   return shape;
 }
 
@@ -76,6 +78,7 @@ py::dict BlockInfo(py::handle width, py::handle height, py::handle edge, int pag
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
   const int W = WholeNumberFrom(width, "width", 1), H = WholeNumberFrom(height, "height", 1);
   if (args.shape != BoxShape::Edge) return BoxInfo(sampling, W, H, edge, page, args);
+  RefuseScaledEdge(args, "block_info");
   const PlacedEdge placed = PlaceEdge(EdgePresses(edge), H);
   const Rotation& r = placed.rotation;
   // As a single run of the tool, a block over the limit is a failure.

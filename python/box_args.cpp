@@ -5,6 +5,9 @@
 #include "faults.h"
 #include "geometry/block_sample.h"
 #include "geometry/box_sample.h"
+#include "geometry/rotated_block.h"
+#include "geometry/scaled_block.h"
+#include "imaging/batch/block_output.h"
 
 namespace py = pybind11;
 
@@ -47,7 +50,7 @@ Numbers AsNumbers(py::handle box) {
 }  // namespace
 
 BoxArgs ReadBoxArgs(const std::string& format, py::handle warp, int margin,
-                    const std::string& convention) {
+                    const std::string& convention, const SizeKeywords& size) {
   BoxArgs args;
   if (format == "edge") {
     args.shape = BoxShape::Edge;
@@ -81,6 +84,12 @@ BoxArgs ReadBoxArgs(const std::string& format, py::handle warp, int margin,
     throw ValueFault{
         "margin= and warp= are for boxes (box_format=\"edge-depth\", \"quad\" or "
         "\"rect\"); the edge block has its own neighbourhood"};
+  }
+  args.output = ReadBoxOutput(size);
+  if (args.shape == BoxShape::Edge && SizesABoxOnly(size)) {
+    throw ValueFault{
+        "out_size=, out_height=, out_width=, out_max_width= and corners= are for boxes; the "
+        "edge block takes scale="};
   }
   return args;
 }
@@ -122,10 +131,16 @@ std::vector<BoxCorners> BoxCornerRows(py::handle boxes, const BoxArgs& args) {
 }
 
 BoxMap PlaceBox(const BoxCorners& corners, const BoxArgs& args) {
-  if (const std::optional<std::string> fault = BoxFault(corners, args.warp, args.margin)) {
+  if (const std::optional<std::string> fault =
+          BoxFault(corners, args.warp, args.margin, args.output)) {
     throw ValueFault{*fault};
   }
-  return BoxMapOf(corners, args.warp, args.margin);
+  return BoxMapOf(corners, args.warp, args.margin, args.output);
+}
+
+bool ScalesEdgeBlock(const BoxArgs& args) {
+  return args.shape == BoxShape::Edge && args.output.rule == BoxSizeRule::Scale &&
+         args.output.scale != 1;
 }
 
 namespace {
@@ -170,4 +185,24 @@ py::dict EdgeGeometry(const BlockPlace& b, int W, int H) {
                                -s, c, H - b.centreY + half * (s - c), 0, 0, 1});
   geometry["mask"] = mask;
   return geometry;
+}
+
+BoxMap PlaceScaledEdge(const Presses& presses, const BoxArgs& args, int H) {
+  const Rotation r = PlaceEdge(presses, H).rotation;
+  const double scale = args.output.scale;
+  // The unscaled half-size must fit an int even where the scaled block is
+  // within the limit.
+  const std::optional<std::string> fault =
+      r.side < (1LL << 30) ? ScaledBlockFault(r.side, scale) : BlockLimitFault(r);
+  if (fault) throw ValueFault{*fault};
+  return ScaledBlockMap(TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N, H, scale,
+                        args.output.antialias);
+}
+
+void RefuseScaledEdge(const BoxArgs& args, const char* function) {
+  if (ScalesEdgeBlock(args)) {
+    throw ValueFault{std::string(function) +
+                     " makes edge blocks at their own size; scale= is for its boxes, or for "
+                     "straighten and straighten_many"};
+  }
 }

@@ -8,8 +8,10 @@
 
 #include <pybind11/numpy.h>
 
+#include "box_size_args.h"
 #include "geometry/box.h"
 #include "geometry/box_formats.h"
+#include "press_edge.h"
 #include "strided_block.h"
 
 enum class BoxShape { Edge, EdgeDepth, Quad, Rect };
@@ -19,12 +21,22 @@ struct BoxArgs {
   BoxWarp warp = BoxWarp::Affine;
   int margin = 0;
   AngleConvention convention = AngleConvention::OpenCv;
+  BoxOutput output;  // the size keywords
 };
 
-// Throws ValueFault for a name the module does not take, and for margin= or
-// warp= given with the edge block (None and 0 are not given).
+// Throws ValueFault for a name the module does not take, and for margin=,
+// warp= or a size keyword but scale= given with the edge block (None and 0
+// are not given).
 BoxArgs ReadBoxArgs(const std::string& format, pybind11::handle warp, int margin,
-                    const std::string& convention);
+                    const std::string& convention, const SizeKeywords& size = {});
+
+// Whether the edge block is asked for at a scale other than 1.
+bool ScalesEdgeBlock(const BoxArgs& args);
+// ValueFault when it is, for a function that makes edge blocks unscaled only.
+void RefuseScaledEdge(const BoxArgs& args, const char* function);
+// The map of the edge block of `presses` on a picture H high at args' scale;
+// ValueFault for one over the block limit. Needs the GIL.
+BoxMap PlaceScaledEdge(const Presses& presses, const BoxArgs& args, int H);
 
 // One box's corners from its numbers. Throws TypeFault or ValueFault.
 BoxCorners BoxCornersOf(pybind11::handle box, const BoxArgs& args);

@@ -57,9 +57,13 @@ data: the picture's bytes (bytes, bytearray or memoryview); anything but
       "straighten",
       [](py::handle picture, py::handle edge, py::handle fill, const std::string& channelOrder,
          const std::string& interpolation, const std::string& boxFormat, int margin,
-         py::handle warp, const std::string& angleConvention, bool returnGeometry) -> py::object {
-        const BoxArgs args = ReadBoxArgs(boxFormat, warp, margin, angleConvention);
-        if (args.shape != BoxShape::Edge) {
+         py::handle warp, const std::string& angleConvention, bool returnGeometry,
+         py::handle outSize, py::handle outHeight, py::handle outWidth, py::handle scale,
+         py::handle outMaxWidth, py::handle antialias, py::handle corners) -> py::object {
+        const BoxArgs args = ReadBoxArgs(
+            boxFormat, warp, margin, angleConvention,
+            SizeKeywords{outSize, outHeight, outWidth, scale, outMaxWidth, antialias, corners});
+        if (args.shape != BoxShape::Edge || ScalesEdgeBlock(args)) {
           return StraightenBox(picture, edge, fill, channelOrder, interpolation, args,
                                returnGeometry);
         }
@@ -69,8 +73,10 @@ data: the picture's bytes (bytes, bytearray or memoryview); anything but
       },
       "picture"_a, "edge"_a, py::kw_only(), "fill"_a = py::none(), "channel_order"_a = "rgb",
       "interpolation"_a = "nearest", "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
-      "angle_convention"_a = "opencv", "return_geometry"_a = false,
-      R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
+      "angle_convention"_a = "opencv", "return_geometry"_a = false, "out_size"_a = py::none(),
+      "out_height"_a = py::none(), "out_width"_a = py::none(), "scale"_a = py::none(),
+      "out_max_width"_a = py::none(), "antialias"_a = py::none(), "corners"_a = py::none(),
+      R"(straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False, out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None, antialias=None, corners=None)
 --
 
 The straightened (2N + 1) x (2N + 1) block on the edge, as swivlet-rotate
@@ -113,18 +119,34 @@ return_geometry: True returns (block, geometry), geometry a dict with
   "matrix", the (3, 3) float64 map from output coordinates (origin at the
   output's top-left corner, margins included) to picture coordinates, and
   "mask", (H, W) bool, True where the sample falls on the picture.
-A box that cannot be cut raises ValueError with the tool's words.)");
+A box that cannot be cut raises ValueError with the tool's words.
+
+out_size: (W, H): the box onto exactly W x H output pixels, the aspect not
+  kept, as swivlet-rotate --size WxH.
+out_height, out_width: the box H high (W wide), the other side following
+  its aspect, round(H W0 / H0) from its own size W0 x H0, at least 1.
+out_max_width: with out_height, a wider box is squeezed to this width.
+scale: the box round(scale W0) x round(scale H0); on the edge block the
+  whole 2N + 1 neighbourhood at the scale, as swivlet-rotate --scale.
+antialias: "auto" (the default whenever a size is given: a shrunk output
+  pixel is the mean of a grid of samples of the rule) or "off" (one sample).
+corners: "opencv" for OpenCV's convention (pixel centres at whole numbers,
+  the size int() of the longer sides), as swivlet-rotate --corners opencv.)");
 
   m.def(
       "straighten_many",
       [](py::handle picture, py::handle edges, py::handle fill, py::handle threads,
          const std::string& channelOrder, const std::string& interpolation,
          const std::string& boxFormat, int margin, py::handle warp,
-         const std::string& angleConvention, bool returnGeometry) -> py::object {
-        const BoxArgs args = ReadBoxArgs(boxFormat, warp, margin, angleConvention);
-        if (args.shape != BoxShape::Edge) {
+         const std::string& angleConvention, bool returnGeometry, py::handle outSize,
+         py::handle outHeight, py::handle outWidth, py::handle scale, py::handle outMaxWidth,
+         py::handle antialias, py::handle corners, py::handle padTo) -> py::object {
+        const BoxArgs args = ReadBoxArgs(
+            boxFormat, warp, margin, angleConvention,
+            SizeKeywords{outSize, outHeight, outWidth, scale, outMaxWidth, antialias, corners});
+        if (args.shape != BoxShape::Edge || ScalesEdgeBlock(args) || !padTo.is_none()) {
           return StraightenBoxes(picture, edges, fill, threads, channelOrder, interpolation, args,
-                                 returnGeometry);
+                                 returnGeometry, padTo);
         }
         py::list blocks =
             StraightenMany(picture, edges, fill, threads, channelOrder, interpolation);
@@ -134,8 +156,10 @@ A box that cannot be cut raises ValueError with the tool's words.)");
       "picture"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(), "threads"_a = py::none(),
       "channel_order"_a = "rgb", "interpolation"_a = "nearest", "box_format"_a = "edge",
       "margin"_a = 0, "warp"_a = py::none(), "angle_convention"_a = "opencv",
-      "return_geometry"_a = false,
-      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
+      "return_geometry"_a = false, "out_size"_a = py::none(), "out_height"_a = py::none(),
+      "out_width"_a = py::none(), "scale"_a = py::none(), "out_max_width"_a = py::none(),
+      "antialias"_a = py::none(), "corners"_a = py::none(), "pad_to"_a = py::none(),
+      R"(straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb", interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False, out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None, antialias=None, corners=None, pad_to=None)
 --
 
 A list of the blocks of many edges of one picture, in order, each equal to
@@ -150,6 +174,13 @@ threads: how many threads paint the blocks, 1 to 2147483647, never more
 box_format, margin, warp, angle_convention: as straighten takes them; edges
   are then boxes, a (K, n) array (quads also (K, 4, 2)) or a sequence of them.
 return_geometry: True returns (blocks, geometry), one geometry dict a block.
+out_size, out_height, out_width, out_max_width, scale, antialias, corners: as
+  straighten takes them.
+pad_to: with out_height, a width W or "max" (the widest block's): returns
+  (batch, widths) instead, batch one array of shape (K, H, W, C) holding
+  each block padded on the right with the fill (a block wider than W
+  squeezed to it), widths a (K,) int64 array of the widths used; with
+  return_geometry, (batch, widths, geometry).
 
 A fault in an edge names its index; nothing is painted then.)");
 
@@ -161,20 +192,27 @@ A fault in an edge names its index; nothing is painted then.)");
          std::optional<double> mpp, std::optional<double> magnification,
          const std::string& orientation, bool returnProfile, const std::string& interpolation,
          const std::string& boxFormat, int margin, py::handle warp,
-         const std::string& angleConvention, bool returnGeometry) {
+         const std::string& angleConvention, bool returnGeometry, py::handle outSize,
+         py::handle outHeight, py::handle outWidth, py::handle scale, py::handle outMaxWidth,
+         py::handle antialias, py::handle corners, py::handle padTo) {
         const LevelRequest request = ReadLevelRequest(level, mpp, magnification);
         return ReadBlocks(source, edges, fill, threads, onError, channelOrder, maxMegapixels, page,
                           orientation, returnProfile, interpolation,
-                          ReadBoxArgs(boxFormat, warp, margin, angleConvention), returnGeometry,
-                          request);
+                          ReadBoxArgs(boxFormat, warp, margin, angleConvention,
+                                      SizeKeywords{outSize, outHeight, outWidth, scale, outMaxWidth,
+                                                   antialias, corners}),
+                          returnGeometry, request, padTo);
       },
       "source"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(), "threads"_a = py::none(),
       "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
       "page"_a = 0, "level"_a = py::none(), "mpp"_a = py::none(), "magnification"_a = py::none(),
       "orientation"_a = "apply", "return_profile"_a = false, "interpolation"_a = "nearest",
       "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
-      "angle_convention"_a = "opencv", "return_geometry"_a = false,
-      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, level=None, mpp=None, magnification=None, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
+      "angle_convention"_a = "opencv", "return_geometry"_a = false, "out_size"_a = py::none(),
+      "out_height"_a = py::none(), "out_width"_a = py::none(), "scale"_a = py::none(),
+      "out_max_width"_a = py::none(), "antialias"_a = py::none(), "corners"_a = py::none(),
+      "pad_to"_a = py::none(),
+      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, level=None, mpp=None, magnification=None, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False, out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None, antialias=None, corners=None, pad_to=None)
 --
 
 The uint8 RGB blocks of many edges of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL
@@ -204,7 +242,8 @@ page: a TIFF's page, counted from 0 (only the tiles the blocks read are
   decoded, each once); other pictures have page 0 only.
 level, mpp, magnification: one of them reads a pyramid's level, as
   swivlet-rotate --level, --mpp and --magnification do: level K, or the level
-  within 1 % of the asked microns per pixel or magnification; the presses and
+  within 1 % of the asked microns per pixel or magnification (else the finer
+  level resampled to it, as scale= and antialias= resample); the presses and
   boxes still count in level 0's pixels, divided by the level's downsample,
   and the geometry is on the level read.
 orientation: "apply": the picture as viewers show it, its Exif orientation
@@ -222,6 +261,10 @@ box_format, margin, warp, angle_convention: boxes instead of edges, as
   on_error says.
 return_geometry: True puts each block's geometry dict (as straighten's)
   second: (blocks, geometry), or (blocks, geometry, profile).
+out_size, out_height, out_width, out_max_width, scale, antialias, corners: a
+  box's size, or scale= an edge block's, as straighten takes them.
+pad_to: with out_height, as straighten_many takes it: (batch, widths) come
+  first instead of the blocks, a block on_error skipped all fill, width 0.
 
 A file that cannot be opened raises OSError; a picture that is not a JPEG or
 PNG, or is damaged, raises ValueError with the tool's message.)");
@@ -230,14 +273,20 @@ PNG, or is damaged, raises ValueError with the tool's message.)");
       "block_info",
       [](py::handle width, py::handle height, py::handle edge, int page,
          const std::string& interpolation, py::handle fill, const std::string& boxFormat,
-         int margin, py::handle warp, const std::string& angleConvention) {
+         int margin, py::handle warp, const std::string& angleConvention, py::handle outSize,
+         py::handle outHeight, py::handle outWidth, py::handle scale, py::handle outMaxWidth,
+         py::handle antialias, py::handle corners) {
         return BlockInfo(width, height, edge, page, interpolation, fill,
-                         ReadBoxArgs(boxFormat, warp, margin, angleConvention));
+                         ReadBoxArgs(boxFormat, warp, margin, angleConvention,
+                                     SizeKeywords{outSize, outHeight, outWidth, scale, outMaxWidth,
+                                                  antialias, corners}));
       },
       "width"_a, "height"_a, "edge"_a, py::kw_only(), "page"_a = 0, "interpolation"_a = "nearest",
       "fill"_a = py::none(), "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
-      "angle_convention"_a = "opencv",
-      R"(block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv")
+      "angle_convention"_a = "opencv", "out_size"_a = py::none(), "out_height"_a = py::none(),
+      "out_width"_a = py::none(), "scale"_a = py::none(), "out_max_width"_a = py::none(),
+      "antialias"_a = py::none(), "corners"_a = py::none(),
+      R"(block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv", out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None, antialias=None, corners=None)
 --
 
 A dict of what swivlet-rotate --info prints for the edge on a picture of
@@ -257,7 +306,10 @@ edge: four finite numbers (x1, y1, x2, y2), as straighten takes them.
 page: the picture's page, counted from 0, as the tool prints it.
 interpolation, fill: as read_blocks takes them.
 box_format, margin, warp, angle_convention: as straighten takes them; edge is
-  then a box.)");
+  then a box.
+out_size, out_height, out_width, out_max_width, scale, antialias, corners: a
+  box's size, as straighten takes them (scale= is for boxes here); "box"
+  then also has "samples" (x, y) when an output pixel averages more than one.)");
 
   m.def("save", &SaveBlock, "block"_a, "path"_a, py::kw_only(), "quality"_a = py::none(),
         "threads"_a = py::none(), "icc_profile"_a = py::none(),
@@ -289,18 +341,25 @@ icc_profile: the bytes of an RGB ICC profile (as read_blocks(...,
          std::optional<int> level, std::optional<double> mpp, std::optional<double> magnification,
          const std::string& orientation, const std::string& interpolation, py::handle fill,
          const std::string& boxFormat, int margin, py::handle warp,
-         const std::string& angleConvention) {
+         const std::string& angleConvention, py::handle outSize, py::handle outHeight,
+         py::handle outWidth, py::handle scale, py::handle outMaxWidth, py::handle antialias,
+         py::handle corners) {
         return WriteBlocks(source, edges, outputs, threads, quality, maxMegapixels, page,
                            ReadLevelRequest(level, mpp, magnification), orientation, interpolation,
-                           fill, ReadBoxArgs(boxFormat, warp, margin, angleConvention));
+                           fill,
+                           ReadBoxArgs(boxFormat, warp, margin, angleConvention,
+                                       SizeKeywords{outSize, outHeight, outWidth, scale,
+                                                    outMaxWidth, antialias, corners}));
       },
       "source"_a, "edges"_a, "outputs"_a, py::kw_only(), "threads"_a = py::none(),
       "quality"_a = py::none(), "max_megapixels"_a = py::none(), "page"_a = 0,
       "level"_a = py::none(), "mpp"_a = py::none(), "magnification"_a = py::none(),
       "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = py::none(),
       "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
-      "angle_convention"_a = "opencv",
-      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0, level=None, mpp=None, magnification=None, orientation="apply", interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv")
+      "angle_convention"_a = "opencv", "out_size"_a = py::none(), "out_height"_a = py::none(),
+      "out_width"_a = py::none(), "scale"_a = py::none(), "out_max_width"_a = py::none(),
+      "antialias"_a = py::none(), "corners"_a = py::none(),
+      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0, level=None, mpp=None, magnification=None, orientation="apply", interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv", out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None, antialias=None, corners=None)
 --
 
 swivlet.write_blocks's work: (per-edge dicts, width, height, orientation).)");

@@ -21,6 +21,7 @@
 #include "imaging/exception.h"
 #include "imaging/write/block_rows.h"
 #include "outside_fill.h"
+#include "padded_batch.h"
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
@@ -81,8 +82,8 @@ void MakeBox(const RegionView& picture, const BoxMap& map, const BlockSampling& 
 py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation, const BoxArgs& args,
-                      bool returnGeometry, const LevelRequest& level) {
+                      bool returnProfile, const std::string& interpolation, const BoxArgs& given,
+                      bool returnGeometry, const LevelRequest& level, py::handle padTo) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -91,6 +92,9 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const BlockSampling sampling{ReadInterpolation(interpolation), ReadOutsideFill(fill, order)};
   const py::ssize_t channels = sampling.fill.transparent ? 4 : 3;
   const bool apply = ApplyOrientation(orientation);
+  BoxArgs args = given;
+  const bool padded = !padTo.is_none();
+  const int padWidth = padded ? ReadPadTo(padTo, args) : 0;
   const bool boxes = args.shape != BoxShape::Edge;
   const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
   const std::vector<BoxCorners> corners =
@@ -103,18 +107,23 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
   const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);
+  // A level between resolutions is resampled as scale= resamples.
+  args.output = opened.Output(args.output);
+  // Boxes, and edge blocks at a scale, are painted from their maps.
+  const bool mapped = boxes || ScalesEdgeBlock(args);
   const int W = reader.Width(), H = reader.Height();
 
-  const bool scaled = opened.Resampled() && !boxes;
   py::list blocks(count);
   std::vector<Rotation> rotations(count);
   std::vector<BoxMap> maps(count);
   std::vector<BatchBlock> batch(count);
   std::vector<std::uint8_t*> outs(count, nullptr);
-  for (std::size_t k = 0; k < count && boxes; ++k) {
+  for (std::size_t k = 0; k < count && mapped; ++k) {
     try {
-      maps[k] =
-          Naming("box " + std::to_string(k), [&] { return opened.PlaceBox(corners[k], args); });
+      maps[k] = Naming((boxes ? "box " : "edge ") + std::to_string(k), [&] {
+        return boxes ? PlaceBox(opened.OnLevel(corners[k]), args)
+                     : PlaceScaledEdge(opened.OnLevel(rows[k]), args, H);
+      });
     } catch (const ValueFault&) {
       if (onError == "raise") throw;
       blocks[k] = py::none();
@@ -128,25 +137,8 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
   }
-  for (std::size_t k = 0; k < count && !boxes; ++k) {
+  for (std::size_t k = 0; k < count && !mapped; ++k) {
     const Rotation& r = rotations[k] = PlaceEdge(opened.OnLevel(rows[k]), H).rotation;
-    if (scaled) {
-      // A level between resolutions: the block at its scale, painted as a box.
-      try {
-        maps[k] = Naming("edge " + std::to_string(k), [&] { return *opened.ScaledEdge(r, H); });
-      } catch (const ValueFault&) {
-        if (onError == "raise") throw;
-        blocks[k] = py::none();
-        continue;
-      }
-      py::array_t<std::uint8_t> block(
-          {py::ssize_t{maps[k].OutputHeight()}, py::ssize_t{maps[k].OutputWidth()}, channels});
-      outs[k] = block.mutable_data();
-      blocks[k] = std::move(block);
-      const PictureRect rect = BoxReadRect(W, H, maps[k], TapReach(sampling.interpolation));
-      batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
-      continue;
-    }
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
       blocks[k] = py::none();
@@ -178,7 +170,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
           return;
         }
         try {
-          if (boxes || scaled) {
+          if (mapped) {
             MakeBox(p.view, maps[k], sampling, bgr, outs[k]);
           } else {
             MakeBlock(p.view, rotations[k], sampling, bgr, outs[k]);
@@ -206,7 +198,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   for (std::size_t k = 0; k < count && returnGeometry; ++k) {
     if (outs[k] == nullptr) {
       geometry[k] = py::none();
-    } else if (boxes || scaled) {
+    } else if (mapped) {
       geometry[k] = BoxGeometry(maps[k], W, H);
     } else {
       const Rotation& r = rotations[k];
@@ -214,14 +206,31 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
           EdgeGeometry(BlockPlace{TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N}, W, H);
     }
   }
-  if (!returnProfile) {
-    return returnGeometry ? py::object(py::make_tuple(blocks, geometry)) : py::object(blocks);
+  py::list result;
+  if (padded) {
+    // The fill's pixel in the blocks' channel order.
+    std::vector<std::byte> pixel(static_cast<std::size_t>(channels), std::byte{0});
+    for (int c = 0; c < 3 && !sampling.fill.transparent; ++c) {
+      pixel[bgr ? 2 - c : c] = static_cast<std::byte>(sampling.fill.colour >> (8 * c));
+    }
+    const int height = static_cast<int>(args.output.height) + 2 * args.margin;
+    for (const py::handle part :
+         PadBlocks(blocks, padWidth, height, pixel, py::dtype::of<std::uint8_t>(),
+                   static_cast<int>(channels))) {
+      result.append(part);
+    }
+  } else {
+    result.append(blocks);
   }
-  const std::vector<std::uint8_t>& profile = stored->IccProfile();
-  py::object bytes = py::none();
-  if (!profile.empty()) {
-    bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
+  if (returnGeometry) result.append(geometry);
+  if (returnProfile) {
+    const std::vector<std::uint8_t>& profile = stored->IccProfile();
+    py::object bytes = py::none();
+    if (!profile.empty()) {
+      bytes = py::bytes(reinterpret_cast<const char*>(profile.data()), profile.size());
+    }
+    result.append(bytes);
   }
-  if (returnGeometry) return py::make_tuple(std::move(blocks), geometry, std::move(bytes));
-  return py::make_tuple(std::move(blocks), std::move(bytes));
+  if (result.size() == 1) return result[0];
+  return py::tuple(result);
 }

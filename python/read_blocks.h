@@ -15,11 +15,14 @@
 // bytes, None when the block pixels carry none. With returnGeometry, the
 // blocks' geometry comes second: (blocks, geometry) or (blocks, geometry,
 // profile). For boxes (args other than the edge block), `edges` holds the
-// boxes. With a level asked for, presses and corners count in level 0's
-// pixels and the geometry is on the level read.
+// boxes. With padTo (pad_to= and out_height=), (batch, widths) come first
+// instead of the blocks, as straighten_many gives them. With a level asked
+// for, presses and corners count in level 0's pixels and the geometry is on
+// the level read.
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges, pybind11::handle fill,
                             pybind11::handle threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
                             int page, const std::string& orientation, bool returnProfile,
                             const std::string& interpolation, const BoxArgs& args,
-                            bool returnGeometry, const LevelRequest& level);
+                            bool returnGeometry, const LevelRequest& level = {},
+                            pybind11::handle padTo = pybind11::none());

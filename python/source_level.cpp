@@ -4,9 +4,6 @@
 
 #include "faults.h"
 #include "geometry/box_size.h"
-#include "geometry/rotated_block.h"
-#include "geometry/scaled_block.h"
-#include "imaging/batch/block_output.h"
 #include "imaging/exception.h"
 #include "imaging/read/oriented_reader.h"
 
@@ -44,28 +41,17 @@ BoxCorners SourceLevel::OnLevel(const BoxCorners& corners) const {
   return on;
 }
 
-BoxMap SourceLevel::PlaceBox(const BoxCorners& corners, const BoxArgs& args) const {
-  if (!Resampled()) return ::PlaceBox(OnLevel(corners), args);
-  BoxOutput output;
-  output.rule = BoxSizeRule::Scale;
-  output.scale = choice->scale;
-  output.antialias = true;
-  const BoxCorners on = OnLevel(corners);
-  if (const std::optional<std::string> fault = BoxFault(on, args.warp, args.margin, output)) {
-    throw ValueFault{*fault};
+BoxOutput SourceLevel::Output(const BoxOutput& given) const {
+  BoxOutput output = given;
+  if (!Resampled()) return output;
+  if (output.rule == BoxSizeRule::Own) {
+    output.rule = BoxSizeRule::Scale;
+    output.scale = choice->scale;
+    output.antialias = true;
+  } else if (output.rule == BoxSizeRule::Scale) {
+    output.scale *= choice->scale;
   }
-  return BoxMapOf(on, args.warp, args.margin, output);
-}
-
-std::optional<BoxMap> SourceLevel::ScaledEdge(const Rotation& r, int H) const {
-  if (!Resampled()) return std::nullopt;
-  // The unscaled half-size must fit an int even where the scaled block is
-  // within the limit.
-  const std::optional<std::string> fault =
-      r.side < (1LL << 30) ? ScaledBlockFault(r.side, choice->scale) : BlockLimitFault(r);
-  if (fault) throw ValueFault{*fault};
-  return ScaledBlockMap(TurnOf(r.angle, DegToRad()), r.centre.x, r.centre.y, r.N, H, choice->scale,
-                        true);
+  return output;
 }
 
 void SourceLevel::AddScaledFields(py::dict& record, const BoxMap& map, double scale) {

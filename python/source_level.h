@@ -10,7 +10,7 @@
 
 #include "box_args.h"
 #include "geometry/box.h"
-#include "geometry/rotation.h"
+#include "geometry/box_size.h"
 #include "imaging/read/picture_file.h"
 #include "imaging/read/slide_levels.h"
 #include "picture_source.h"
@@ -30,13 +30,10 @@ struct SourceLevel {
   bool Resampled() const { return choice && choice->Resampled(); }
   Presses OnLevel(const Presses& presses) const;
   BoxCorners OnLevel(const BoxCorners& corners) const;
-  // A box's map on the level read: its corners brought onto it and, when
-  // resampled, its output scaled and antialiased. ValueFault with the box
-  // rule's words for one that cannot be cut.
-  BoxMap PlaceBox(const BoxCorners& corners, const BoxArgs& args) const;
-  // When resampled, the edge block of `r` (on a level H high) at the scale,
-  // through its box map, antialiased; ValueFault for one over the limit.
-  std::optional<BoxMap> ScaledEdge(const Rotation& r, int H) const;
+  // A box's or edge block's output (the size keywords') on the level read:
+  // a level between resolutions scaled by its scale (times scale='s),
+  // antialiased as scale= antialiases; an output of a given size keeps it.
+  BoxOutput Output(const BoxOutput& given) const;
   // With a level asked for: "level", "level_size" ((width, height) shown,
   // in which points, centre and corners count), "downsample" and "mpp" (the
   // output's, None when the slide does not say).

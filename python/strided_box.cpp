@@ -1,12 +1,30 @@
 #include "strided_box.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "geometry/box_sample.h"
 #include "geometry/smooth_sample.h"
 #include "sample_scale.h"
 
 namespace {
+
+// Sub-samples' values summed exactly: integers in 64 bits, float32 samples
+// in double.
+template <typename Sample>
+using Sum = std::conditional_t<std::is_same_v<Sample, float>, double, std::uint64_t>;
+
+// Their mean: integers halves up, (sum + n / 2) / n, as the tool's words;
+// float32 the double quotient rounded once.
+template <typename Sample>
+Sample MeanOf(Sum<Sample> sum, int n) {
+  if constexpr (std::is_same_v<Sample, float>) {
+    return static_cast<float>(sum / n);
+  } else {
+    const auto count = static_cast<std::uint64_t>(n);
+    return static_cast<Sample>((sum + count / 2) / count);
+  }
+}
 
 template <typename Sample, int Channels, bool AddAlpha>
 void PaintRows(const StridedPicture& p, const BoxMap& map, Interpolation rule,
@@ -27,26 +45,50 @@ void PaintRows(const StridedPicture& p, const BoxMap& map, Interpolation rule,
       values[c] = static_cast<double>(sample);
     }
   };
+  // One sample's kOut values into `to`.
+  const auto sampleInto = [&](const SamplePosition& s, Sample* to) {
+    if (!s.inside) {
+      for (int c = 0; c < kOut; ++c) to[c] = fill[c];
+      return;
+    }
+    if (rule == Interpolation::Nearest) {
+      const std::byte* pixel = pixelAt(static_cast<int>(s.sx), static_cast<int>(s.sy));
+      for (int c = 0; c < Channels; ++c) {
+        std::memcpy(to + c, pixel + c * p.channelStride, sizeof(Sample));
+      }
+    } else {
+      double values[4];
+      Smoothed<4>(TapsAt(rule, s.sx, s.sy, p.width, p.height), Channels, read, values);
+      for (int c = 0; c < Channels; ++c) to[c] = strided::Stored<Sample>(values[c]);
+    }
+    if constexpr (AddAlpha) to[Channels] = static_cast<Sample>(strided::kFullScale<Sample>);
+  };
   auto* out = static_cast<Sample*>(outBytes);
+  const int sx = map.samplesX, sy = map.samplesY, n = sx * sy;
   for (int j = firstRow; j <= lastRow; ++j) {
-    const BoxRowTerms terms = BoxRowTermsAt(map, j);
-    for (int i = 0; i < map.OutputWidth(); ++i) {
-      const SamplePosition s = BoxSampleFrom(map, BoxColumnU(map, i), terms, p.width, p.height);
-      if (!s.inside) {
-        for (int c = 0; c < kOut; ++c) *out++ = fill[c];
-        continue;
+    if (n == 1) {
+      const BoxRowTerms terms = BoxRowTermsAt(map, j);
+      for (int i = 0; i < map.OutputWidth(); ++i, out += kOut) {
+        sampleInto(BoxSampleFrom(map, BoxColumnU(map, i), terms, p.width, p.height), out);
       }
-      if (rule == Interpolation::Nearest) {
-        const std::byte* pixel = pixelAt(static_cast<int>(s.sx), static_cast<int>(s.sy));
-        for (int c = 0; c < Channels; ++c) {
-          std::memcpy(out++, pixel + c * p.channelStride, sizeof(Sample));
+      continue;
+    }
+    // The mean of the pixel's sub-samples' stored values, each channel on its
+    // own, as box_sample.h takes the mean of words.
+    BoxRowTerms terms[16];
+    for (int q = 0; q < sy; ++q) terms[q] = BoxRowTermsAt(map, j, BoxSubOffset(q, sy));
+    for (int i = 0; i < map.OutputWidth(); ++i, out += kOut) {
+      Sum<Sample> sums[kOut] = {};
+      for (int q = 0; q < sy; ++q) {
+        for (int k = 0; k < sx; ++k) {
+          Sample values[kOut];
+          sampleInto(BoxSampleFrom(map, BoxColumnU(map, i, BoxSubOffset(k, sx)), terms[q], p.width,
+                                   p.height),
+                     values);
+          for (int c = 0; c < kOut; ++c) sums[c] += values[c];
         }
-      } else {
-        double values[4];
-        Smoothed<4>(TapsAt(rule, s.sx, s.sy, p.width, p.height), Channels, read, values);
-        for (int c = 0; c < Channels; ++c) *out++ = strided::Stored<Sample>(values[c]);
       }
-      if constexpr (AddAlpha) *out++ = static_cast<Sample>(strided::kFullScale<Sample>);
+      for (int c = 0; c < kOut; ++c) out[c] = MeanOf<Sample>(sums[c], n);
     }
   }
 }

@@ -2,7 +2,8 @@
 // each output pixel's sample placed by the box's plain formula
 // (geometry/box_sample.h) and taken by the nearest or a smooth rule
 // (geometry/smooth_sample.h), so a uint8 RGB output is bit for bit the tool's
-// box. Depends on geometry/ only.
+// box; an antialiased map's pixel is the mean of its sub-samples' stored
+// values. Depends on geometry/ only.
 #pragma once
 #include <cstdint>
 

@@ -67,8 +67,10 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
                       std::optional<int> quality, std::optional<double> maxMegapixels, int page,
                       const LevelRequest& level, const std::string& orientation,
-                      const std::string& interpolation, py::handle fill, const BoxArgs& args) {
+                      const std::string& interpolation, py::handle fill, const BoxArgs& given) {
+  BoxArgs args = given;
   const bool boxes = args.shape != BoxShape::Edge;
+  RefuseScaledEdge(args, "write_blocks");
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
                                ReadOutsideFill(fill, ChannelOrder::Rgb)};
@@ -98,30 +100,33 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
+  // A level between resolutions is resampled as scale= resamples; its edge
+  // blocks are then written through their maps.
+  args.output = opened.Output(args.output);
+  const bool scaled = ScalesEdgeBlock(args);
 
-  const bool scaled = opened.Resampled() && !boxes;
   std::vector<BatchBlock> batch(count);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     jobs[k].corners = opened.OnLevel(corners[k]);
-    try {
-      jobs[k].map = opened.PlaceBox(corners[k], args);
-    } catch (const ValueFault& fault) {
-      jobs[k].error = fault.message;  // fails its own box, as in swivlet-rotate --boxes
+    if (const std::optional<std::string> fault =
+            BoxFault(jobs[k].corners, args.warp, args.margin, args.output)) {
+      jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
       continue;
     }
-    const BoxMap& map = *jobs[k].map;
+    const BoxMap& map =
+        *(jobs[k].map = BoxMapOf(jobs[k].corners, args.warp, args.margin, args.output));
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
                           std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
   }
   for (std::size_t k = 0; k < count && !boxes; ++k) {
-    const Rotation& r = (jobs[k].placed = PlaceEdge(opened.OnLevel(rows[k]), H)).rotation;
+    const Presses onLevel = opened.OnLevel(rows[k]);
+    const Rotation& r = (jobs[k].placed = PlaceEdge(onLevel, H)).rotation;
     if (scaled) {
-      // A level between resolutions: the block at its scale, written as a box.
       try {
-        jobs[k].map = opened.ScaledEdge(r, H);
+        jobs[k].map = PlaceScaledEdge(onLevel, args, H);
       } catch (const ValueFault& fault) {
-        jobs[k].error = fault.message;
+        jobs[k].error = fault.message;  // fails its own edge
         continue;
       }
       const BoxMap& map = *jobs[k].map;
@@ -185,7 +190,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
       opened.AddFields(result);
       for (const auto& [key, value] : info) result[key] = value;
       if (scaled && jobs[k].map)
-        SourceLevel::AddScaledFields(result, *jobs[k].map, opened.choice->scale);
+        SourceLevel::AddScaledFields(result, *jobs[k].map, args.output.scale);
     }
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);

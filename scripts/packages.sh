@@ -23,6 +23,7 @@ TEST_PACKAGES=(
   python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy python3-opencv
+  python3-torch python3-torchvision
   man-db groff-base bash clang-format
   webp libheif-examples libjxl-tools libgs-common python3-tifffile python3-openslide
   "${CLUSTER_PACKAGES[@]}"

@@ -10,14 +10,18 @@
 #include "block_work.h"
 #include "edge_list.h"
 #include "geometry/angle_factors.h"
+#include "geometry/block_region.h"
 #include "geometry/press.h"
 #include "geometry/rotated_block.h"
+#include "geometry/scaled_block.h"
 #include "imaging/batch/block_batch.h"
 #include "imaging/batch/block_output.h"
+#include "imaging/batch/box_output.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
 #include "level_picture.h"
 #include "progress.h"
+#include "single_box.h"
 
 std::string ListName(const std::string& edges) {
   return edges == "-" ? "standard input" : ShownName(edges);
@@ -56,7 +60,9 @@ struct Job {
   Edge edge;
   FloatPoint first, second;
   Rotation rotation;
-  std::string output;  // empty without -o
+  std::optional<BoxMap> scaled;  // the block's map at --scale
+  double scale = 1;              // --scale's, times a level's between resolutions
+  std::string output;            // empty without -o
   // Filled in by the worker:
   std::optional<std::int64_t> inside;
   std::string error;
@@ -99,9 +105,12 @@ class Batch {
       job.error = PictureName(options_.picture) + ": " + picture.failure;
       return;
     }
+    if (!job.error.empty()) return;  // a scaled block over the limit
     BatchBlockOutcome outcome =
-        MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info, job.output,
-                       options_.format, fileOptions_, options_.sampling);
+        job.scaled ? MakeBatchBox(picture.view, *job.scaled, options_.info, job.output,
+                                  options_.format, fileOptions_, options_.sampling)
+                   : MakeBatchBlock(picture.view, job.rotation, degToRad_, options_.info,
+                                    job.output, options_.format, fileOptions_, options_.sampling);
     job.inside = outcome.inside;
     job.error = std::move(outcome.error);
   }
@@ -111,6 +120,7 @@ class Batch {
     if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
     line += ", " + SamplingMembers(options_.sampling) + ", " + pictureMembers_;
     line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
+    if (job.scaled) line += ", " + ScaledBlockMembers(job.scale, *job.scaled);
     if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
     return line + "}";
   }
@@ -141,7 +151,8 @@ int RunBatch(const RotateOptions& options) {
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
   const LevelPicture level = OpenLevelPicture(options);
-  RefuseResampling(level, options, "--edges");
+  // --scale, times a level's scale when it is read between resolutions.
+  const BoxOutput output = level.Output(options);
   const std::unique_ptr<PictureReader>& stored = level.stored;
   OrientedReader& reader = *level.reader;
   const int W = reader.Width(), H = reader.Height();
@@ -156,6 +167,18 @@ int RunBatch(const RotateOptions& options) {
     job.first = level.Point(e.X1, e.Y1);
     job.second = level.Point(e.X2, e.Y2);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
+    if (ScalesEdgeBlock(level, options)) {
+      const Rotation& r = job.rotation;
+      const double scale = job.scale = output.scale;
+      std::optional<std::string> fault =
+          r.side < (1LL << 30) ? ScaledBlockFault(r.side, scale) : BlockLimitFault(r);
+      if (fault) {
+        job.error = std::move(*fault);
+      } else {
+        job.scaled = ScaledBlockMap(TurnOf(r.angle, factors.degToRad), r.centre.x, r.centre.y, r.N,
+                                    H, scale, output.antialias);
+      }
+    }
     if (options.pattern)
       job.output = options.pattern->Name(options.start + static_cast<long long>(k));
     jobs.push_back(std::move(job));
@@ -166,7 +189,16 @@ int RunBatch(const RotateOptions& options) {
   blocks.reserve(jobs.size());
   for (const Job& job : jobs) {
     // Held as words and as encoded rows only when written.
-    const bool writes = !job.output.empty() && BlockWithinLimit(job.rotation.side);
+    if (job.scaled) {
+      const BoxMap& map = *job.scaled;
+      const PictureRect rect = BoxReadRect(W, H, map, TapReach(options.sampling.interpolation));
+      blocks.push_back(
+          {rect.Empty() ? -1 : rect.y1,
+           job.output.empty() ? 0 : std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect});
+      continue;
+    }
+    const bool writes =
+        !job.output.empty() && BlockWithinLimit(job.rotation.side) && job.error.empty();
     blocks.push_back(BatchBlockOf(W, H, job.rotation, factors.degToRad,
                                   writes ? job.rotation.side * job.rotation.side : 0,
                                   TapReach(options.sampling.interpolation)));

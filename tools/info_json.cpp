@@ -77,3 +77,14 @@ std::string JsonString(const std::string& text) {
   }
   return quoted + "\"";
 }
+
+std::string ScaledBlockMembers(double scale, const BoxMap& map) {
+  std::string members = "\"scale\": " + DoubleJson(scale) + ", \"size\": [" +
+                        std::to_string(map.OutputWidth()) + ", " +
+                        std::to_string(map.OutputHeight()) + "]";
+  if (map.samplesX * map.samplesY > 1) {
+    members += ", \"samples\": [" + std::to_string(map.samplesX) + ", " +
+               std::to_string(map.samplesY) + "]";
+  }
+  return members;
+}

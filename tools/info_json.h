@@ -39,3 +39,7 @@ std::string SamplingMembers(const BlockSampling& sampling);
 
 // A JSON string, quoted, with what JSON requires escaped.
 std::string JsonString(const std::string& text);
+
+// "scale", the scaled edge block's "size" [width, height] and, when an output
+// pixel averages more than one sample, "samples" [x, y].
+std::string ScaledBlockMembers(double scale, const BoxMap& map);

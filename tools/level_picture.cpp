@@ -45,13 +45,6 @@ BoxOutput LevelPicture::Output(const RotateOptions& options) const {
   return output;
 }
 
-void RefuseResampling(const LevelPicture& picture, const RotateOptions& options, const char* run) {
-  if (picture.choice && picture.choice->Resampled()) {
-    throw UsageError{LevelRequestText(options.level) + ": no level is within 1 % of it, and " +
-                     run + " does not resample a level; ask for a level's own resolution"};
-  }
-}
-
 std::string LevelPicture::Members(int page) const {
   std::string members = PictureMembers(reader->Orientation(), width0, height0, page);
   if (choice) {

@@ -42,9 +42,6 @@ struct LevelPicture {
 // Opens the picture, or the level the options ask for. Throws Failure naming
 // the picture, and UsageError for a level the picture cannot give.
 LevelPicture OpenLevelPicture(const RotateOptions& options);
-// Throws UsageError when the level is read between resolutions, which `run`
-// (an --edges batch) does not resample.
-void RefuseResampling(const LevelPicture& picture, const RotateOptions& options, const char* run);
 
 // --slide-info: the levels (full resolution first) and the resolution, as
 // one line of JSON.

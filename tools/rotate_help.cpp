@@ -283,6 +283,7 @@ std::string RotateUsage() {
          "                      [--antialias auto|off] [--corners opencv]\n"
          "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
          "                      [--interpolation RULE] [--fill COLOUR] [--ignore-orientation]\n"
+         "                      [--scale S] [--antialias auto|off]\n"
          "       swivlet-rotate [--picture FILE] --boxes BOXES --box-format NAME -o PATTERN\n"
          "                      [--margin M] [--warp MAP] [--angle-convention NAME] [--info]";
 }

@@ -429,12 +429,9 @@ void CheckSize(const RotateOptions& options, const std::set<const OptionRule*>& 
     throw UsageError{"--max-width caps the width of a --height box; it goes with --height only"};
   }
   if (options.edges) {
-    for (const char* name :
-         {"size", "height", "width", "scale", "max-width", "antialias", "corners"}) {
-      if (given(name)) {
-        throw UsageError{"--" + std::string(name) +
-                         " is for one edge's block or boxes, not --edges"};
-      }
+    for (const char* name : {"size", "height", "width", "max-width", "corners"}) {
+      if (given(name))
+        throw UsageError{"--" + std::string(name) + " is for boxes; --edges takes --scale"};
     }
   }
   if (options.box.kind == BoxKind::Edge && !options.boxes) {

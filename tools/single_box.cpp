@@ -114,15 +114,7 @@ int RunScaledEdgeBlock(const RotateOptions& options, const LevelPicture& picture
   const BoxMap map = ScaledBlockMap(TurnOf(r.angle, factors.degToRad), r.centre.x, r.centre.y, r.N,
                                     H, scale, output.antialias);
   CutAndDescribe(options, picture, map, progress, [&](std::int64_t inside) {
-    std::string members = InfoMembers(first, second, r, inside) +
-                          ", \"scale\": " + DoubleJson(scale) + ", \"size\": [" +
-                          std::to_string(map.OutputWidth()) + ", " +
-                          std::to_string(map.OutputHeight()) + "]";
-    if (map.samplesX > 1) {
-      members += ", \"samples\": [" + std::to_string(map.samplesX) + ", " +
-                 std::to_string(map.samplesY) + "]";
-    }
-    return members;
+    return InfoMembers(first, second, r, inside) + ", " + ScaledBlockMembers(scale, map);
   });
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Makes the pictures of docs/boxes.md: for each box format, the carried
 picture with the box's outline and its corners p0 .. p3 marked, beside the
-output swivlet cuts from it. Run with Debian's Python and the module as built:
+output swivlet cuts from it; and a zone plate shrunk eight times, one sample
+a pixel beside the antialiased mean. Run with Debian's Python and the module as built:
 
   PYTHONPATH=build/python /usr/bin/python3 docs/boxes/pictures.py
 """
@@ -66,10 +67,32 @@ def picture_of(picture, box_format, numbers, options):
     return out
 
 
+def zone_plate(side):
+    """Rings whose frequency grows from the centre to half a cycle a pixel at
+    the edge: whatever a shrink aliases shows as false rings."""
+    y, x = np.mgrid[0:side, 0:side] + 0.5 - side / 2
+    value = 0.5 + 0.5 * np.cos(np.pi * (x * x + y * y) / side)
+    return np.repeat((value * 255).round().astype(np.uint8)[..., None], 3, axis=2)
+
+
+def aliasing_picture():
+    """The zone plate turned 20 degrees and shrunk to 128 x 128: antialias
+    "off" on the left, "auto" (6 x 6 samples a pixel) on the right."""
+    plate = zone_plate(1024)
+    box = (512, 512, 700, 700, 20)
+    halves = [swivlet.straighten(plate, box, box_format="rect", out_size=(128, 128),
+                                 interpolation="bilinear", antialias=a) for a in ("off", "auto")]
+    out = Image.new("RGB", (2 * 256 + 30, 256), (40, 40, 40))
+    for k, half in enumerate(halves):
+        out.paste(Image.fromarray(half).resize((256, 256), Image.NEAREST), (k * (256 + 30), 0))
+    return out
+
+
 def main():
     picture = np.asarray(Image.open(CARRIED).convert("RGB"))
     for name, _, box_format, numbers, options, _ in FORMATS:
         picture_of(picture, box_format, numbers, options).save(os.path.join(HERE, name))
+    aliasing_picture().save(os.path.join(HERE, "aliasing.png"))
 
 
 if __name__ == "__main__":

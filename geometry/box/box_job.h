@@ -32,3 +32,14 @@ struct BoxJob {
 // number of samples painted, a multiple of four: the caller paints the rest.
 int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, double offset,
                      int iFirst, int iLast, std::uint32_t* out);
+
+// The stored positions of samples at u[0 .. count - 1] along a row with the
+// given terms, and whether each is inside (all ones, else 0), as
+// box_sample.h forms them, four at a time; returns how many it placed, a
+// multiple of four. Same needs as PaintBoxSpanAvx2.
+int PlaceBoxSamplesAvx2(const BoxJob& job, const double* u, double rowX, double rowY, double rowZ,
+                        int count, float* sx, float* sy, std::uint32_t* inside);
+// The nearest words of placed samples, four at a time; returns how many it
+// painted, a multiple of four.
+int PaintPlacedNearestAvx2(const BoxJob& job, const float* sx, const float* sy,
+                           const std::uint32_t* inside, int count, std::uint32_t* out);

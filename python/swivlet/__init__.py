@@ -5,22 +5,30 @@ arrays and picture files. Every heavy call releases the GIL.
 
     straighten(picture, edge, *, fill=None, channel_order="rgb", interpolation="nearest",
                box_format="edge", margin=0, warp=None, angle_convention="opencv",
-               return_geometry=False) -> numpy.ndarray
+               return_geometry=False, out_size=None, out_height=None, out_width=None,
+               scale=None, out_max_width=None, antialias=None, corners=None) -> numpy.ndarray
     straighten_many(picture, edges, *, fill=None, threads=None, channel_order="rgb",
                     interpolation="nearest", box_format="edge", margin=0, warp=None,
-                    angle_convention="opencv", return_geometry=False) -> list
+                    angle_convention="opencv", return_geometry=False, out_size=None,
+                    out_height=None, out_width=None, scale=None, out_max_width=None,
+                    antialias=None, corners=None, pad_to=None) -> list
     read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb",
                 max_megapixels=None, page=0, level=None, mpp=None, magnification=None,
                 orientation="apply", return_profile=False, interpolation="nearest",
                 box_format="edge", margin=0, warp=None, angle_convention="opencv",
-                return_geometry=False) -> list
+                return_geometry=False, out_size=None, out_height=None, out_width=None,
+                scale=None, out_max_width=None, antialias=None, corners=None,
+                pad_to=None) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
                  page=0, level=None, mpp=None, magnification=None, orientation="apply",
                  interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None,
-                 angle_convention="opencv")
+                 angle_convention="opencv", out_size=None, out_height=None, out_width=None,
+                 scale=None, out_max_width=None, antialias=None, corners=None)
         -> WrittenBlocks
     block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None,
-               box_format="edge", margin=0, warp=None, angle_convention="opencv") -> dict
+               box_format="edge", margin=0, warp=None, angle_convention="opencv",
+               out_size=None, out_height=None, out_width=None, scale=None, out_max_width=None,
+               antialias=None, corners=None) -> dict
     save(block, path, *, quality=None, threads=None, icc_profile=None) -> None
     PictureBytes(data)
     Slide(path, *, backend="auto")
@@ -60,8 +68,8 @@ from ._swivlet import (PictureBytes, __version__, _slide_levels, _write_blocks, 
                        read_blocks, save, straighten, straighten_many)
 
 if TYPE_CHECKING:
-    from ._swivlet import (_AngleConvention, _BoxFormat, _Boxes, _FileFill, _Interpolation,
-                           _Orientation, _Path, _Source, _Warp)
+    from ._swivlet import (_AngleConvention, _Antialias, _BoxFormat, _Boxes, _Corners, _FileFill,
+                           _Interpolation, _Orientation, _Path, _Source, _Warp)
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
            "block_info", "save", "PictureBytes", "Slide", "to_picture", "to_block",
@@ -146,10 +154,14 @@ def write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                  threads: Optional[int] = None, quality: Optional[int] = None,
                  max_megapixels: Optional[float] = None, page: int = 0,
                  level: Optional[int] = None, mpp: Optional[float] = None,
-                 magnification: Optional[float] = None, orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
+                 magnification: Optional[float] = None, orientation: _Orientation = "apply",
+                 interpolation: _Interpolation = "nearest",
                  fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
-                 warp: _Warp = None, angle_convention: _AngleConvention = "opencv"
-                 ) -> WrittenBlocks:
+                 warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                 out_size: Optional[tuple[int, int]] = None, out_height: Optional[int] = None,
+                 out_width: Optional[int] = None, scale: Optional[float] = None,
+                 out_max_width: Optional[int] = None, antialias: _Antialias = None,
+                 corners: _Corners = None) -> WrittenBlocks:
     """Writes the block of each edge of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL picture
 straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -185,6 +197,8 @@ box_format, margin, warp, angle_convention: boxes instead of edges, as
   straighten takes them, each written as swivlet-rotate --boxes writes it;
   each dict then has "page", "box" (as block_info's; None for a box that
   cannot be cut, whose "error" says why) and "inside".
+out_size, out_height, out_width, out_max_width, scale, antialias, corners: a
+  box's size, as straighten takes them (scale= is for boxes here).
 
 Returns a list (WrittenBlocks, with the picture's .width and .height) of one
 dict per edge: "output" as given and the fields of swivlet-rotate --info
@@ -200,7 +214,11 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
                                         level=level, mpp=mpp, magnification=magnification,
                                         orientation=orientation, interpolation=interpolation,
                                         fill=fill, box_format=box_format, margin=margin,
-                                        warp=warp, angle_convention=angle_convention))
+                                        warp=warp, angle_convention=angle_convention,
+                                        out_size=out_size, out_height=out_height,
+                                        out_width=out_width, scale=scale,
+                                        out_max_width=out_max_width, antialias=antialias,
+                                        corners=corners))
 
 
 # A Slide's pictures are read by swivlet's own readers.

@@ -39,6 +39,9 @@ _Box = Union[_Edge, Sequence[Sequence[SupportsFloat]]]
 _Boxes = Union[Sequence[_Box], npt.NDArray[Any]]
 # return_geometry=True: each block's {"matrix", "mask"} beside it.
 _Geometry = dict[str, Any]
+# The size keywords: antialias None is "auto" whenever a size is given.
+_Antialias = Optional[Literal["auto", "off"]]
+_Corners = Optional[Literal["opencv"]]
 
 
 class PictureBytes:
@@ -56,13 +59,19 @@ def straighten(picture: npt.NDArray[_Sample], edge: _Box, *, fill: _ArrayFill = 
                channel_order: _ChannelOrder = "rgb", interpolation: _Interpolation = "nearest",
                box_format: _BoxFormat = "edge", margin: int = 0, warp: _Warp = None,
                angle_convention: _AngleConvention = "opencv",
-               return_geometry: Literal[False] = False) -> npt.NDArray[_Sample]: ...
+               return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None) -> npt.NDArray[_Sample]: ...
 @overload
 def straighten(picture: npt.NDArray[_Sample], edge: _Box, *, fill: _ArrayFill = None,
                channel_order: _ChannelOrder = "rgb", interpolation: _Interpolation = "nearest",
                box_format: _BoxFormat = "edge", margin: int = 0, warp: _Warp = None,
                angle_convention: _AngleConvention = "opencv",
-               return_geometry: Literal[True]) -> tuple[npt.NDArray[_Sample], _Geometry]: ...
+               return_geometry: Literal[True], out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None) -> tuple[npt.NDArray[_Sample], _Geometry]: ...
 
 
 @overload
@@ -71,15 +80,32 @@ def straighten_many(picture: npt.NDArray[_Sample], edges: _Boxes, *, fill: _Arra
                     interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                     margin: int = 0, warp: _Warp = None,
                     angle_convention: _AngleConvention = "opencv",
-                    return_geometry: Literal[False] = False) -> list[npt.NDArray[_Sample]]: ...
+                    return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> list[npt.NDArray[_Sample]]: ...
 @overload
 def straighten_many(picture: npt.NDArray[_Sample], edges: _Boxes, *, fill: _ArrayFill = None,
                     threads: Optional[int] = None, channel_order: _ChannelOrder = "rgb",
                     interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                     margin: int = 0, warp: _Warp = None,
                     angle_convention: _AngleConvention = "opencv",
-                    return_geometry: Literal[True]) -> tuple[list[npt.NDArray[_Sample]],
+                    return_geometry: Literal[True], out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> tuple[list[npt.NDArray[_Sample]],
                                                              list[_Geometry]]: ...
+# pad_to= (with out_height=) gives (batch, widths), or (batch, widths, geometries).
+@overload
+def straighten_many(picture: npt.NDArray[_Sample], edges: _Boxes, *, fill: _ArrayFill = None,
+                    threads: Optional[int] = None, channel_order: _ChannelOrder = "rgb",
+                    interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                    margin: int = 0, warp: _Warp = None,
+                    angle_convention: _AngleConvention = "opencv", return_geometry: bool = False, out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None,
+    pad_to: Union[int, Literal["max"]]) -> tuple[Any, ...]: ...
 
 
 # on_error="raise" gives every block; "skip" gives None for an edge that failed.
@@ -94,7 +120,10 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_profile: Literal[False] = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
-                return_geometry: Literal[False] = False) -> list[_Block]: ...
+                return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> list[_Block]: ...
 @overload
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
@@ -105,7 +134,10 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_profile: Literal[False] = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
-                return_geometry: Literal[False] = False) -> list[Optional[_Block]]: ...
+                return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> list[Optional[_Block]]: ...
 @overload
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
@@ -116,7 +148,10 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_profile: Literal[True],
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
-                return_geometry: Literal[False] = False) -> tuple[list[_Block],
+                return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> tuple[list[_Block],
                                                                   Optional[bytes]]: ...
 @overload
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
@@ -128,7 +163,10 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 return_profile: Literal[True],
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
-                return_geometry: Literal[False] = False) -> tuple[list[Optional[_Block]],
+                return_geometry: Literal[False] = False, out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> tuple[list[Optional[_Block]],
                                                                   Optional[bytes]]: ...
 # return_geometry=True puts each block's geometry (None where the block is None)
 # second: (blocks, geometries), or (blocks, geometries, profile).
@@ -141,13 +179,32 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 orientation: _Orientation = "apply", return_profile: bool = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
-                return_geometry: Literal[True]) -> tuple[Any, ...]: ...
+                return_geometry: Literal[True], out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None, pad_to: None = None) -> tuple[Any, ...]: ...
+# pad_to= (with out_height=) puts (batch, widths) first instead of the blocks.
+@overload
+def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
+                threads: Optional[int] = None, on_error: Literal["raise", "skip"] = "raise",
+                channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
+                page: int = 0, orientation: _Orientation = "apply", return_profile: bool = False,
+                interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
+                margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
+                return_geometry: bool = False, out_size: Optional[tuple[int, int]] = None,
+                out_height: Optional[int] = None, out_width: Optional[int] = None,
+                scale: Optional[float] = None, out_max_width: Optional[int] = None,
+                antialias: _Antialias = None, corners: _Corners = None,
+                pad_to: Union[int, Literal["max"]]) -> tuple[Any, ...]: ...
 
 
 def block_info(width: int, height: int, edge: _Box, *, page: int = 0,
                interpolation: _Interpolation = "nearest", fill: _FileFill = None,
                box_format: _BoxFormat = "edge", margin: int = 0, warp: _Warp = None,
-               angle_convention: _AngleConvention = "opencv") -> dict[str, Any]: ...
+               angle_convention: _AngleConvention = "opencv", out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None) -> dict[str, Any]: ...
 
 
 def save(block: _Block, path: _Path, *, quality: Optional[int] = None, threads: Optional[int] = None,
@@ -161,7 +218,10 @@ def _write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                   mpp: Optional[float] = None, magnification: Optional[float] = None,
                   orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
                   fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
-                  warp: _Warp = None, angle_convention: _AngleConvention = "opencv"
+                  warp: _Warp = None, angle_convention: _AngleConvention = "opencv", out_size: Optional[tuple[int, int]] = None,
+    out_height: Optional[int] = None, out_width: Optional[int] = None,
+    scale: Optional[float] = None, out_max_width: Optional[int] = None,
+    antialias: _Antialias = None, corners: _Corners = None
                   ) -> tuple[list[dict[str, Any]], int, int, int]: ...
 
 

@@ -38,6 +38,15 @@ def picture(tmp_path):
     ({"boxes": [[1, 2, 3, 4, 5, 6, 7, True]]}, "box 0: true is not a finite number"),
     ({"edges": [[1, 2, 3, 4]]}, 'a record has "edges" or "boxes", not both'),
     ({"box_format": None}, '"box_format" must be'),
+    ({"out_height": 0}, '"out_height" takes a whole number of pixels from 1 to 100000000'),
+    ({"out_size": [0, 5]}, '"out_size" takes [width, height], two whole numbers of pixels'),
+    ({"out_size": [20000, 20000]}, '"out_size" takes [width, height]'),
+    ({"scale": float("nan")}, '"scale" takes a number above 0 and at most 1e+08, not NaN'),
+    ({"scale": -1}, '"scale" takes a number above 0'),
+    ({"out_size": [4, 4], "out_height": 4}, '"out_size" and "out_height" are two sizes'),
+    ({"out_max_width": 9}, '"out_max_width" caps the width of an "out_height" box'),
+    ({"antialias": "on"}, '"antialias" takes "auto" or "off", or null, not "on"'),
+    ({"corners": "cv2"}, '"corners" takes "opencv" or null'),
 ])
 def test_malformed_box_records_are_usage_errors(tmp_path, change, words):
     record = {"picture": "p.png", "boxes": QUADS, "box_format": "quad", "output": "b-%d.png",
@@ -79,3 +88,26 @@ def test_workers_write_the_tools_box_files_and_info(picture):
     assert info["box"] is None
     assert error == ("edge", "its corners are out of order (clockwise from the top-left)")
     assert not (picture / "out" / "b-2.png").exists()
+
+
+def test_sized_box_records_give_the_tools_files(picture):
+    record = {"picture": "p.png", "boxes": QUADS[:2], "box_format": "quad",
+              "output": "sized/b-%d.png", "out_height": 6, "out_max_width": 14,
+              "corners": "opencv", "interpolation": "bilinear"}
+    checked = check_record(record, 1, str(picture))
+    jobs = [(box, checked.output(k)) for k, box in enumerate(checked.edges)]
+    (results,) = make_blocks([(checked.path, jobs, checked.options)])
+    for k in (0, 1):
+        info, error = results[k]
+        assert error is None
+        tool = picture / f"sized-{k}.png"
+        done = run_tool("--picture", picture / "p.png", "--height", 6, "--max-width", 14,
+                        "--corners", "opencv", "--interpolation", "bilinear", "--info", "-o",
+                        tool, "--quad", "--", *np.ravel(QUADS[k]))
+        assert done.returncode == 0, done.stderr
+        assert (picture / "sized" / f"b-{k}.png").read_bytes() == tool.read_bytes()
+        assert info["box"]["size"] == tuple(json.loads(done.stdout)["box"]["size"])
+    # The edge block takes no box size in a record.
+    with pytest.raises(ManifestError, match='unknown key "out_height"'):
+        check_record({"picture": "p.png", "edges": [[1, 2, 30, 4]], "output": "e-%d.png",
+                      "out_height": 6}, 3, str(picture))

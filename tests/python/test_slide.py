@@ -247,11 +247,16 @@ def test_between_levels_the_finer_level_is_resampled_as_its_scale_says(slides, t
     (written,) = swivlet.write_blocks(slides["svs"], [edge], [tmp_path / "w.ppm"], mpp=0.7)
     np.testing.assert_array_equal(read_ppm(tmp_path / "w.ppm"), modules[0])
     assert (written["scale"], written["samples"]) == (float(scale), (2, 2))
-    # An --edges batch scales no block, so it reads no level between resolutions.
+    # An --edges batch cuts the same block and says the same of it.
     edges = tmp_path / "edges.txt"
-    edges.write_text("100 200 300 260\n")
-    done = run_tool("--picture", slides["svs"], "--mpp", "0.7", "--edges", edges, "--info")
-    assert done.returncode == 2 and "no level is within 1 % of it" in done.stderr
+    edges.write_text(" ".join(map(str, edge)) + "\n")
+    done = run_tool("--picture", slides["svs"], "--mpp", "0.7", "--edges", edges, "--info",
+                    "-o", tmp_path / "e-%d.ppm")
+    assert done.returncode == 0, done.stderr
+    np.testing.assert_array_equal(read_ppm(tmp_path / "e-0.ppm"), modules[0])
+    line = json.loads(done.stdout)
+    single = json.loads(run_tool("--picture", slides["svs"], "--info", *runs[0][0]).stdout)
+    assert {k: line[k] for k in single} == single
 
 
 def read_in_child(slide):

@@ -192,6 +192,30 @@ TEST_F(BoxSizeTool, TheScaledEdgeBlockSamplesTheUnscaledBlocksPoints) {
       << info.out;
 }
 
+TEST_F(BoxSizeTool, AnEdgeListAtAScaleGivesTheSingleRunsBlocks) {
+  // The second edge's block, 2 x 30000 + 1 samples a side at 0.4 (24000), is over the limit
+  // even at the scale, and fails alone.
+  std::ofstream(*dir_ / "edges.txt") << "40 30 12 44\n0 0 30000 0\n5 60 70 20\n";
+  const CommandResult batch =
+      Run("--interpolation bicubic --scale 0.4 --edges edges.txt -o 'edge-%d.ppm' --info");
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_NE(batch.err.find(
+                "edges.txt:2: block of 24000 x 24000 samples is over the limit of 100 megasamples"),
+            std::string::npos)
+      << batch.err;
+  for (const auto& [k, presses] : {std::pair(0, "40 30 12 44"), std::pair(2, "5 60 70 20")}) {
+    const std::string single = "single-" + std::to_string(k) + ".ppm";
+    const CommandResult one =
+        Run(std::string("--interpolation bicubic --scale 0.4 --info -o ") + single + " " + presses);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(Slurp(*dir_ / ("edge-" + std::to_string(k) + ".ppm")), Slurp(*dir_ / single));
+    // The batch's line is the single run's, after its line number and output.
+    const std::string tail = one.out.substr(1);
+    EXPECT_NE(batch.out.find(tail), std::string::npos) << batch.out << one.out;
+  }
+  EXPECT_FALSE(fs::exists(*dir_ / "edge-1.ppm"));
+}
+
 TEST_F(BoxSizeTool, BadSizesGetOneUsageLine) {
   const std::string quad = " --quad 5 8 80 3 84 40 9 47 -o bad.png";
   const struct {
@@ -224,8 +248,7 @@ TEST_F(BoxSizeTool, BadSizesGetOneUsageLine) {
       {"--size 8x8 1 2 30 4 -o bad.png",
        "--size is for a box (--depth above 0, --quad, --rect or --boxes); the edge block takes "
        "--scale"},
-      {"--scale 0.5 --edges edges.txt -o 'e%d.png'",
-       "--scale is for one edge's block or boxes, not --edges"},
+      {"--height 5 --edges edges.txt -o 'e%d.png'", "--height is for boxes; --edges takes --scale"},
   };
   for (const auto& c : cases) {
     const CommandResult r = Run(c.args);

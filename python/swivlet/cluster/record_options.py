@@ -54,8 +54,33 @@ CHECKS = {
     "angle_convention": (lambda v: v in ("opencv", "ccw-degrees", "cw-radians"),
                          '"opencv", "ccw-degrees" or "cw-radians"'),
 }
-# The options of boxes only: an edge record's blocks have no margin or warp.
-BOX_OPTIONS = ("margin", "warp", "angle_convention")
+
+def _scale(value):
+    return (isinstance(value, (int, float)) and not isinstance(value, bool)
+            and math.isfinite(value) and 0 < value <= 1e8)
+
+
+def _side(value):
+    return _whole(value, 1, 100_000_000)
+
+
+CHECKS.update({
+    # A box's size: one of out_size, out_height, out_width and scale.
+    "out_size": (lambda v: isinstance(v, list) and len(v) == 2 and all(map(_side, v))
+                 and v[0] * v[1] <= 100_000_000,
+                 "[width, height], two whole numbers of pixels from 1 up within the block limit"),
+    "out_height": (_side, "a whole number of pixels from 1 to 100000000"),
+    "out_width": (_side, "a whole number of pixels from 1 to 100000000"),
+    "out_max_width": (_side, "a whole number of pixels from 1 to 100000000"),
+    "scale": (_scale, "a number above 0 and at most 1e+08"),
+    "antialias": (lambda v: v is None or v in ("auto", "off"), '"auto" or "off", or null'),
+    "corners": (lambda v: v is None or v == "opencv", '"opencv" or null'),
+})
+_SIZES = ("out_size", "out_height", "out_width", "scale")
+# The options of boxes only: an edge record's blocks have no margin, warp or
+# size of their own.
+BOX_OPTIONS = ("margin", "warp", "angle_convention", *_SIZES, "out_max_width", "antialias",
+               "corners")
 RECORD_OPTIONS = tuple(CHECKS)
 
 
@@ -75,5 +100,10 @@ def check_options(options, pattern):
     if len(asked) > 1:
         raise ValueError(" and ".join(json.dumps(k) for k in asked) +
                          " each ask for a level; give one")
+    sizes = [key for key in _SIZES if key in options]
+    if len(sizes) > 1:
+        raise ValueError(f"{json.dumps(sizes[0])} and {json.dumps(sizes[1])} are two sizes; give one")
+    if "out_max_width" in options and "out_height" not in options:
+        raise ValueError('"out_max_width" caps the width of an "out_height" box; it goes with it')
     if options.get("fill") == "transparent" and not pattern.lower().endswith(".png"):
         raise ValueError('a transparent "fill" needs PNG output, the one format with alpha')
