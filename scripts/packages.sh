@@ -6,7 +6,7 @@ BUILD_PACKAGES=(
   libgtest-dev
   python3-dev python3-numpy python3-pybind11
   qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev libtiff-dev libexif-dev
-  libwebp-dev libheif-dev libjxl-dev
+  libwebp-dev libheif-dev libjxl-dev libopenslide-dev
 )
 # Dask's distributed scheduler, which python3 -m swivlet.cluster runs on (its
 # tests start dask-scheduler and dask-worker), and the cryptography its local
@@ -23,6 +23,7 @@ TEST_PACKAGES=(
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy python3-opencv
   man-db groff-base bash clang-format
   webp libheif-examples libjxl-tools libgs-common
+  python3-openslide python3-tifffile
   "${CLUSTER_PACKAGES[@]}"
 )
 # Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their

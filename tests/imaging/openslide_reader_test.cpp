@@ -1,0 +1,180 @@
+// Slides read through OpenSlide by the picture reader: a libvips pyramid of
+// JPEG tiles (made at test time), every level opened by its number. Each
+// level's size, downsample and tile size are OpenSlide's; any rectangle of a
+// level is, pixel for pixel, that rectangle of OpenSlide's read of the whole
+// level from its origin (what a PNG of its read_region holds) and of the TIFF
+// reader's decode of the same page. A read over the limit, counted in the
+// pixels asked of OpenSlide, is refused before OpenSlide is asked.
+#include <gtest/gtest.h>
+#include <openslide.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "geometry/colour.h"
+#include "imaging/exception.h"
+#include "imaging/read/picture_file.h"
+#include "tests/support/command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1024, kHeight = 768;  // halves evenly down to 128 x 96
+constexpr Colour kUntouched = 0xFF123456u;
+
+class OpenSlideReader : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char folder[] = "/tmp/swivlet-openslide-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dir_ = folder;
+    std::ofstream ppm(dir_ / "p.ppm", std::ios::binary);
+    ppm << "P6 " << kWidth << " " << kHeight << " 255\n";
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        ppm.put(static_cast<char>((x * 3 + y) & 255)).put(static_cast<char>((y * 5 ^ x) & 255));
+        ppm.put(static_cast<char>(((x * y) >> 6) & 255));
+      }
+    }
+    ppm.close();
+    const CommandResult made = RunCommand(
+        "vips tiffsave p.ppm pyramid.tif --tile --pyramid --tile-width 128 --tile-height 128 "
+        "--compression jpeg --Q 90",
+        dir_);
+    ASSERT_EQ(made.status, 0) << made.err;
+    path_ = (dir_ / "pyramid.tif").string();
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+  static fs::path dir_;
+  static std::string path_;
+};
+fs::path OpenSlideReader::dir_;
+std::string OpenSlideReader::path_;
+
+// OpenSlide's own read of the whole level from its origin, laid over white.
+std::vector<Colour> WholeLevel(const std::string& path, int level, int w, int h) {
+  openslide_t* slide = openslide_open(path.c_str());
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) * h);
+  openslide_read_region(slide, argb.data(), 0, 0, level, w, h);
+  EXPECT_EQ(openslide_get_error(slide), nullptr);
+  openslide_close(slide);
+  std::vector<Colour> out;
+  for (const std::uint32_t p : argb) {
+    const std::uint32_t a = p >> 24;
+    out.push_back(RgbColour(((p >> 16) & 255) + 255 - a, ((p >> 8) & 255) + 255 - a,
+                            (p & 255) + 255 - a));
+  }
+  return out;
+}
+
+TEST_F(OpenSlideReader, EveryLevelsRectanglesAreOpenSlidesWholeReadAndTheTiffReaders) {
+  PictureReader first(path_, {}, {}, PictureBackend::OpenSlide);
+  ASSERT_TRUE(first.ReadByOpenSlide());
+  const TiffLevels levels = first.Levels();
+  ASSERT_EQ(levels.slide.levels.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    const SlideLevel& l = levels.slide.levels[k];
+    SCOPED_TRACE("level " + std::to_string(k));
+    EXPECT_EQ(l.width, kWidth >> k);
+    EXPECT_EQ(l.height, kHeight >> k);
+    EXPECT_EQ(l.downsample, 1 << k);
+    EXPECT_EQ(l.tileWidth, 128);
+    EXPECT_EQ(l.tileHeight, 128);
+    EXPECT_EQ(levels.directories[k], static_cast<std::uint64_t>(k));
+
+    PictureReader slide(path_, {}, PicturePage{0, levels.directories[k]},
+                        PictureBackend::OpenSlide);
+    PictureReader tiff(path_, {}, PicturePage{k}, PictureBackend::Tiff);
+    const int w = slide.Width(), h = slide.Height();
+    ASSERT_EQ(w, l.width);
+    ASSERT_EQ(h, l.height);
+    EXPECT_EQ(slide.RegionGrainWidth(), 128);
+    const std::vector<Colour> whole = WholeLevel(path_, k, w, h);
+    // Single pixels at the corners, rectangles across tile borders, odd
+    // places and sizes, the last column and row, the whole level.
+    const PictureRect rects[] = {{0, 0, 0, 0},         {w - 1, h - 1, w - 1, h - 1},
+                                 {5, 3, 140, 130},     {127, 127, 128, 128},
+                                 {w / 3, h / 5, w - 1, h / 2}, {0, h - 1, w - 1, h - 1},
+                                 {0, 0, w - 1, h - 1}};
+    for (PictureRect r : rects) {
+      // Within the small levels too.
+      r = {std::min(r.x0, w - 2), std::min(r.y0, h - 2), std::min(r.x1, w - 1),
+           std::min(r.y1, h - 1)};
+      const int rw = r.x1 - r.x0 + 1, rh = r.y1 - r.y0 + 1;
+      std::vector<Colour> got(static_cast<std::size_t>(rw) * rh, kUntouched);
+      std::vector<Colour> own(got.size(), kUntouched);
+      slide.ReadRegion(PixelRegion{got.data(), rw, r});
+      tiff.ReadRegion(PixelRegion{own.data(), rw, r});
+      bool same = true, sameAsTiff = true;
+      for (int y = r.y0; y <= r.y1; ++y) {
+        for (int x = r.x0; x <= r.x1; ++x) {
+          const Colour g = got[(y - r.y0) * rw + (x - r.x0)];
+          same &= g == whole[static_cast<std::size_t>(y) * w + x];
+          sameAsTiff &= g == (own[(y - r.y0) * rw + (x - r.x0)] & kColourBits);
+        }
+      }
+      EXPECT_TRUE(same) << "rect " << r.x0 << "," << r.y0 << ".." << r.x1 << "," << r.y1;
+      EXPECT_TRUE(sameAsTiff) << "rect " << r.x0 << "," << r.y0 << ".." << r.x1 << "," << r.y1;
+    }
+  }
+}
+
+TEST_F(OpenSlideReader, TheLimitCountsThePixelsAskedOfOpenSlide) {
+  const PictureRect r{10, 20, 209, 119};  // 200 x 100, across four tiles
+  std::vector<Colour> got(200 * 100);
+  PictureReader exact(path_, {200 * 100}, {}, PictureBackend::OpenSlide);
+  EXPECT_NO_THROW(exact.ReadRegion(PixelRegion{got.data(), 200, r}));
+  PictureReader under(path_, {200 * 100 - 1}, {}, PictureBackend::OpenSlide);
+  try {
+    under.ReadRegion(PixelRegion{got.data(), 200, r});
+    ADD_FAILURE() << "read over the limit";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "reading it decodes 20000 pixels asked of OpenSlide, over the limit of 0.019999 "
+              "megapixels");
+  }
+}
+
+// What OpenSlide refuses, and what the picture reader refuses of a slide,
+// each in one line.
+TEST_F(OpenSlideReader, RefusalsAreOneLineWithTheReason) {
+  const CommandResult made = RunCommand(
+      "printf '[Virtual Microscope Specimen]\\nNoLayers=1\\nNoJpegColumns=1\\nNoJpegRows=1\\n"
+      "ImageFile=gone.jpg\\nMapFile=gone.jpg\\nOptimisationFile=gone.opt\\n' > broken.vms && vips copy p.ppm plain.png",
+      dir_);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const struct {
+    std::string path;
+    PictureBackend backend;
+    PicturePage page;
+    std::string message;
+  } cases[] = {
+      // OpenSlide's own words for a slide it knows but cannot open.
+      {(dir_ / "broken.vms").string(), PictureBackend::Auto, {},
+       "OpenSlide rejects the file: Couldn't open"},
+      {(dir_ / "broken.vms").string(), PictureBackend::OpenSlide, {},
+       "OpenSlide rejects the file: Couldn't open"},
+      {(dir_ / "broken.vms").string(), PictureBackend::Tiff, {}, "unknown format"},
+      {(dir_ / "plain.png").string(), PictureBackend::OpenSlide, {},
+       "not a slide format OpenSlide reads"},
+      {path_, PictureBackend::OpenSlide, PicturePage{0, 4}, "no level 4 in the slide"},
+      {path_, PictureBackend::OpenSlide, PicturePage{1}, "no page 1"},
+  };
+  for (const auto& c : cases) {
+    try {
+      PictureReader reader(c.path, {}, c.page, c.backend);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
+      EXPECT_EQ(e.Message().find('\n'), std::string::npos) << e.Message();
+    }
+  }
+}
+
+}  // namespace
