@@ -121,7 +121,7 @@ int RunBoxBatch(const RotateOptions& options) {
   Progress progress(static_cast<long long>(lines.size()), options.quiet);
   progress.Stage("reading the picture");
   const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
+      OpenSourcePicture(options.picture, options.limits, options.page, options.backend);
   OrientedReader reader(*stored, !options.ignoreOrientation);
   const int W = reader.Width(), H = reader.Height();
 

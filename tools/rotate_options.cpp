@@ -72,6 +72,11 @@ std::int64_t ParseMegapixels(const std::string& text) {
   return pixels;
 }
 
+PictureBackend ParseBackend(const std::string& name) {
+  if (const std::optional<PictureBackend> backend = ReadPictureBackend(name)) return *backend;
+  throw UsageError{"--backend takes auto, tiff or openslide, not '" + ShownName(name) + "'"};
+}
+
 Interpolation ParseInterpolation(const std::string& name) {
   if (const std::optional<Interpolation> rule = InterpolationNamed(name)) return *rule;
   throw UsageError{"--interpolation takes " + InterpolationChoices() + ", not '" + ShownName(name) +
@@ -150,6 +155,8 @@ constexpr OptionRule kOptions[] = {
     {"max-megapixels", 0, true,
      [](RotateOptions& o, const std::string& v) { o.limits.maxPixels = ParseMegapixels(v); }},
     {"page", 0, true, [](RotateOptions& o, const std::string& v) { o.page = ParsePage(v); }},
+    {"backend", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.backend = ParseBackend(v); }},
     {"ignore-orientation", 0, false,
      [](RotateOptions& o, const std::string&) { o.ignoreOrientation = true; }},
     {"interpolation", 0, true,

@@ -24,7 +24,7 @@ int RunSingleBox(const RotateOptions& options) {
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
   const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
+      OpenSourcePicture(options.picture, options.limits, options.page, options.backend);
   OrientedReader reader(*stored, !options.ignoreOrientation);
   const int W = reader.Width(), H = reader.Height();
   if (options.direction) {  // of the edge under a --depth box

@@ -70,7 +70,7 @@ int RunSingle(const RotateOptions& options) {
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
   const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
+      OpenSourcePicture(options.picture, options.limits, options.page, options.backend);
   // Presses, blocks and --info are in the picture as viewers show it.
   OrientedReader reader(*stored, !options.ignoreOrientation);
   const int W = reader.Width(), H = reader.Height();
