@@ -79,9 +79,9 @@ void MakeBox(const RegionView& picture, const BoxMap& map, const BlockSampling& 
 
 py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
-                      std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation, const BoxArgs& args,
-                      bool returnGeometry) {
+                      std::optional<double> maxMegapixels, int page, const std::string& backend,
+                      const std::string& orientation, bool returnProfile,
+                      const std::string& interpolation, const BoxArgs& args, bool returnGeometry) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -99,6 +99,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
+  s.backend = ReadBackend(backend);
   const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();

@@ -18,6 +18,6 @@
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges, pybind11::handle fill,
                             pybind11::handle threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
-                            int page, const std::string& orientation, bool returnProfile,
-                            const std::string& interpolation, const BoxArgs& args,
-                            bool returnGeometry);
+                            int page, const std::string& backend, const std::string& orientation,
+                            bool returnProfile, const std::string& interpolation,
+                            const BoxArgs& args, bool returnGeometry);

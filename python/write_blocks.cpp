@@ -65,8 +65,8 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
                       std::optional<int> quality, std::optional<double> maxMegapixels, int page,
-                      const std::string& orientation, const std::string& interpolation,
-                      py::handle fill, const BoxArgs& args) {
+                      const std::string& backend, const std::string& orientation,
+                      const std::string& interpolation, py::handle fill, const BoxArgs& args) {
   const bool boxes = args.shape != BoxShape::Edge;
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
@@ -93,6 +93,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
+  s.backend = ReadBackend(backend);
   const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();

@@ -10,12 +10,12 @@ arrays and picture files. Every heavy call releases the GIL.
                     interpolation="nearest", box_format="edge", margin=0, warp=None,
                     angle_convention="opencv", return_geometry=False) -> list
     read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb",
-                max_megapixels=None, page=0, orientation="apply", return_profile=False,
-                interpolation="nearest", box_format="edge", margin=0, warp=None,
-                angle_convention="opencv", return_geometry=False) -> list
+                max_megapixels=None, page=0, backend="auto", orientation="apply",
+                return_profile=False, interpolation="nearest", box_format="edge", margin=0,
+                warp=None, angle_convention="opencv", return_geometry=False) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
-                 page=0, orientation="apply", interpolation="nearest", fill=None,
-                 box_format="edge", margin=0, warp=None, angle_convention="opencv")
+                 page=0, backend="auto", orientation="apply", interpolation="nearest",
+                 fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv")
         -> WrittenBlocks
     block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None,
                box_format="edge", margin=0, warp=None, angle_convention="opencv") -> dict
@@ -52,8 +52,8 @@ from ._swivlet import (PictureBytes, __version__, _write_blocks, block_info, rea
                        straighten, straighten_many)
 
 if TYPE_CHECKING:
-    from ._swivlet import (_AngleConvention, _BoxFormat, _Boxes, _FileFill, _Interpolation,
-                           _Orientation, _Path, _Source, _Warp)
+    from ._swivlet import (_AngleConvention, _Backend, _BoxFormat, _Boxes, _FileFill,
+                           _Interpolation, _Orientation, _Path, _Source, _Warp)
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
            "block_info", "save", "PictureBytes", "to_picture", "to_block", "__version__"]
@@ -133,10 +133,10 @@ class WrittenBlocks(list[dict[str, Any]]):
 def write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                  threads: Optional[int] = None, quality: Optional[int] = None,
                  max_megapixels: Optional[float] = None, page: int = 0,
-                 orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
-                 fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
-                 warp: _Warp = None, angle_convention: _AngleConvention = "opencv"
-                 ) -> WrittenBlocks:
+                 backend: _Backend = "auto", orientation: _Orientation = "apply",
+                 interpolation: _Interpolation = "nearest", fill: _FileFill = None,
+                 box_format: _BoxFormat = "edge", margin: int = 0, warp: _Warp = None,
+                 angle_convention: _AngleConvention = "opencv") -> WrittenBlocks:
     """Writes the block of each edge of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL picture
 straight to its file,
 as swivlet-rotate --picture P --edges LIST -o PATTERN does: the picture read
@@ -156,6 +156,8 @@ quality: the JPEG quality, 1 to 100 (None: 90); for a .webp output, the
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
 page: a TIFF's page, counted from 0; other pictures have page 0 only.
+backend: a file's reader, as read_blocks takes it: "auto", "tiff" or
+  "openslide".
 orientation: "apply" (the picture as viewers show it, its Exif orientation
   applied) or "ignore" (the stored pixel grid, as --ignore-orientation).
 interpolation: "nearest", "bilinear" or "bicubic", as swivlet-rotate
@@ -181,6 +183,7 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
                                         max_megapixels=max_megapixels, page=page,
+                                        backend=backend,
                                         orientation=orientation, interpolation=interpolation,
                                         fill=fill, box_format=box_format, margin=margin,
                                         warp=warp, angle_convention=angle_convention))

@@ -28,6 +28,7 @@ _FileFill = Union[None, SupportsFloat, Sequence[SupportsFloat], str]
 _ChannelOrder = Literal["rgb", "bgr"]
 _Interpolation = Literal["nearest", "bilinear", "bicubic"]
 _Orientation = Literal["apply", "ignore"]
+_Backend = Literal["auto", "tiff", "openslide"]
 _Bytes = Union[bytes, bytearray, memoryview]
 _Block = npt.NDArray[np.uint8]
 # Boxes instead of edges: box_format= and the options that go with it. A box
@@ -88,7 +89,7 @@ def straighten_many(picture: npt.NDArray[_Sample], edges: _Boxes, *, fill: _Arra
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, orientation: _Orientation = "apply",
+                page: int = 0, backend: _Backend = "auto", orientation: _Orientation = "apply",
                 return_profile: Literal[False] = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
@@ -97,7 +98,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, orientation: _Orientation = "apply",
+                page: int = 0, backend: _Backend = "auto", orientation: _Orientation = "apply",
                 return_profile: Literal[False] = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
@@ -106,7 +107,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, orientation: _Orientation = "apply",
+                page: int = 0, backend: _Backend = "auto", orientation: _Orientation = "apply",
                 return_profile: Literal[True],
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
@@ -116,7 +117,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, orientation: _Orientation = "apply",
+                page: int = 0, backend: _Backend = "auto", orientation: _Orientation = "apply",
                 return_profile: Literal[True],
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
@@ -128,7 +129,8 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise", "skip"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, orientation: _Orientation = "apply", return_profile: bool = False,
+                page: int = 0, backend: _Backend = "auto", orientation: _Orientation = "apply",
+                return_profile: bool = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
                 margin: int = 0, warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
                 return_geometry: Literal[True]) -> tuple[Any, ...]: ...
@@ -148,7 +150,7 @@ def save(block: _Block, path: _Path, *, quality: Optional[int] = None, threads: 
 def _write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                   threads: Optional[int] = None, quality: Optional[int] = None,
                   max_megapixels: Optional[float] = None, page: int = 0,
-                  orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
+                  backend: _Backend = "auto", orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
                   fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
                   warp: _Warp = None, angle_convention: _AngleConvention = "opencv"
                   ) -> tuple[list[dict[str, Any]], int, int, int]: ...

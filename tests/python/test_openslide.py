@@ -1,0 +1,80 @@
+"""Slides read through OpenSlide by the module and the tool: a libvips pyramid
+of JPEG tiles, read with backend="openslide", gives the blocks and boxes cut
+from a PNG of OpenSlide's own read_region of the level, bit for bit for every
+interpolation and thread count (OpenSlide is asked for each block's rectangle
+alone); a file OpenSlide rejects is one line with its reason, and a picture
+it does not read is refused in the same way."""
+import subprocess
+
+import numpy as np
+import openslide
+import pytest
+from PIL import Image
+
+import swivlet
+from conftest import read_ppm, run_tool
+
+EDGES = [(100, 300, 180, 340), (500, 120, 470, 260), (900, 700, 1010, 640), (3, 4, 60, 90),
+         (-50, -40, 20, 30), (127, 127, 129, 255)]
+RECTS = [(300.5, 200, 150, 90, 33.0), (1000, 10, 60, 40, -20.0)]
+
+
+@pytest.fixture(scope="module")
+def slide(tmp_path_factory):
+    """A 1024 x 768 four-level pyramid (128 x 128 JPEG tiles) and a PNG of
+    OpenSlide's read of level 0, as OpenSlide-Python gives it (RGBA)."""
+    folder = tmp_path_factory.mktemp("slide")
+    gy, gx = np.mgrid[0:768, 0:1024]
+    picture = np.stack([(gx * 3 + gy) & 255, (gy * 5 ^ gx) & 255, ((gx * gy) >> 6) & 255], -1)
+    Image.fromarray(picture.astype(np.uint8)).save(folder / "p.png")
+    subprocess.run(["vips", "tiffsave", str(folder / "p.png"), str(folder / "pyramid.tif"),
+                    "--tile", "--pyramid", "--tile-width", "128", "--tile-height", "128",
+                    "--compression", "jpeg", "--Q", "90"], check=True)
+    with openslide.OpenSlide(str(folder / "pyramid.tif")) as s:
+        assert s.level_count == 4
+        s.read_region((0, 0), 0, s.level_dimensions[0]).save(folder / "level0.png")
+    return folder
+
+
+@pytest.mark.parametrize("interpolation", ["nearest", "bilinear", "bicubic"])
+@pytest.mark.parametrize("threads", [1, 4])
+def test_blocks_and_boxes_are_those_of_openslides_read_region(slide, interpolation, threads):
+    for boxes, kwargs in ((EDGES, {}), (RECTS, {"box_format": "rect"})):
+        got = swivlet.read_blocks(slide / "pyramid.tif", boxes, backend="openslide",
+                                  threads=threads, interpolation=interpolation, **kwargs)
+        want = swivlet.read_blocks(slide / "level0.png", boxes, interpolation=interpolation,
+                                   **kwargs)
+        for k, (g, w) in enumerate(zip(got, want)):
+            np.testing.assert_array_equal(g, w, err_msg=f"box {k} {kwargs}")
+
+
+def test_the_tool_writes_the_same_blocks_through_openslide(slide, tmp_path):
+    (tmp_path / "edges.txt").write_text("".join("%d %d %d %d\n" % e for e in EDGES[:3]))
+    for name, args in (("os", ["--picture", slide / "pyramid.tif", "--backend", "openslide"]),
+                       ("png", ["--picture", slide / "level0.png"])):
+        done = run_tool(*args, "--edges", tmp_path / "edges.txt", "-o", tmp_path / f"{name}%d.ppm")
+        assert done.returncode == 0, done.stderr
+    for k in range(3):
+        np.testing.assert_array_equal(read_ppm(tmp_path / f"os{k}.ppm"),
+                                      read_ppm(tmp_path / f"png{k}.ppm"))
+
+
+def test_refusals_are_one_line(slide, tmp_path):
+    broken = tmp_path / "broken.vms"
+    broken.write_text("[Virtual Microscope Specimen]\nNoLayers=1\nNoJpegColumns=1\n"
+                      "NoJpegRows=1\nImageFile=gone.jpg\nMapFile=gone.jpg\n"
+                      "OptimisationFile=gone.opt\n")
+    cases = [
+        (broken, "auto", "OpenSlide rejects the file: Couldn't open"),
+        (broken, "openslide", "OpenSlide rejects the file: Couldn't open"),
+        (slide / "level0.png", "openslide", "not a slide format OpenSlide reads"),
+    ]
+    for path, backend, message in cases:
+        with pytest.raises(ValueError, match=message):
+            swivlet.read_blocks(path, EDGES[:1], backend=backend)
+        done = run_tool("--picture", path, "--backend", backend, *EDGES[0], "-o",
+                        tmp_path / "b.png")
+        assert done.returncode == 1
+        assert done.stderr.count("\n") == 1 and message in done.stderr, done.stderr
+    with pytest.raises(ValueError, match="backend must be"):
+        swivlet.read_blocks(slide / "pyramid.tif", EDGES[:1], backend="vips")
