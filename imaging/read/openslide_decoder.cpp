@@ -78,9 +78,8 @@ OpenSlideDecoder::OpenSlideDecoder(const std::string& path, int level, std::int6
       std::int64_t w = 0, h = 0;
       openslide_get_level_dimensions(slide_, k, &w, &h);
       const double measured = w > 0 && h > 0 ? MeasuredDownsample(w0, h0, w, h) : 1;
-      levels_.levels.push_back(
-          SlideLevel{w, h, measured, TileProperty(slide_, k, "tile-width"),
-                     TileProperty(slide_, k, "tile-height")});
+      levels_.levels.push_back(SlideLevel{w, h, measured, TileProperty(slide_, k, "tile-width"),
+                                          TileProperty(slide_, k, "tile-height")});
     }
     levels_.mppX = NumberProperty(slide_, OPENSLIDE_PROPERTY_NAME_MPP_X);
     levels_.mppY = NumberProperty(slide_, OPENSLIDE_PROPERTY_NAME_MPP_Y);

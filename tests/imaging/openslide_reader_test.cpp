@@ -67,8 +67,8 @@ std::vector<Colour> WholeLevel(const std::string& path, int level, int w, int h)
   std::vector<Colour> out;
   for (const std::uint32_t p : argb) {
     const std::uint32_t a = p >> 24;
-    out.push_back(RgbColour(((p >> 16) & 255) + 255 - a, ((p >> 8) & 255) + 255 - a,
-                            (p & 255) + 255 - a));
+    out.push_back(
+        RgbColour(((p >> 16) & 255) + 255 - a, ((p >> 8) & 255) + 255 - a, (p & 255) + 255 - a));
   }
   return out;
 }
@@ -98,10 +98,10 @@ TEST_F(OpenSlideReader, EveryLevelsRectanglesAreOpenSlidesWholeReadAndTheTiffRea
     const std::vector<Colour> whole = WholeLevel(path_, k, w, h);
     // Single pixels at the corners, rectangles across tile borders, odd
     // places and sizes, the last column and row, the whole level.
-    const PictureRect rects[] = {{0, 0, 0, 0},         {w - 1, h - 1, w - 1, h - 1},
-                                 {5, 3, 140, 130},     {127, 127, 128, 128},
-                                 {w / 3, h / 5, w - 1, h / 2}, {0, h - 1, w - 1, h - 1},
-                                 {0, 0, w - 1, h - 1}};
+    const PictureRect rects[] = {
+        {0, 0, 0, 0},         {w - 1, h - 1, w - 1, h - 1}, {5, 3, 140, 130},
+        {127, 127, 128, 128}, {w / 3, h / 5, w - 1, h / 2}, {0, h - 1, w - 1, h - 1},
+        {0, 0, w - 1, h - 1}};
     for (PictureRect r : rects) {
       // Within the small levels too.
       r = {std::min(r.x0, w - 2), std::min(r.y0, h - 2), std::min(r.x1, w - 1),
@@ -146,7 +146,8 @@ TEST_F(OpenSlideReader, TheLimitCountsThePixelsAskedOfOpenSlide) {
 TEST_F(OpenSlideReader, RefusalsAreOneLineWithTheReason) {
   const CommandResult made = RunCommand(
       "printf '[Virtual Microscope Specimen]\\nNoLayers=1\\nNoJpegColumns=1\\nNoJpegRows=1\\n"
-      "ImageFile=gone.jpg\\nMapFile=gone.jpg\\nOptimisationFile=gone.opt\\n' > broken.vms && vips copy p.ppm plain.png",
+      "ImageFile=gone.jpg\\nMapFile=gone.jpg\\nOptimisationFile=gone.opt\\n' > broken.vms && vips "
+      "copy p.ppm plain.png",
       dir_);
   ASSERT_EQ(made.status, 0) << made.err;
   const struct {
@@ -156,12 +157,18 @@ TEST_F(OpenSlideReader, RefusalsAreOneLineWithTheReason) {
     std::string message;
   } cases[] = {
       // OpenSlide's own words for a slide it knows but cannot open.
-      {(dir_ / "broken.vms").string(), PictureBackend::Auto, {},
+      {(dir_ / "broken.vms").string(),
+       PictureBackend::Auto,
+       {},
        "OpenSlide rejects the file: Couldn't open"},
-      {(dir_ / "broken.vms").string(), PictureBackend::OpenSlide, {},
+      {(dir_ / "broken.vms").string(),
+       PictureBackend::OpenSlide,
+       {},
        "OpenSlide rejects the file: Couldn't open"},
       {(dir_ / "broken.vms").string(), PictureBackend::Tiff, {}, "unknown format"},
-      {(dir_ / "plain.png").string(), PictureBackend::OpenSlide, {},
+      {(dir_ / "plain.png").string(),
+       PictureBackend::OpenSlide,
+       {},
        "not a slide format OpenSlide reads"},
       {path_, PictureBackend::OpenSlide, PicturePage{0, 4}, "no level 4 in the slide"},
       {path_, PictureBackend::OpenSlide, PicturePage{1}, "no page 1"},
