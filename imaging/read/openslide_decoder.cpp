@@ -8,6 +8,7 @@
 #include <openslide.h>
 
 #include "imaging/exception.h"
+#include "libtiff_quiet.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ Colour OverWhite(std::uint32_t argb) {
 }  // namespace
 
 std::optional<std::string> OpenSlideDecoder::Vendor(const std::string& path) {
+  QuietLibtiff();
   const char* vendor = openslide_detect_vendor(path.c_str());
   if (vendor == nullptr) return std::nullopt;
   return std::string(vendor);
@@ -59,6 +61,7 @@ std::optional<std::string> OpenSlideDecoder::Vendor(const std::string& path) {
 
 OpenSlideDecoder::OpenSlideDecoder(const std::string& path, int level, std::int64_t maxSide)
     : level_(level) {
+  QuietLibtiff();
   slide_ = openslide_open(path.c_str());
   if (slide_ == nullptr) throw Exception("not a slide format OpenSlide reads");
   if (openslide_get_error(slide_) != nullptr) {

@@ -5,7 +5,7 @@
 // laid over white, as the other readers lay alpha, into 0x00BBGGRR pixels.
 // Reads from many threads at once (OpenSlide's handle is shared safely). A
 // file OpenSlide rejects, or a read that fails, throws Exception with
-// OpenSlide's reason. Depends on OpenSlide and geometry's types only.
+// OpenSlide's reason. Depends on OpenSlide, libtiff_quiet.h and geometry's types.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -78,3 +78,18 @@ def test_refusals_are_one_line(slide, tmp_path):
         assert done.stderr.count("\n") == 1 and message in done.stderr, done.stderr
     with pytest.raises(ValueError, match="backend must be"):
         swivlet.read_blocks(slide / "pyramid.tif", EDGES[:1], backend="vips")
+
+
+def test_libtiffs_warnings_while_openslide_reads_are_not_printed(tmp_path):
+    """tifffile's shaped description leaves the directory's tags unsorted, which
+    libtiff warns of each time OpenSlide opens it."""
+    import tifffile
+    path = tmp_path / "warned.svs"
+    tile = np.zeros((256, 256, 3), np.uint8)
+    with tifffile.TiffWriter(path) as t:
+        t.write(tile, tile=(128, 128), photometric="rgb",
+                description="Aperio Image Library v12.0.0\r\n256x256 |MPP = 0.25")
+    for backend in ("auto", "openslide"):
+        done = run_tool("--picture", path, "--backend", backend, 10, 10, 50, 30, "-o",
+                        tmp_path / "b.png")
+        assert done.returncode == 0 and done.stderr == "", (backend, done.stderr)
