@@ -48,14 +48,34 @@ class OpenSlideReader : public testing::Test {
         dir_);
     ASSERT_EQ(made.status, 0) << made.err;
     path_ = (dir_ / "pyramid.tif").string();
+    // An Aperio SVS: level 0, a thumbnail page, level 1, a label page.
+    const CommandResult svs = RunCommand(std::string(SWIVLET_PYTHON3) + R"( -c '
+import numpy as np, tifffile
+gy, gx = np.mgrid[0:768, 0:1024]
+p = np.stack([(gx * 3 + gy) & 255, (gy * 5 ^ gx) & 255, ((gx * gy) >> 6) & 255], -1)
+p = p.astype(np.uint8)
+head = "Aperio Image Library v12.0.0\r\n"
+level = head + "1024x768 [0,0 1024x768] (128x128) RGB|AppMag = 20|MPP = 0.25"
+kw = dict(compression="zlib", photometric="rgb", metadata=None)
+with tifffile.TiffWriter("slide.svs") as t:
+    t.write(p, tile=(128, 128), description=level, **kw)
+    t.write(p[::8, ::8].copy(), description=head + "thumbnail", **kw)
+    t.write(p[::2, ::2].copy(), tile=(128, 128), description=level, **kw)
+    t.write(p[:64, :64].copy(), subfiletype=1, description=head + "label 64x64", **kw)
+')",
+                                         dir_);
+    ASSERT_EQ(svs.status, 0) << svs.err;
+    svs_ = (dir_ / "slide.svs").string();
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
   static fs::path dir_;
   static std::string path_;
+  static std::string svs_;
 };
 fs::path OpenSlideReader::dir_;
 std::string OpenSlideReader::path_;
+std::string OpenSlideReader::svs_;
 
 // OpenSlide's own read of the whole level from its origin, laid over white.
 std::vector<Colour> WholeLevel(const std::string& path, int level, int w, int h) {
@@ -122,6 +142,40 @@ TEST_F(OpenSlideReader, EveryLevelsRectanglesAreOpenSlidesWholeReadAndTheTiffRea
       EXPECT_TRUE(same) << "rect " << r.x0 << "," << r.y0 << ".." << r.x1 << "," << r.y1;
       EXPECT_TRUE(sameAsTiff) << "rect " << r.x0 << "," << r.y0 << ".." << r.x1 << "," << r.y1;
     }
+  }
+}
+
+// The resolution from OpenSlide's properties, the SVS's thumbnail and label
+// left out of its levels; every level of it the TIFF reader's page.
+TEST_F(OpenSlideReader, AnAperioSlidesResolutionAndLevels) {
+  PictureReader reader(svs_, {}, {}, PictureBackend::OpenSlide);
+  const SlideLevels slide = reader.Levels().slide;
+  ASSERT_EQ(slide.levels.size(), 2u);
+  EXPECT_EQ(slide.levels[1].width, 512);
+  EXPECT_EQ(slide.levels[1].downsample, 2);
+  EXPECT_EQ(slide.mppX, 0.25);
+  EXPECT_EQ(slide.mppY, 0.25);
+  EXPECT_EQ(slide.objectivePower, 20);
+  for (const auto& [level, page] : {std::pair{0, 0}, std::pair{1, 2}}) {
+    PictureReader slideLevel(svs_, {}, PicturePage{0, static_cast<std::uint64_t>(level)},
+                             PictureBackend::OpenSlide);
+    PictureReader tiff(svs_, {}, PicturePage{page}, PictureBackend::Tiff);
+    const PictureRect r{90, 70, 300, 250};
+    std::vector<Colour> a(211 * 181), b(211 * 181);
+    slideLevel.ReadRegion(PixelRegion{a.data(), 211, r});
+    tiff.ReadRegion(PixelRegion{b.data(), 211, r});
+    for (Colour& c : b) c &= kColourBits;
+    EXPECT_TRUE(a == b) << "level " << level;
+  }
+}
+
+// Auto takes the TIFF reader for what it reads, generic tiled TIFF and SVS
+// alike; OpenSlide only when asked.
+TEST_F(OpenSlideReader, AutoReadsWhatTheTiffReaderReadsWithIt) {
+  for (const std::string& path : {path_, svs_}) {
+    EXPECT_FALSE(PictureReader(path, {}, {}, PictureBackend::Auto).ReadByOpenSlide()) << path;
+    EXPECT_FALSE(PictureReader(path, {}, {}, PictureBackend::Tiff).ReadByOpenSlide()) << path;
+    EXPECT_TRUE(PictureReader(path, {}, {}, PictureBackend::OpenSlide).ReadByOpenSlide()) << path;
   }
 }
 
