@@ -3,8 +3,11 @@
 // level's size, downsample and tile size are OpenSlide's; any rectangle of a
 // level is, pixel for pixel, that rectangle of OpenSlide's read of the whole
 // level from its origin (what a PNG of its read_region holds) and of the TIFF
-// reader's decode of the same page. A read over the limit, counted in the
-// pixels asked of OpenSlide, is refused before OpenSlide is asked.
+// reader's decode of the same page. An Aperio SVS (made with tifffile) gives
+// its resolution; transparency is laid over white as the TIFF reader lays
+// it; auto takes the TIFF reader for both. A read over the limit, counted in
+// the pixels asked of OpenSlide, is refused before OpenSlide is asked, and
+// refusals are one line.
 #include <gtest/gtest.h>
 #include <openslide.h>
 
@@ -62,6 +65,14 @@ with tifffile.TiffWriter("slide.svs") as t:
     t.write(p[::8, ::8].copy(), description=head + "thumbnail", **kw)
     t.write(p[::2, ::2].copy(), tile=(128, 128), description=level, **kw)
     t.write(p[:64, :64].copy(), subfiletype=1, description=head + "label 64x64", **kw)
+# Every alpha across, every colour value down, unassociated.
+a = np.zeros((256, 256, 4), np.uint8)
+a[..., 0] = np.arange(256)[:, None]
+a[..., 1] = 255 - np.arange(256)[:, None]
+a[..., 2] = (np.arange(256)[:, None] * 7) & 255
+a[..., 3] = np.arange(256)[None, :]
+tifffile.imwrite("alpha.tif", a, tile=(128, 128), photometric="rgb",
+                 extrasamples=["unassalpha"], compression="zlib", metadata=None)
 ')",
                                          dir_);
     ASSERT_EQ(svs.status, 0) << svs.err;
@@ -167,6 +178,23 @@ TEST_F(OpenSlideReader, AnAperioSlidesResolutionAndLevels) {
     for (Colour& c : b) c &= kColourBits;
     EXPECT_TRUE(a == b) << "level " << level;
   }
+}
+
+// OpenSlide's premultiplied colours laid over white are what the TIFF reader
+// lays over white from the file's own colours and alpha, at every alpha.
+TEST_F(OpenSlideReader, TransparencyIsLaidOverWhiteAsTheTiffReaderLaysIt) {
+  const std::string path = (dir_ / "alpha.tif").string();
+  PictureReader slide(path, {}, {}, PictureBackend::OpenSlide);
+  PictureReader tiff(path, {}, {}, PictureBackend::Tiff);
+  const PictureRect r{0, 0, 255, 255};
+  std::vector<Colour> a(256 * 256), b(256 * 256);
+  slide.ReadRegion(PixelRegion{a.data(), 256, r});
+  tiff.ReadRegion(PixelRegion{b.data(), 256, r});
+  int differing = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) differing += a[k] != (b[k] & kColourBits);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(a[5 * 256 + 0], RgbColour(255, 255, 255)) << "transparent is white";
+  EXPECT_EQ(a[5 * 256 + 255], RgbColour(5, 250, 35)) << "opaque is the colour";
 }
 
 // Auto takes the TIFF reader for what it reads, generic tiled TIFF and SVS
