@@ -31,6 +31,7 @@ struct PictureSource {
   pybind11::object owner;  // keeps the bytes alive
   std::span<const std::uint8_t> bytes;
   int page = 0;                                   // a TIFF's page, from 0
+  std::uint64_t directory = 0;                    // a pyramid level's TIFF directory (PicturePage)
   PictureBackend backend = PictureBackend::Tiff;  // for a path
 };
 

@@ -16,19 +16,20 @@ CLUSTER_PACKAGES=(python3-distributed python3-dask python3-cryptography)
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)
 # python3-opencv: cv2.boxPoints, the definition the rect format is tested against.
+# python3-tifffile makes the SVS-style pyramid the slide tests read, and
+# python3-openslide reads each pyramid's levels for them to compare against.
 TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
   python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy python3-opencv
   man-db groff-base bash clang-format
-  webp libheif-examples libjxl-tools libgs-common
-  python3-openslide python3-tifffile
+  webp libheif-examples libjxl-tools libgs-common python3-tifffile python3-openslide
   "${CLUSTER_PACKAGES[@]}"
 )
-# Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
-# OpenCV anchor.
-BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools)
+# Only for bench/batch_bench.py, bench/python_bench.py and bench/slide_bench.py,
+# run by hand: their OpenCV and OpenSlide anchors, and the slide's maker.
+BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools python3-openslide python3-tifffile)
 
 ensure_packages() {
   local missing=()

@@ -90,20 +90,18 @@ LevelChoice ChooseLevel(const SlideLevels& slide, const LevelRequest& request) {
   double asked = 0;
   if (request.mpp) {
     if (!(*request.mpp > 0 && std::isfinite(*request.mpp))) {
-      throw ELevelRequest("--mpp takes microns per pixel above 0, not " + Number(*request.mpp));
+      throw ELevelRequest("microns per pixel must be above 0");
     }
     if (!mpp0) {
-      throw ELevelRequest("--mpp needs the slide's microns per pixel, and this one does not say");
+      throw ELevelRequest("the slide does not say its microns per pixel");
     }
     asked = *request.mpp / *mpp0;
   } else {
     if (!(*request.magnification > 0 && std::isfinite(*request.magnification))) {
-      throw ELevelRequest("--magnification takes a power above 0, not " +
-                          Number(*request.magnification));
+      throw ELevelRequest("a magnification must be above 0");
     }
     if (!slide.objectivePower) {
-      throw ELevelRequest(
-          "--magnification needs the scanner's objective power, and this slide does not say");
+      throw ELevelRequest("the slide does not say its scanner's objective power");
     }
     asked = *slide.objectivePower / *request.magnification;
   }

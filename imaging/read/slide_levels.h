@@ -80,7 +80,8 @@ struct LevelChoice {
 };
 
 // A request the slide cannot answer: a level it lacks, a resolution it does
-// not know, a value that is not one. The message is one line.
+// not know, a value that is not one. The message is one line, for the caller
+// to put behind the request as its user gave it.
 class ELevelRequest : public Exception {
  public:
   using Exception::Exception;

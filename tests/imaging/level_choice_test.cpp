@@ -101,11 +101,11 @@ TEST(LevelChoice, RequestsTheSlideCannotAnswerAreRefusedInOneLine) {
   } cases[] = {
       {Pyramid(), AtLevel(4), "no level 4 (the slide has levels 0 to 3)"},
       {Pyramid(), AtLevel(-1), "no level -1"},
-      {unknown, AtMpp(0.5), "--mpp needs the slide's microns per pixel"},
-      {unknown, AtMagnification(10), "--magnification needs the scanner's objective power"},
-      {Pyramid(), AtMpp(0), "--mpp takes microns per pixel above 0"},
-      {Pyramid(), AtMpp(nan), "--mpp takes microns per pixel above 0"},
-      {Pyramid(), AtMagnification(-5), "--magnification takes a power above 0"},
+      {unknown, AtMpp(0.5), "the slide does not say its microns per pixel"},
+      {unknown, AtMagnification(10), "the slide does not say its scanner's objective power"},
+      {Pyramid(), AtMpp(0), "microns per pixel must be above 0"},
+      {Pyramid(), AtMpp(nan), "microns per pixel must be above 0"},
+      {Pyramid(), AtMagnification(-5), "a magnification must be above 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
