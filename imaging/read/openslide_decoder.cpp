@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -113,26 +114,56 @@ OpenSlideDecoder::OpenSlideDecoder(const std::string& path, int level, std::int6
 
 OpenSlideDecoder::~OpenSlideDecoder() { openslide_close(slide_); }
 
+std::int64_t OpenSlideDecoder::Place(int pixel) const {
+  return static_cast<std::int64_t>(static_cast<double>(pixel) * downsample_ + 0.5);
+}
+
+int OpenSlideDecoder::WholeStart(int at) const {
+  // OpenSlide divides the level-0 place, an integer, by its downsample in
+  // double and paints the level shifted by that quotient's fraction. A
+  // downsample such as 649 / 81 is no double, so even the places it divides
+  // whole come back a rounding error (1e-14) off; a shift that small moves
+  // no pixel (OpenSlide 3.4.1 gives the same pixels for one of 0.0015).
+  constexpr double kWholeEnough = 1e-6;
+  for (int p = at; p >= std::max(0, at - kMostLead); --p) {
+    if (std::abs(static_cast<double>(Place(p)) / downsample_ - p) < kWholeEnough) return p;
+  }
+  return at;
+}
+
+PictureRect OpenSlideDecoder::AskedRect(const PictureRect& rect) const {
+  if (rect.Empty()) return rect;
+  return {WholeStart(rect.x0), WholeStart(rect.y0), rect.x1, rect.y1};
+}
+
+std::int64_t OpenSlideDecoder::AskedPixels(const PictureRect& rect) const {
+  const PictureRect asked = AskedRect(rect);
+  return asked.Empty() ? 0 : std::int64_t{asked.x1 - asked.x0 + 1} * (asked.y1 - asked.y0 + 1);
+}
+
 void OpenSlideDecoder::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride) const {
   if (rect.Empty()) return;
-  const std::int64_t w = rect.x1 - rect.x0 + 1;
+  const PictureRect asked = AskedRect(rect);
+  const std::int64_t w = asked.x1 - asked.x0 + 1;
   const int band = static_cast<int>(std::clamp<std::int64_t>(kMostPixelsACall / w, 1, 1 << 30));
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) *
-                                  std::min<std::int64_t>(band, rect.y1 - rect.y0 + 1));
-  for (int top = rect.y0; top <= rect.y1; top += band) {
-    const int rows = std::min(band, rect.y1 - top + 1);
-    // OpenSlide places a read in level 0's pixels and divides by its own
-    // downsample, so the level's pixel (x0, top) is asked for there.
-    const auto x = static_cast<std::int64_t>(static_cast<double>(rect.x0) * downsample_ + 0.5);
-    const auto y = static_cast<std::int64_t>(static_cast<double>(top) * downsample_ + 0.5);
-    openslide_read_region(slide_, argb.data(), x, y, level_, w, rows);
+                                  std::min<std::int64_t>(band, asked.y1 - asked.y0 + 1));
+  // Band by band, each band's first row one whose place divides back whole;
+  // the rows and columns before the rectangle's are read and left.
+  for (int top = asked.y0; top <= asked.y1;) {
+    const int rows = std::min(band, asked.y1 - top + 1);
+    openslide_read_region(slide_, argb.data(), Place(asked.x0), Place(top), level_, w, rows);
     if (openslide_get_error(slide_) != nullptr) {
       throw Exception("OpenSlide cannot read the slide: " + Reason(slide_));
     }
-    for (int r = 0; r < rows; ++r) {
-      const std::uint32_t* from = argb.data() + static_cast<std::ptrdiff_t>(r) * w;
-      Colour* row = to + static_cast<std::ptrdiff_t>(top - rect.y0 + r) * stride;
-      std::transform(from, from + w, row, OverWhite);
+    for (int r = std::max(0, rect.y0 - top); r < rows; ++r) {
+      const std::uint32_t* from =
+          argb.data() + static_cast<std::ptrdiff_t>(r) * w + (rect.x0 - asked.x0);
+      Colour* row = to + static_cast<std::ptrdiff_t>(top + r - rect.y0) * stride;
+      std::transform(from, from + (rect.x1 - rect.x0 + 1), row, OverWhite);
     }
+    if (top + rows > asked.y1) break;
+    const int next = WholeStart(top + rows);
+    top = next > top ? next : top + rows;
   }
 }

@@ -265,8 +265,8 @@ int PictureReader::RegionGrainHeight() const {
 
 std::int64_t PictureReader::RegionPixels(const PictureRect& rect) const {
   if (tiff_) return tiff_->DecodedPixels(rect);
-  // OpenSlide is asked for the rectangle alone; what it decodes for it is its own.
-  return rect.Empty() ? 0 : std::int64_t{rect.x1 - rect.x0 + 1} * (rect.y1 - rect.y0 + 1);
+  // What OpenSlide is asked for; what it decodes for that is its own.
+  return slide_->AskedPixels(rect);
 }
 
 void PictureReader::ReadRegionRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride,

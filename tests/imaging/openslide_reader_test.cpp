@@ -20,6 +20,7 @@
 
 #include "geometry/colour.h"
 #include "imaging/exception.h"
+#include "imaging/read/openslide_decoder.h"
 #include "imaging/read/picture_file.h"
 #include "tests/support/command.h"
 
@@ -51,6 +52,13 @@ class OpenSlideReader : public testing::Test {
         dir_);
     ASSERT_EQ(made.status, 0) << made.err;
     path_ = (dir_ / "pyramid.tif").string();
+    // 1300 x 1000: its level 3, 162 x 125, has OpenSlide's downsample 649 / 81.
+    const CommandResult uneven = RunCommand(
+        "vips crop p.ppm wide.v 0 0 1000 768 && vips embed wide.v uneven.ppm 0 0 1300 1000 "
+        "--extend copy && vips tiffsave uneven.ppm uneven.tif --tile --pyramid "
+        "--tile-width 256 --tile-height 256 --compression jpeg --Q 90",
+        dir_);
+    ASSERT_EQ(uneven.status, 0) << uneven.err;
     // An Aperio SVS: level 0, a thumbnail page, level 1, a label page.
     const CommandResult svs = RunCommand(std::string(SWIVLET_PYTHON3) + R"( -c '
 import numpy as np, tifffile
@@ -205,6 +213,38 @@ TEST_F(OpenSlideReader, AutoReadsWhatTheTiffReaderReadsWithIt) {
     EXPECT_FALSE(PictureReader(path, {}, {}, PictureBackend::Tiff).ReadByOpenSlide()) << path;
     EXPECT_TRUE(PictureReader(path, {}, {}, PictureBackend::OpenSlide).ReadByOpenSlide()) << path;
   }
+}
+
+// Where a pixel's level-0 place does not divide back to it, OpenSlide is
+// asked from the nearest corner that does, and the limit counts that.
+TEST_F(OpenSlideReader, AReadFromAPixelOpenSlideWouldResampleStartsAtAWholeOne) {
+  const std::string uneven = (dir_ / "uneven.tif").string();
+  const OpenSlideDecoder level3(uneven, 3, kMaxPictureSide);
+  ASSERT_EQ(level3.Width(), 162);
+  const struct {
+    int level;
+    PictureRect rect, asked;
+  } cases[] = {
+      {3, {100, 90, 120, 100}, {81, 81, 120, 100}},  // back to the 81st pixel
+      {3, {81, 0, 161, 124}, {81, 0, 161, 124}},     // already whole
+      {3, {80, 100, 90, 124}, {0, 81, 90, 124}},     // only the origin is before 80
+      {2, {101, 77, 200, 99}, {101, 77, 200, 99}},   // a whole downsample: as asked
+  };
+  for (const auto& c : cases) {
+    const OpenSlideDecoder decoder(uneven, c.level, kMaxPictureSide);
+    const PictureRect got = decoder.AskedRect(c.rect);
+    EXPECT_TRUE(got.x0 == c.asked.x0 && got.y0 == c.asked.y0 && got.x1 == c.asked.x1 &&
+                got.y1 == c.asked.y1)
+        << c.level << ": " << got.x0 << "," << got.y0 << ".." << got.x1 << "," << got.y1;
+  }
+  const PictureRect r{100, 90, 120, 100};
+  const std::int64_t asked = (120 - 81 + 1) * (100 - 81 + 1);
+  EXPECT_EQ(level3.AskedPixels(r), asked);
+  std::vector<Colour> got(21 * 11);
+  PictureReader exact(uneven, {asked}, PicturePage{0, 3}, PictureBackend::OpenSlide);
+  EXPECT_NO_THROW(exact.ReadRegion(PixelRegion{got.data(), 21, r}));
+  PictureReader under(uneven, {asked - 1}, PicturePage{0, 3}, PictureBackend::OpenSlide);
+  EXPECT_THROW(under.ReadRegion(PixelRegion{got.data(), 21, r}), Exception);
 }
 
 TEST_F(OpenSlideReader, TheLimitCountsThePixelsAskedOfOpenSlide) {

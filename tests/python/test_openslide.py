@@ -1,9 +1,10 @@
 """Slides read through OpenSlide by the module and the tool: a libvips pyramid
 of JPEG tiles, read with backend="openslide", gives the blocks and boxes cut
 from a PNG of OpenSlide's own read_region of the level, bit for bit for every
-interpolation and thread count (OpenSlide is asked for each block's rectangle
-alone); a file OpenSlide rejects is one line with its reason, and a picture
-it does not read is refused in the same way."""
+interpolation and thread count, at every level, a level whose downsample is
+not whole too; a file OpenSlide rejects is one line with its reason, and a
+picture it does not read is refused in the same way; libtiff's warnings are
+not printed."""
 import subprocess
 
 import numpy as np
@@ -46,6 +47,42 @@ def test_blocks_and_boxes_are_those_of_openslides_read_region(slide, interpolati
                                    **kwargs)
         for k, (g, w) in enumerate(zip(got, want)):
             np.testing.assert_array_equal(g, w, err_msg=f"box {k} {kwargs}")
+
+
+@pytest.fixture(scope="module")
+def uneven(tmp_path_factory):
+    """A 1300 x 1000 pyramid, whose smallest level (162 x 125) has OpenSlide's
+    downsample 8.0123..: only every 81st pixel's level-0 place divides back
+    to a whole pixel. Beside it, a PNG of OpenSlide's read of each level."""
+    folder = tmp_path_factory.mktemp("uneven")
+    gy, gx = np.mgrid[0:1000, 0:1300]
+    picture = np.stack([(gx * 7 + gy * 3) % 256, (gx * gx // 37 + gy) % 256, (gx ^ gy) % 256], -1)
+    Image.fromarray(picture.astype(np.uint8)).save(folder / "p.png")
+    subprocess.run(["vips", "tiffsave", str(folder / "p.png"), str(folder / "pyramid.tif"),
+                    "--tile", "--pyramid", "--tile-width", "256", "--tile-height", "256",
+                    "--compression", "jpeg", "--Q", "90"], check=True)
+    downsamples = []
+    with openslide.OpenSlide(str(folder / "pyramid.tif")) as s:
+        for level, size in enumerate(s.level_dimensions):
+            s.read_region((0, 0), level, size).save(folder / f"level{level}.png")
+            downsamples.append(s.level_downsamples[level])
+    assert downsamples[3] != 8
+    return folder, downsamples
+
+
+@pytest.mark.parametrize("interpolation", ["nearest", "bicubic"])
+def test_every_levels_blocks_are_those_of_openslides_read_of_the_level(uneven, interpolation):
+    folder, downsamples = uneven
+    edges = [(100, 200, 300, 260), (900, 40, 700, 10), (1250, 900, 1290, 700),
+             (-40, 980, 30, 990)]
+    for level, downsample in enumerate(downsamples):
+        got = swivlet.read_blocks(folder / "pyramid.tif", edges, backend="openslide",
+                                  level=level, threads=3, interpolation=interpolation)
+        want = swivlet.read_blocks(folder / f"level{level}.png",
+                                   [[p / downsample for p in e] for e in edges],
+                                   interpolation=interpolation)
+        for k, (g, w) in enumerate(zip(got, want)):
+            np.testing.assert_array_equal(g, w, err_msg=f"level {level} edge {k}")
 
 
 def test_the_tool_writes_the_same_blocks_through_openslide(slide, tmp_path):
