@@ -1,7 +1,9 @@
 #include "picture_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <exception>
 #include <initializer_list>
 
 #include <sys/stat.h>
@@ -117,11 +119,14 @@ void PictureReader::Open(PicturePage page) {
   const bool png = StartsWith(first, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
   const bool webp = StartsWith(first, {'R', 'I', 'F', 'F'}) && first.size() >= 12 &&
                     std::equal(first.begin() + 8, first.begin() + 12, "WEBP");
-  // Only where OpenSlide has a format that starts so: a TIFF, a JPEG (a
-  // MIRAX or VMS slide's file may be one) or what no own reader knows.
+  // Only where OpenSlide has a format that starts so: a TIFF, what no own
+  // reader knows (a VMS slide's text), and a JPEG named as a MIRAX slide's
+  // file is; asking costs OpenSlide some opens of the file.
+  const bool jpeg = StartsWith(first, {0xFF, 0xD8});
+  const bool ownFormat =
+      png || webp || HeifFileDecoder::Sniff(first) || JxlFileDecoder::Sniff(first) || jpeg;
   const std::optional<std::string> vendor =
-      png || webp || HeifFileDecoder::Sniff(first) || JxlFileDecoder::Sniff(first) ? std::nullopt
-                                                                                   : SlideVendor();
+      !ownFormat || tiff || (jpeg && NamedMirax()) ? SlideVendor() : std::nullopt;
   // The scanners' own formats; a generic tiled TIFF or an Aperio SVS is
   // the TIFF reader's wherever it reads it.
   if (vendor && *vendor != "generic-tiff" && *vendor != "aperio") {
@@ -132,9 +137,20 @@ void PictureReader::Open(PicturePage page) {
     try {
       OpenTiff(page);
     } catch (const Exception&) {
-      if (!vendor) throw;
+      // An SVS the TIFF reader refuses (one of JPEG 2000 tiles) is
+      // OpenSlide's; if OpenSlide refuses it too, the TIFF reader's reason
+      // stands. A generic TIFF is not: OpenSlide reads what libtiff's RGBA
+      // interface makes of it, which for a layout refused here is wrong
+      // (extra samples taken for a transparent alpha).
+      if (vendor != "aperio" || page.page != 0 || page.directory != 0) throw;
+      const std::exception_ptr refused = std::current_exception();
       tiff_.reset();
-      OpenSlide(page);
+      try {
+        OpenSlide(page);
+      } catch (const Exception&) {
+        slide_.reset();
+        std::rethrow_exception(refused);
+      }
       return;
     }
     CheckSides(width_, height_);
@@ -157,7 +173,7 @@ void PictureReader::Open(PicturePage page) {
     CheckSides(width_, height_);
     return;
   }
-  if (StartsWith(first, {0xFF, 0xD8})) {
+  if (jpeg) {
     jpeg_ = JpegStep([&] { return std::make_unique<JpegFileDecoder>(*stream_, limits_.maxScans); });
     width_ = jpeg_->Width();
     height_ = jpeg_->Height();
@@ -193,6 +209,14 @@ void PictureReader::OpenTiff(PicturePage page) {
   // Carried only where the pixels are the file's own: alpha is laid over white.
   if (!tiff_->HasAlpha()) tiffProfile_ = tiff_->IccProfile();
   if (!IsRgbIccProfile(tiffProfile_)) tiffProfile_.clear();
+}
+
+bool PictureReader::NamedMirax() const {
+  if (!path_ || path_->size() < 5) return false;
+  std::string ending = path_->substr(path_->size() - 5);
+  std::transform(ending.begin(), ending.end(), ending.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ending == ".mrxs";
 }
 
 std::optional<std::string> PictureReader::SlideVendor() const {

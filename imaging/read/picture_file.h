@@ -181,6 +181,8 @@ class PictureReader {
   void OpenSlide(PicturePage page);
   // The format OpenSlide names for a file Auto may give it; else nothing.
   std::optional<std::string> SlideVendor() const;
+  // Whether the file's name ends as a MIRAX slide's does (".mrxs").
+  bool NamedMirax() const;
   // A rectangle of a picture read by region, through the TIFF decoder's cache
   // or not.
   void ReadRegionRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride, bool cached);

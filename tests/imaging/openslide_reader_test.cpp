@@ -85,6 +85,15 @@ tifffile.imwrite("alpha.tif", a, tile=(128, 128), photometric="rgb",
                                          dir_);
     ASSERT_EQ(svs.status, 0) << svs.err;
     svs_ = (dir_ / "slide.svs").string();
+    // More samples a pixel than the TIFF reader takes; OpenSlide would read
+    // the first extra sample as alpha.
+    const CommandResult nine = RunCommand(std::string(SWIVLET_PYTHON3) + R"( -c '
+import numpy as np, tifffile
+tifffile.imwrite("nine.tif", np.full((256, 256, 9), 40, np.uint8), tile=(128, 128),
+                 photometric="rgb", extrasamples=[0] * 6, metadata=None)
+')",
+                                          dir_);
+    ASSERT_EQ(nine.status, 0) << nine.err;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -293,6 +302,8 @@ TEST_F(OpenSlideReader, RefusalsAreOneLineWithTheReason) {
        {},
        "not a slide format OpenSlide reads"},
       {path_, PictureBackend::OpenSlide, PicturePage{0, 4}, "no level 4 in the slide"},
+      // A generic TIFF the TIFF reader refuses is not handed to OpenSlide.
+      {(dir_ / "nine.tif").string(), PictureBackend::Auto, {}, "TIFF of 9 samples a pixel"},
       {path_, PictureBackend::OpenSlide, PicturePage{1}, "no page 1"},
   };
   for (const auto& c : cases) {
