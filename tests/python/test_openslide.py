@@ -130,3 +130,32 @@ def test_libtiffs_warnings_while_openslide_reads_are_not_printed(tmp_path):
         done = run_tool("--picture", path, "--backend", backend, 10, 10, 50, 30, "-o",
                         tmp_path / "b.png")
         assert done.returncode == 0 and done.stderr == "", (backend, done.stderr)
+
+
+def test_a_slide_through_openslide_has_the_levels_and_resolution_of_its_own_reading(tmp_path):
+    import pickle
+
+    import tifffile
+    path = tmp_path / "slide.svs"
+    gy, gx = np.mgrid[0:768, 0:1024]
+    picture = np.stack([(gx * 3 + gy) & 255, (gy * 5 ^ gx) & 255, ((gx * gy) >> 6) & 255], -1)
+    picture = picture.astype(np.uint8)
+    head = "Aperio Image Library v12.0.0\r\n"
+    level = head + "1024x768 [0,0 1024x768] (128x128) RGB|AppMag = 20|MPP = 0.25"
+    options = dict(compression="zlib", photometric="rgb", metadata=None)
+    with tifffile.TiffWriter(path) as t:
+        t.write(picture, tile=(128, 128), description=level, **options)
+        t.write(picture[::8, ::8].copy(), description=head + "thumbnail", **options)
+        t.write(picture[::2, ::2].copy(), tile=(128, 128), description=level, **options)
+    own = swivlet.Slide(path)
+    theirs = pickle.loads(pickle.dumps(swivlet.Slide(path, backend="openslide")))
+    assert theirs.backend == "openslide"
+    assert theirs.levels == own.levels and len(own.levels) == 2
+    assert theirs.mpp == own.mpp == (0.25, 0.25)
+    assert theirs.objective_power == own.objective_power == 20
+    edges = [(100, 300, 180, 340), (700, 500, 600, 650)]
+    for level in (0, 1):
+        for a, b in zip(theirs.read_blocks(edges, level=level), own.read_blocks(edges, level=level)):
+            np.testing.assert_array_equal(a, b)
+    with pytest.raises(ValueError, match="backend must be"):
+        swivlet.Slide(path, backend="vips")
