@@ -121,7 +121,7 @@ output pixel (i, j) samples the picture at (i + 0.5, j + 0.5) mapped onto it.
                    scanner's objective power from an Aperio description)
   --slide-info FILE
                    prints FILE's levels (size, downsample, tile) and its
-                   resolution as one JSON object
+                   resolution as one JSON object; alone, or with --backend
   --ignore-orientation
                    the picture's stored pixel grid, whatever its orientation
                    tag says (see "Orientation" below)

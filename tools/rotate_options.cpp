@@ -510,8 +510,11 @@ void CheckLevel(const RotateOptions& options, const std::set<const OptionRule*>&
                      ": a pyramid's levels are its own pages; give one"};
   }
   if (!options.slideInfo) return;
-  // --quiet changes nothing here, and scripts pass it everywhere.
-  if (seen.size() != 1 + (seen.contains(FindLong("quiet")) ? 1 : 0)) {
+  // --quiet changes nothing here, and scripts pass it everywhere; --backend
+  // says which reader's levels are printed.
+  const std::size_t alongside =
+      (seen.contains(FindLong("quiet")) ? 1u : 0u) + (seen.contains(FindLong("backend")) ? 1u : 0u);
+  if (seen.size() != 1 + alongside) {
     throw UsageError{"--slide-info PICTURE goes with no other option"};
   }
   if (!numbers.empty()) {

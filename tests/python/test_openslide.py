@@ -5,6 +5,7 @@ interpolation and thread count, at every level, a level whose downsample is
 not whole too; a file OpenSlide rejects is one line with its reason, and a
 picture it does not read is refused in the same way; libtiff's warnings are
 not printed."""
+import json
 import subprocess
 
 import numpy as np
@@ -159,3 +160,6 @@ def test_a_slide_through_openslide_has_the_levels_and_resolution_of_its_own_read
             np.testing.assert_array_equal(a, b)
     with pytest.raises(ValueError, match="backend must be"):
         swivlet.Slide(path, backend="vips")
+    infos = [run_tool("--slide-info", path, *backend) for backend in ([], ["--backend", "openslide"])]
+    assert all(done.returncode == 0 for done in infos), [done.stderr for done in infos]
+    assert json.loads(infos[0].stdout) == json.loads(infos[1].stdout)
