@@ -3,9 +3,10 @@
 the tile decoding of one batch spreads over threads. Not a test: it checks
 nothing and prints, for each count,
 
-  tiff_threads threads=T blocks=600 seconds=.. blocks_per_s=.. speedup=..
+  tiff_threads backend=own threads=T blocks=600 seconds=.. blocks_per_s=.. speedup=..
 
-(median of --rounds runs; speedup against threads=1). The picture is made with
+(median of --rounds runs; speedup against threads=1). --backend openslide
+reads the same file through OpenSlide instead. The picture is made with
 vips (Debian: libvips-tools): 8,192 x 8,192 of noise-like texture, 256 x 256
 JPEG tiles at quality 90. Each block is a turned N = 128 edge at a random place,
 so it touches 4 to 9 tiles, and blocks share tiles as a real batch's do.
@@ -64,21 +65,23 @@ def main():
     parser.add_argument("--blocks", type=int, default=600)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", default="1,4,15")
+    parser.add_argument("--backend", help="read_blocks' backend= (default: its own)")
     args = parser.parse_args()
+    options = {"backend": args.backend} if args.backend else {}
     with tempfile.TemporaryDirectory() as folder:
         path = make_tiff(folder)
         work = edges(args.blocks)
-        swivlet.read_blocks(path, work[:10], threads=1)  # the file in the page cache
+        swivlet.read_blocks(path, work[:10], threads=1, **options)  # the file in the page cache
         base = None
         for threads in [int(t) for t in args.threads.split(",")]:
             times = []
             for _ in range(args.rounds):
                 start = time.perf_counter()
-                swivlet.read_blocks(path, work, threads=threads)
+                swivlet.read_blocks(path, work, threads=threads, **options)
                 times.append(time.perf_counter() - start)
             seconds = statistics.median(times)
             base = base or seconds
-            print(f"tiff_threads threads={threads} blocks={args.blocks} seconds={seconds:.3f} "
+            print(f"tiff_threads backend={args.backend or 'own'} threads={threads} blocks={args.blocks} seconds={seconds:.3f} "
                   f"blocks_per_s={args.blocks / seconds:.0f} speedup={base / seconds:.2f}",
                   flush=True)
 

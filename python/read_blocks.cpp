@@ -81,9 +81,10 @@ void MakeBox(const RegionView& picture, const BoxMap& map, const BlockSampling& 
 
 py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
-                      std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation, const BoxArgs& given,
-                      bool returnGeometry, const LevelRequest& level, py::handle padTo) {
+                      std::optional<double> maxMegapixels, int page, const std::string& backend,
+                      const std::string& orientation, bool returnProfile,
+                      const std::string& interpolation, const BoxArgs& given, bool returnGeometry,
+                      const LevelRequest& level, py::handle padTo) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -104,6 +105,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
+  s.backend = ReadBackend(backend);
   const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
   const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);

@@ -22,7 +22,8 @@
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges, pybind11::handle fill,
                             pybind11::handle threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
-                            int page, const std::string& orientation, bool returnProfile,
-                            const std::string& interpolation, const BoxArgs& args,
-                            bool returnGeometry, const LevelRequest& level = {},
+                            int page, const std::string& backend, const std::string& orientation,
+                            bool returnProfile, const std::string& interpolation,
+                            const BoxArgs& args, bool returnGeometry,
+                            const LevelRequest& level = {},
                             pybind11::handle padTo = pybind11::none());

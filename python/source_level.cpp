@@ -68,8 +68,9 @@ void SourceLevel::AddFields(py::dict& record) const {
   record["mpp"] = choice->mpp ? py::object(py::float_(*choice->mpp)) : py::object(py::none());
 }
 
-py::dict SlideLevelsOf(py::handle source) {
-  const PictureSource s = ReadPictureSource(source);
+py::dict SlideLevelsOf(py::handle source, const std::string& backend) {
+  PictureSource s = ReadPictureSource(source);
+  s.backend = ReadBackend(backend);
   const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, PictureLimits{});
   TiffLevels found;
   Naming(s.name, [&] {

@@ -51,7 +51,7 @@ LevelRequest ReadLevelRequest(std::optional<int> level, std::optional<double> mp
 // swivlet.Slide's view of a picture: {"levels": [{"size": (w, h),
 // "downsample": d, "tile": (tw, th)}, ...], "mpp": (x, y) or None,
 // "objective_power": p or None}, as swivlet-rotate --slide-info prints it.
-pybind11::dict SlideLevelsOf(pybind11::handle source);
+pybind11::dict SlideLevelsOf(pybind11::handle source, const std::string& backend);
 
 // Opens the source (its page as set), or the level the request asks for;
 // ValueFault, naming the picture, for a level it cannot give.

@@ -66,8 +66,9 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
                       std::optional<int> quality, std::optional<double> maxMegapixels, int page,
-                      const LevelRequest& level, const std::string& orientation,
-                      const std::string& interpolation, py::handle fill, const BoxArgs& given) {
+                      const std::string& backend, const LevelRequest& level,
+                      const std::string& orientation, const std::string& interpolation,
+                      py::handle fill, const BoxArgs& given) {
   BoxArgs args = given;
   const bool boxes = args.shape != BoxShape::Edge;
   RefuseScaledEdge(args, "write_blocks");
@@ -96,6 +97,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
+  s.backend = ReadBackend(backend);
   const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
   const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);

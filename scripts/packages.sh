@@ -6,7 +6,7 @@ BUILD_PACKAGES=(
   libgtest-dev
   python3-dev python3-numpy python3-pybind11
   qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev libtiff-dev libexif-dev
-  libwebp-dev libheif-dev libjxl-dev
+  libwebp-dev libheif-dev libjxl-dev libopenslide-dev
 )
 # Dask's distributed scheduler, which python3 -m swivlet.cluster runs on (its
 # tests start dask-scheduler and dask-worker), and the cryptography its local

@@ -58,7 +58,8 @@ std::string LevelPicture::Members(int page) const {
 
 LevelPicture OpenLevelPicture(const RotateOptions& options) {
   LevelPicture picture;
-  picture.stored = OpenSourcePicture(options.picture, options.limits, options.page);
+  picture.stored =
+      OpenSourcePicture(options.picture, options.limits, options.page, options.backend);
   picture.reader = std::make_unique<OrientedReader>(*picture.stored, !options.ignoreOrientation);
   picture.width0 = picture.reader->Width();
   picture.height0 = picture.reader->Height();
@@ -78,7 +79,8 @@ LevelPicture OpenLevelPicture(const RotateOptions& options) {
   if (picture.choice->level != 0) {
     picture.reader.reset();
     picture.stored = OpenSourcePicture(options.picture, options.limits,
-                                       PicturePage(0, levels.directories[picture.choice->level]));
+                                       PicturePage(0, levels.directories[picture.choice->level]),
+                                       options.backend);
     picture.reader = std::make_unique<OrientedReader>(*picture.stored, !options.ignoreOrientation);
   }
   return picture;

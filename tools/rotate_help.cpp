@@ -103,6 +103,12 @@ output pixel (i, j) samples the picture at (i + 0.5, j + 0.5) mapped onto it.
   --page K         a TIFF's page K, counted from 0 along its main chain of
                    pages (default 0); only the tiles or strips a block reads
                    are decoded
+  --backend NAME   the reader of a picture file: auto (the default: this
+                   tool's own readers, and OpenSlide for the slide formats
+                   they cannot read: Hamamatsu, MIRAX, Leica, Ventana,
+                   Philips, Sakura, Trestle), tiff (the own readers only) or
+                   openslide (OpenSlide only, which also reads generic tiled
+                   TIFF and Aperio SVS)
   --level K        a pyramid's level K, counted from 0 at full resolution (a
                    TIFF's tiled pages, SVS's thumbnail, label and macro left
                    out, or its first page's SubIFDs); presses and boxes still
@@ -115,7 +121,7 @@ output pixel (i, j) samples the picture at (i + 0.5, j + 0.5) mapped onto it.
                    scanner's objective power from an Aperio description)
   --slide-info FILE
                    prints FILE's levels (size, downsample, tile) and its
-                   resolution as one JSON object
+                   resolution as one JSON object; alone, or with --backend
   --ignore-orientation
                    the picture's stored pixel grid, whatever its orientation
                    tag says (see "Orientation" below)

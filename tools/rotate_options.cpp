@@ -95,6 +95,11 @@ std::int64_t ParseMegapixels(const std::string& text) {
   return pixels;
 }
 
+PictureBackend ParseBackend(const std::string& name) {
+  if (const std::optional<PictureBackend> backend = ReadPictureBackend(name)) return *backend;
+  throw UsageError{"--backend takes auto, tiff or openslide, not '" + ShownName(name) + "'"};
+}
+
 Interpolation ParseInterpolation(const std::string& name) {
   if (const std::optional<Interpolation> rule = InterpolationNamed(name)) return *rule;
   throw UsageError{"--interpolation takes " + InterpolationChoices() + ", not '" + ShownName(name) +
@@ -173,6 +178,8 @@ constexpr OptionRule kOptions[] = {
     {"max-megapixels", 0, true,
      [](RotateOptions& o, const std::string& v) { o.limits.maxPixels = ParseMegapixels(v); }},
     {"page", 0, true, [](RotateOptions& o, const std::string& v) { o.page = ParsePage(v); }},
+    {"backend", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.backend = ParseBackend(v); }},
     {"level", 0, true,
      [](RotateOptions& o, const std::string& v) { o.level.level = ParseLevel(v); }},
     {"mpp", 0, true,
@@ -500,8 +507,11 @@ void CheckLevel(const RotateOptions& options, const std::set<const OptionRule*>&
                      ": a pyramid's levels are its own pages; give one"};
   }
   if (!options.slideInfo) return;
-  // --quiet changes nothing here, and scripts pass it everywhere.
-  if (seen.size() != 1 + (seen.contains(FindLong("quiet")) ? 1 : 0)) {
+  // --quiet changes nothing here, and scripts pass it everywhere; --backend
+  // says which reader's levels are printed.
+  const std::size_t alongside =
+      (seen.contains(FindLong("quiet")) ? 1u : 0u) + (seen.contains(FindLong("backend")) ? 1u : 0u);
+  if (seen.size() != 1 + alongside) {
     throw UsageError{"--slide-info PICTURE goes with no other option"};
   }
   if (!numbers.empty()) {

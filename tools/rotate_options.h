@@ -24,15 +24,16 @@ struct RotateOptions {
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // one edge's presses, without --edges
   std::optional<std::string> output;   // "-": standard output; with --edges a pattern
   BlockFormat format = BlockFormat::Png;
-  std::optional<int> quality;              // JPEG and WebP output only
-  std::optional<std::string> edges;        // "-": standard input
-  std::optional<std::string> boxes;        // a box list, "-": standard input
-  std::optional<BoxListFormat> boxFormat;  // with --boxes
-  std::optional<OutputPattern> pattern;    // the parsed output, with --edges
-  long long start = 0;                     // the first output's number, with --edges
-  int page = 0;                            // a TIFF's page, counted from 0
-  LevelRequest level;                      // --level, --mpp or --magnification
-  std::optional<std::string> slideInfo;    // the picture whose levels to print
+  std::optional<int> quality;                     // JPEG and WebP output only
+  std::optional<std::string> edges;               // "-": standard input
+  std::optional<std::string> boxes;               // a box list, "-": standard input
+  std::optional<BoxListFormat> boxFormat;         // with --boxes
+  std::optional<OutputPattern> pattern;           // the parsed output, with --edges
+  long long start = 0;                            // the first output's number, with --edges
+  int page = 0;                                   // a TIFF's page, counted from 0
+  PictureBackend backend = PictureBackend::Auto;  // --backend
+  LevelRequest level;                             // --level, --mpp or --magnification
+  std::optional<std::string> slideInfo;           // the picture whose levels to print
   bool info = false;
   bool direction = false;
   bool quiet = false;

@@ -129,10 +129,11 @@ int RunSingle(const RotateOptions& options) {
   return 0;
 }
 
-int RunSlideInfo(const std::string& path) {
+int RunSlideInfo(const std::string& path, PictureBackend backend) {
   RotateOptions options;
   options.picture = path;
-  const std::unique_ptr<PictureReader> stored = OpenSourcePicture(path, options.limits);
+  const std::unique_ptr<PictureReader> stored =
+      OpenSourcePicture(path, options.limits, {}, backend);
   try {
     std::printf("%s\n", SlideInfoJson(stored->Levels().slide).c_str());
   } catch (const Exception& e) {
@@ -160,7 +161,7 @@ int RotateMain(int argc, char** argv) {
       std::printf("swivlet-rotate %s\n", SWIVLET_VERSION);
       return 0;
     }
-    if (options.slideInfo) return RunSlideInfo(*options.slideInfo);
+    if (options.slideInfo) return RunSlideInfo(*options.slideInfo, options.backend);
     if (options.edges) return RunBatch(options);
     if (options.boxes) return RunBoxBatch(options);
     return options.box.kind == BoxKind::Edge ? RunSingle(options) : RunSingleBox(options);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "imaging/exception.h"
+#include "libtiff_quiet.h"
 #include "tiff_samples.h"
 
 namespace {
@@ -176,13 +177,9 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 }  // namespace
 
 std::unique_ptr<TiffHandle> TiffFileDecoder::State::OpenHandle() {
-  // Handlers that print are switched off for the process: libtiff calls them
-  // only where no per-file handler is given, which never happens here.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-  });
+  // libtiff calls the process's handlers only where no per-file handler is
+  // given, which never happens here; OpenSlide's reads would print through them.
+  QuietLibtiff();
   auto h = std::make_unique<TiffHandle>();
   h->source = source;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();

@@ -13,17 +13,18 @@ arrays and picture files. Every heavy call releases the GIL.
                     out_height=None, out_width=None, scale=None, out_max_width=None,
                     antialias=None, corners=None, pad_to=None) -> list
     read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb",
-                max_megapixels=None, page=0, level=None, mpp=None, magnification=None,
-                orientation="apply", return_profile=False, interpolation="nearest",
-                box_format="edge", margin=0, warp=None, angle_convention="opencv",
-                return_geometry=False, out_size=None, out_height=None, out_width=None,
-                scale=None, out_max_width=None, antialias=None, corners=None,
-                pad_to=None) -> list
+                max_megapixels=None, page=0, backend="auto", level=None, mpp=None,
+                magnification=None, orientation="apply", return_profile=False,
+                interpolation="nearest", box_format="edge", margin=0, warp=None,
+                angle_convention="opencv", return_geometry=False, out_size=None,
+                out_height=None, out_width=None, scale=None, out_max_width=None,
+                antialias=None, corners=None, pad_to=None) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
-                 page=0, level=None, mpp=None, magnification=None, orientation="apply",
-                 interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None,
-                 angle_convention="opencv", out_size=None, out_height=None, out_width=None,
-                 scale=None, out_max_width=None, antialias=None, corners=None)
+                 page=0, backend="auto", level=None, mpp=None, magnification=None,
+                 orientation="apply", interpolation="nearest", fill=None, box_format="edge",
+                 margin=0, warp=None, angle_convention="opencv", out_size=None,
+                 out_height=None, out_width=None, scale=None, out_max_width=None,
+                 antialias=None, corners=None)
         -> WrittenBlocks
     block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None,
                box_format="edge", margin=0, warp=None, angle_convention="opencv",
@@ -68,8 +69,8 @@ from ._swivlet import (PictureBytes, __version__, _slide_levels, _write_blocks, 
                        read_blocks, save, straighten, straighten_many)
 
 if TYPE_CHECKING:
-    from ._swivlet import (_AngleConvention, _Antialias, _BoxFormat, _Boxes, _Corners, _FileFill,
-                           _Interpolation, _Orientation, _Path, _Source, _Warp)
+    from ._swivlet import (_AngleConvention, _Antialias, _Backend, _BoxFormat, _Boxes, _Corners,
+                           _FileFill, _Interpolation, _Orientation, _Path, _Source, _Warp)
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
            "block_info", "save", "PictureBytes", "Slide", "to_picture", "to_block",
@@ -153,9 +154,9 @@ class WrittenBlocks(list[dict[str, Any]]):
 def write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                  threads: Optional[int] = None, quality: Optional[int] = None,
                  max_megapixels: Optional[float] = None, page: int = 0,
-                 level: Optional[int] = None, mpp: Optional[float] = None,
-                 magnification: Optional[float] = None, orientation: _Orientation = "apply",
-                 interpolation: _Interpolation = "nearest",
+                 backend: _Backend = "auto", level: Optional[int] = None,
+                 mpp: Optional[float] = None, magnification: Optional[float] = None,
+                 orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
                  fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
                  warp: _Warp = None, angle_convention: _AngleConvention = "opencv",
                  out_size: Optional[tuple[int, int]] = None, out_height: Optional[int] = None,
@@ -181,6 +182,8 @@ quality: the JPEG quality, 1 to 100 (None: 90); for a .webp output, the
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
 page: a TIFF's page, counted from 0; other pictures have page 0 only.
+backend: a file's reader, as read_blocks takes it: "auto", "tiff" or
+  "openslide".
 level, mpp, magnification: a pyramid's level, as read_blocks takes them;
   each dict then has "level", "downsample" and "mpp" (the blocks'), its
   "picture" is level 0's size and its points are on the level read.
@@ -211,6 +214,7 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
                                         max_megapixels=max_megapixels, page=page,
+                                        backend=backend,
                                         level=level, mpp=mpp, magnification=magnification,
                                         orientation=orientation, interpolation=interpolation,
                                         fill=fill, box_format=box_format, margin=margin,
@@ -221,8 +225,7 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
                                         corners=corners))
 
 
-# A Slide's pictures are read by swivlet's own readers.
-_BACKENDS = ("auto", "tiff")
+_BACKENDS = ("auto", "tiff", "openslide")
 
 
 class SlideLevel(NamedTuple):
@@ -246,8 +249,10 @@ it is). Its reads release the GIL, so several threads may read one Slide at
 once.
 
 path: a str, bytes or os.PathLike naming the file.
-backend: "auto" or "tiff": the picture read by swivlet's own readers (a
-  TIFF's pyramid by its pages or SubIFDs).
+backend: "auto", "tiff" or "openslide", as read_blocks takes it: "auto" reads
+  a TIFF's pyramid by its pages or SubIFDs with swivlet's own readers, and
+  the scanners' other formats through OpenSlide; "openslide" reads every
+  level through OpenSlide, its levels and resolution OpenSlide's.
 
 .levels: the SlideLevel of each level, full resolution first.
 .mpp: level 0's (x, y) microns per pixel, or None when the file does not say.
@@ -256,7 +261,7 @@ backend: "auto" or "tiff": the picture read by swivlet's own readers (a
 
     def __init__(self, path: Any, *, backend: str = "auto") -> None:
         if backend not in _BACKENDS:
-            raise ValueError('backend must be "auto" or "tiff", not %r' % (backend,))
+            raise ValueError('backend must be "auto", "tiff" or "openslide", not %r' % (backend,))
         self._path: Any = os.fspath(path)
         self._backend: str = backend
         self._lock: threading.Lock = threading.Lock()
@@ -273,7 +278,7 @@ backend: "auto" or "tiff": the picture read by swivlet's own readers (a
     def _read(self) -> dict[str, Any]:
         with self._lock:
             if self._info is None:
-                self._info = _slide_levels(self._path)
+                self._info = _slide_levels(self._path, backend=self._backend)
             return self._info
 
     @property
@@ -297,8 +302,8 @@ swivlet.read_blocks of this slide's path: the blocks of the edges or boxes
 (counted in level 0's pixels) at level K, or at the level within 1 % of the
 asked microns per pixel or magnification; every other keyword as
 read_blocks takes it."""
-        return read_blocks(self._path, boxes, level=level, mpp=mpp, magnification=magnification,
-                           **kwargs)
+        return read_blocks(self._path, boxes, backend=self._backend, level=level, mpp=mpp,
+                           magnification=magnification, **kwargs)
 
     def __reduce__(self) -> Any:
         # The path and options alone: the file is read again where unpickled.

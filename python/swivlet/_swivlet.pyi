@@ -28,6 +28,7 @@ _FileFill = Union[None, SupportsFloat, Sequence[SupportsFloat], str]
 _ChannelOrder = Literal["rgb", "bgr"]
 _Interpolation = Literal["nearest", "bilinear", "bicubic"]
 _Orientation = Literal["apply", "ignore"]
+_Backend = Literal["auto", "tiff", "openslide"]
 _Bytes = Union[bytes, bytearray, memoryview]
 _Block = npt.NDArray[np.uint8]
 # Boxes instead of edges: box_format= and the options that go with it. A box
@@ -114,7 +115,7 @@ def straighten_many(picture: npt.NDArray[_Sample], edges: _Boxes, *, fill: _Arra
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, level: Optional[int] = None,
+                page: int = 0, backend: _Backend = "auto", level: Optional[int] = None,
                 mpp: Optional[float] = None, magnification: Optional[float] = None,
                 orientation: _Orientation = "apply",
                 return_profile: Literal[False] = False,
@@ -128,7 +129,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, level: Optional[int] = None,
+                page: int = 0, backend: _Backend = "auto", level: Optional[int] = None,
                 mpp: Optional[float] = None, magnification: Optional[float] = None,
                 orientation: _Orientation = "apply",
                 return_profile: Literal[False] = False,
@@ -142,7 +143,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, level: Optional[int] = None,
+                page: int = 0, backend: _Backend = "auto", level: Optional[int] = None,
                 mpp: Optional[float] = None, magnification: Optional[float] = None,
                 orientation: _Orientation = "apply",
                 return_profile: Literal[True],
@@ -157,7 +158,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["skip"],
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, level: Optional[int] = None,
+                page: int = 0, backend: _Backend = "auto", level: Optional[int] = None,
                 mpp: Optional[float] = None, magnification: Optional[float] = None,
                 orientation: _Orientation = "apply",
                 return_profile: Literal[True],
@@ -174,7 +175,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise", "skip"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, level: Optional[int] = None,
+                page: int = 0, backend: _Backend = "auto", level: Optional[int] = None,
                 mpp: Optional[float] = None, magnification: Optional[float] = None,
                 orientation: _Orientation = "apply", return_profile: bool = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
@@ -188,7 +189,7 @@ def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
 def read_blocks(source: _Source, edges: _Boxes, *, fill: _FileFill = None,
                 threads: Optional[int] = None, on_error: Literal["raise", "skip"] = "raise",
                 channel_order: _ChannelOrder = "rgb", max_megapixels: Optional[float] = None,
-                page: int = 0, level: Optional[int] = None,
+                page: int = 0, backend: _Backend = "auto", level: Optional[int] = None,
                 mpp: Optional[float] = None, magnification: Optional[float] = None,
                 orientation: _Orientation = "apply", return_profile: bool = False,
                 interpolation: _Interpolation = "nearest", box_format: _BoxFormat = "edge",
@@ -216,7 +217,8 @@ def save(block: _Block, path: _Path, *, quality: Optional[int] = None, threads: 
 # Behind swivlet.write_blocks: (per-edge dicts, width, height, orientation).
 def _write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                   threads: Optional[int] = None, quality: Optional[int] = None,
-                  max_megapixels: Optional[float] = None, page: int = 0, level: Optional[int] = None,
+                  max_megapixels: Optional[float] = None, page: int = 0,
+                  backend: _Backend = "auto", level: Optional[int] = None,
                   mpp: Optional[float] = None, magnification: Optional[float] = None,
                   orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
                   fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
@@ -231,4 +233,4 @@ def _write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
 # and a single as the tool prints it in JSON.
 def _output_name(pattern: str, number: int) -> str: ...
 def _json_number(value: float) -> str: ...
-def _slide_levels(source: _Source) -> dict[str, Any]: ...
+def _slide_levels(source: _Source, *, backend: _Backend = "auto") -> dict[str, Any]: ...
