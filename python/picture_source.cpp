@@ -63,6 +63,11 @@ PictureLimits SourceLimits(std::optional<double> maxMegapixels) {
   return limits;
 }
 
+PictureBackend ReadBackend(const std::string& backend) {
+  if (const std::optional<PictureBackend> b = ReadPictureBackend(backend)) return *b;
+  throw ValueFault{"backend must be \"auto\", \"tiff\" or \"openslide\", not \"" + backend + "\""};
+}
+
 bool ApplyOrientation(const std::string& orientation) {
   if (orientation != "apply" && orientation != "ignore") {
     throw ValueFault{"orientation must be \"apply\" or \"ignore\", not \"" + orientation + "\""};
@@ -75,8 +80,9 @@ std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s,
   return Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
-      return s.path ? std::make_unique<PictureReader>(*s.path, limits, s.page)
-                    : std::make_unique<PictureReader>(s.bytes, limits, s.page);
+      const PicturePage page(s.page, s.directory);
+      return s.path ? std::make_unique<PictureReader>(*s.path, limits, page, s.backend)
+                    : std::make_unique<PictureReader>(s.bytes, limits, page);
     } catch (const EFileError& e) {
       throw FileFault{e.Error(), std::strerror(e.Error()), s.name};
     } catch (const Exception& e) {

@@ -30,7 +30,9 @@ struct PictureSource {
   std::optional<std::string> path;
   pybind11::object owner;  // keeps the bytes alive
   std::span<const std::uint8_t> bytes;
-  int page = 0;  // a TIFF's page, from 0
+  int page = 0;                                   // a TIFF's page, from 0
+  std::uint64_t directory = 0;                    // a pyramid level's TIFF directory (PicturePage)
+  PictureBackend backend = PictureBackend::Tiff;  // for a path
 };
 
 // Call with the GIL held; throws TypeFault for anything but a path or a
@@ -40,6 +42,9 @@ PictureSource ReadPictureSource(pybind11::handle source);
 // The reader's limits from max_megapixels= (None: the tool's default);
 // throws ValueFault for a number the tool's --max-megapixels refuses.
 PictureLimits SourceLimits(std::optional<double> maxMegapixels);
+// The backend= argument: "auto", "tiff" or "openslide", as swivlet-rotate
+// --backend takes it. Throws ValueFault for anything else.
+PictureBackend ReadBackend(const std::string& backend);
 // The orientation= argument of the file functions: "apply" (true) shows the
 // picture as viewers do, "ignore" (false) takes the stored grid. Throws
 // ValueFault for anything else.

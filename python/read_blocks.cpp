@@ -25,6 +25,7 @@
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
+#include "source_level.h"
 #include "thread_count.h"
 
 namespace py = pybind11;
@@ -80,9 +81,10 @@ void MakeBox(const RegionView& picture, const BoxMap& map, const BlockSampling& 
 
 py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::handle threads,
                       const std::string& onError, const std::string& channelOrder,
-                      std::optional<double> maxMegapixels, int page, const std::string& orientation,
-                      bool returnProfile, const std::string& interpolation, const BoxArgs& given,
-                      bool returnGeometry, py::handle padTo) {
+                      std::optional<double> maxMegapixels, int page, const std::string& backend,
+                      const std::string& orientation, bool returnProfile,
+                      const std::string& interpolation, const BoxArgs& given, bool returnGeometry,
+                      const LevelRequest& level, py::handle padTo) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -95,8 +97,6 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const bool padded = !padTo.is_none();
   const int padWidth = padded ? ReadPadTo(padTo, args) : 0;
   const bool boxes = args.shape != BoxShape::Edge;
-  // Boxes, and edge blocks at a scale, are painted from their maps.
-  const bool mapped = boxes || ScalesEdgeBlock(args);
   const std::vector<Presses> rows = boxes ? std::vector<Presses>() : EdgeRows(edges);
   const std::vector<BoxCorners> corners =
       boxes ? BoxCornerRows(edges, args) : std::vector<BoxCorners>();
@@ -105,8 +105,14 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
-  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
+  s.backend = ReadBackend(backend);
+  const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
+  const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);
+  // A level between resolutions is resampled as scale= resamples.
+  args.output = opened.Output(args.output);
+  // Boxes, and edge blocks at a scale, are painted from their maps.
+  const bool mapped = boxes || ScalesEdgeBlock(args);
   const int W = reader.Width(), H = reader.Height();
 
   py::list blocks(count);
@@ -117,7 +123,8 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   for (std::size_t k = 0; k < count && mapped; ++k) {
     try {
       maps[k] = Naming((boxes ? "box " : "edge ") + std::to_string(k), [&] {
-        return boxes ? PlaceBox(corners[k], args) : PlaceScaledEdge(rows[k], args, H);
+        return boxes ? PlaceBox(opened.OnLevel(corners[k]), args)
+                     : PlaceScaledEdge(opened.OnLevel(rows[k]), args, H);
       });
     } catch (const ValueFault&) {
       if (onError == "raise") throw;
@@ -133,7 +140,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
   }
   for (std::size_t k = 0; k < count && !mapped; ++k) {
-    const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
+    const Rotation& r = rotations[k] = PlaceEdge(opened.OnLevel(rows[k]), H).rotation;
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
       blocks[k] = py::none();

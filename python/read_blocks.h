@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include "box_args.h"
+#include "imaging/read/slide_levels.h"
 
 // A list of blocks ((S, S, 3), or (S, S, 4) with a transparent fill), or with
 // returnProfile the tuple (blocks, profile): the picture's RGB profile as
@@ -15,10 +16,14 @@
 // blocks' geometry comes second: (blocks, geometry) or (blocks, geometry,
 // profile). For boxes (args other than the edge block), `edges` holds the
 // boxes. With padTo (pad_to= and out_height=), (batch, widths) come first
-// instead of the blocks, as straighten_many gives them.
+// instead of the blocks, as straighten_many gives them. With a level asked
+// for, presses and corners count in level 0's pixels and the geometry is on
+// the level read.
 pybind11::object ReadBlocks(pybind11::handle source, pybind11::handle edges, pybind11::handle fill,
                             pybind11::handle threads, const std::string& onError,
                             const std::string& channelOrder, std::optional<double> maxMegapixels,
-                            int page, const std::string& orientation, bool returnProfile,
-                            const std::string& interpolation, const BoxArgs& args,
-                            bool returnGeometry, pybind11::handle padTo = pybind11::none());
+                            int page, const std::string& backend, const std::string& orientation,
+                            bool returnProfile, const std::string& interpolation,
+                            const BoxArgs& args, bool returnGeometry,
+                            const LevelRequest& level = {},
+                            pybind11::handle padTo = pybind11::none());

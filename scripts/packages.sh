@@ -6,7 +6,7 @@ BUILD_PACKAGES=(
   libgtest-dev
   python3-dev python3-numpy python3-pybind11
   qt6-base-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxcb1-dev libtiff-dev libexif-dev
-  libwebp-dev libheif-dev libjxl-dev libdeflate-dev
+  libwebp-dev libheif-dev libjxl-dev libdeflate-dev libopenslide-dev
 )
 # Dask's distributed scheduler, which python3 -m swivlet.cluster runs on (its
 # tests start dask-scheduler and dask-worker), and the cryptography its local
@@ -16,6 +16,8 @@ CLUSTER_PACKAGES=(python3-distributed python3-dask python3-cryptography)
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)
 # python3-opencv: cv2.boxPoints, the definition the rect format is tested against.
+# python3-tifffile makes the SVS-style pyramid the slide tests read, and
+# python3-openslide reads each pyramid's levels for them to compare against.
 TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
   python3 python3-xlib xclip file
@@ -23,12 +25,12 @@ TEST_PACKAGES=(
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy python3-opencv
   python3-torch python3-torchvision
   man-db groff-base bash clang-format
-  webp libheif-examples libjxl-tools libgs-common
+  webp libheif-examples libjxl-tools libgs-common python3-tifffile python3-openslide
   "${CLUSTER_PACKAGES[@]}"
 )
-# Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
-# OpenCV anchor.
-BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools)
+# Only for bench/batch_bench.py, bench/python_bench.py and bench/slide_bench.py,
+# run by hand: their OpenCV and OpenSlide anchors, and the slide's maker.
+BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools python3-openslide python3-tifffile)
 
 ensure_packages() {
   local missing=()

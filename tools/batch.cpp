@@ -19,6 +19,7 @@
 #include "imaging/batch/box_output.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
+#include "level_picture.h"
 #include "progress.h"
 #include "single_box.h"
 
@@ -60,6 +61,7 @@ struct Job {
   FloatPoint first, second;
   Rotation rotation;
   std::optional<BoxMap> scaled;  // the block's map at --scale
+  double scale = 1;              // --scale's, times a level's between resolutions
   std::string output;            // empty without -o
   // Filled in by the worker:
   std::optional<std::int64_t> inside;
@@ -118,7 +120,7 @@ class Batch {
     if (!job.output.empty()) line += ", \"output\": " + JsonString(job.output);
     line += ", " + SamplingMembers(options_.sampling) + ", " + pictureMembers_;
     line += ", " + InfoMembers(job.first, job.second, job.rotation, job.inside);
-    if (job.scaled) line += ", " + ScaledBlockMembers(options_.boxOutput.scale, *job.scaled);
+    if (job.scaled) line += ", " + ScaledBlockMembers(job.scale, *job.scaled);
     if (!job.error.empty()) line += ", \"error\": " + JsonString(job.error);
     return line + "}";
   }
@@ -148,9 +150,11 @@ int RunBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
-  OrientedReader reader(*stored, !options.ignoreOrientation);
+  const LevelPicture level = OpenLevelPicture(options);
+  // --scale, times a level's scale when it is read between resolutions.
+  const BoxOutput output = level.Output(options);
+  const std::unique_ptr<PictureReader>& stored = level.stored;
+  OrientedReader& reader = *level.reader;
   const int W = reader.Width(), H = reader.Height();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
@@ -160,19 +164,19 @@ int RunBatch(const RotateOptions& options) {
     const Edge& e = edges[k];
     Job job;
     job.edge = e;
-    job.first = PointFromPress(e.X1, e.Y1, H);
-    job.second = PointFromPress(e.X2, e.Y2, H);
+    job.first = level.Point(e.X1, e.Y1);
+    job.second = level.Point(e.X2, e.Y2);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
-    if (ScalesEdgeBlock(options)) {
+    if (ScalesEdgeBlock(level, options)) {
       const Rotation& r = job.rotation;
-      const double scale = options.boxOutput.scale;
+      const double scale = job.scale = output.scale;
       std::optional<std::string> fault =
           r.side < (1LL << 30) ? ScaledBlockFault(r.side, scale) : BlockLimitFault(r);
       if (fault) {
         job.error = std::move(*fault);
       } else {
         job.scaled = ScaledBlockMap(TurnOf(r.angle, factors.degToRad), r.centre.x, r.centre.y, r.N,
-                                    H, scale, options.Output().antialias);
+                                    H, scale, output.antialias);
       }
     }
     if (options.pattern)
@@ -205,6 +209,6 @@ int RunBatch(const RotateOptions& options) {
   AsPictureFailure(options.picture, [&] { picture.emplace(W, H, BatchRect(reader, blocks)); });
   progress.Stage("");
   return Batch(options, std::move(jobs), *picture, factors.degToRad, progress,
-               PictureMembers(reader.Orientation(), W, H, options.page), stored->IccProfile())
+               level.Members(options.page), stored->IccProfile())
       .Run(reader, blocks);
 }

@@ -29,7 +29,8 @@ auto Reading(const std::optional<std::string>& picture, Step step) {
 }  // namespace
 
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
-                                                 const PictureLimits& limits, int page) {
+                                                 const PictureLimits& limits, PicturePage page,
+                                                 PictureBackend backend) {
   return Reading(picture, [&] {
     if (!picture) {
       const ParsedPayload carried = ParsePicturePayload(CarriedPicturePayload());
@@ -37,8 +38,8 @@ std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string
       return std::make_unique<PictureReader>(carried.stream, limits, page);
     }
     // Read as a stream, as any file is: memory follows the picture.
-    return std::make_unique<PictureReader>(*picture == "-" ? std::string("/dev/stdin") : *picture,
-                                           limits, page);
+    if (*picture == "-") return std::make_unique<PictureReader>("/dev/stdin", limits, page);
+    return std::make_unique<PictureReader>(*picture, limits, page, backend);
   });
 }
 

@@ -103,6 +103,25 @@ output pixel (i, j) samples the picture at (i + 0.5, j + 0.5) mapped onto it.
   --page K         a TIFF's page K, counted from 0 along its main chain of
                    pages (default 0); only the tiles or strips a block reads
                    are decoded
+  --backend NAME   the reader of a picture file: auto (the default: this
+                   tool's own readers, and OpenSlide for the slide formats
+                   they cannot read: Hamamatsu, MIRAX, Leica, Ventana,
+                   Philips, Sakura, Trestle), tiff (the own readers only) or
+                   openslide (OpenSlide only, which also reads generic tiled
+                   TIFF and Aperio SVS)
+  --level K        a pyramid's level K, counted from 0 at full resolution (a
+                   TIFF's tiled pages, SVS's thumbnail, label and macro left
+                   out, or its first page's SubIFDs); presses and boxes still
+                   count in level 0's pixels, divided by the level's
+                   downsample
+  --mpp M          the level within 1 % of M microns per pixel (from an
+                   Aperio description or the resolution tags)
+  --magnification X
+                   the level within 1 % of X times magnification (the
+                   scanner's objective power from an Aperio description)
+  --slide-info FILE
+                   prints FILE's levels (size, downsample, tile) and its
+                   resolution as one JSON object; alone, or with --backend
   --ignore-orientation
                    the picture's stored pixel grid, whatever its orientation
                    tag says (see "Orientation" below)
@@ -148,7 +167,11 @@ constexpr char kAfterFormat[] =
                    list's line), "output" and, if the edge failed, "error";
                    each object also has "orientation" (the orientation
                    applied, 1 to 8; 1 without a tag), "picture" ({"width",
-                   "height"}: the size the presses count in) and "page"
+                   "height"}: the size the presses count in) and "page";
+                   with a level asked for, "level", "level_size" (the level's
+                   [width, height], in which the points, centre and corners
+                   count), "downsample" and "mpp" (the output's, null when
+                   the slide does not say)
                    for a box, "box" instead of the points, centre, N and
                    angle: its "corners" [[x, y] x 4], "size" [W, H] with the
                    margins and "matrix", 9 numbers row-major, from output

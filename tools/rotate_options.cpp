@@ -48,6 +48,28 @@ int ParsePage(const std::string& text) {
   return page;
 }
 
+int ParseLevel(const std::string& text) {
+  int level = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, level);
+  if (ec != std::errc() || ptr != end || text.empty() || level < 0) {
+    throw UsageError{"--level takes a whole number from 0 up, not '" + ShownName(text) + "'"};
+  }
+  return level;
+}
+
+// Microns per pixel or a magnification: a finite number above 0.
+double ParseResolution(const char* option, const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || !(value > 0) || !std::isfinite(value)) {
+    throw UsageError{std::string(option) + " takes a number above 0, not '" + ShownName(text) +
+                     "'"};
+  }
+  return value;
+}
+
 int ParseQuality(const std::string& text) {
   int quality = 0;
   const char* end = text.data() + text.size();
@@ -71,6 +93,11 @@ std::int64_t ParseMegapixels(const std::string& text) {
                      ShownName(text) + "'"};
   }
   return pixels;
+}
+
+PictureBackend ParseBackend(const std::string& name) {
+  if (const std::optional<PictureBackend> backend = ReadPictureBackend(name)) return *backend;
+  throw UsageError{"--backend takes auto, tiff or openslide, not '" + ShownName(name) + "'"};
 }
 
 Interpolation ParseInterpolation(const std::string& name) {
@@ -151,6 +178,17 @@ constexpr OptionRule kOptions[] = {
     {"max-megapixels", 0, true,
      [](RotateOptions& o, const std::string& v) { o.limits.maxPixels = ParseMegapixels(v); }},
     {"page", 0, true, [](RotateOptions& o, const std::string& v) { o.page = ParsePage(v); }},
+    {"backend", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.backend = ParseBackend(v); }},
+    {"level", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.level.level = ParseLevel(v); }},
+    {"mpp", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.level.mpp = ParseResolution("--mpp", v); }},
+    {"magnification", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.level.magnification = ParseResolution("--magnification", v);
+     }},
+    {"slide-info", 0, true, [](RotateOptions& o, const std::string& v) { o.slideInfo = v; }},
     {"ignore-orientation", 0, false,
      [](RotateOptions& o, const std::string&) { o.ignoreOrientation = true; }},
     {"interpolation", 0, true,
@@ -458,6 +496,30 @@ void CheckBox(const RotateOptions& options, const std::set<const OptionRule*>& s
   }
 }
 
+// A level goes with a picture's presses and boxes; --slide-info with nothing.
+void CheckLevel(const RotateOptions& options, const std::set<const OptionRule*>& seen,
+                const std::vector<std::string>& numbers) {
+  const int asked = (options.level.level ? 1 : 0) + (options.level.mpp ? 1 : 0) +
+                    (options.level.magnification ? 1 : 0);
+  if (asked > 1) throw UsageError{"--level, --mpp and --magnification: give one"};
+  if (asked == 1 && seen.contains(FindLong("page"))) {
+    throw UsageError{"--page and " + LevelRequestText(options.level) +
+                     ": a pyramid's levels are its own pages; give one"};
+  }
+  if (!options.slideInfo) return;
+  // --quiet changes nothing here, and scripts pass it everywhere; --backend
+  // says which reader's levels are printed.
+  const std::size_t alongside =
+      (seen.contains(FindLong("quiet")) ? 1u : 0u) + (seen.contains(FindLong("backend")) ? 1u : 0u);
+  if (seen.size() != 1 + alongside) {
+    throw UsageError{"--slide-info PICTURE goes with no other option"};
+  }
+  if (!numbers.empty()) {
+    throw UsageError{"--slide-info PICTURE takes nothing more; '" + ShownName(numbers.front()) +
+                     "' is one too many"};
+  }
+}
+
 }  // namespace
 
 RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
@@ -480,6 +542,8 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
       if (options.help || options.version) return options;
     }
   }
+  CheckLevel(options, seen, numbers);
+  if (options.slideInfo) return options;
   ReadPresses(options, numbers);
   CheckBox(options, seen);
   CheckSize(options, seen);

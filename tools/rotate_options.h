@@ -12,6 +12,7 @@
 #include "box_request.h"
 #include "geometry/block_sampling.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/read/slide_levels.h"
 #include "imaging/write/block_file.h"
 #include "imaging/write/output_pattern.h"
 #include "usage_error.h"
@@ -23,13 +24,16 @@ struct RotateOptions {
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // one edge's presses, without --edges
   std::optional<std::string> output;   // "-": standard output; with --edges a pattern
   BlockFormat format = BlockFormat::Png;
-  std::optional<int> quality;              // JPEG and WebP output only
-  std::optional<std::string> edges;        // "-": standard input
-  std::optional<std::string> boxes;        // a box list, "-": standard input
-  std::optional<BoxListFormat> boxFormat;  // with --boxes
-  std::optional<OutputPattern> pattern;    // the parsed output, with --edges
-  long long start = 0;                     // the first output's number, with --edges
-  int page = 0;                            // a TIFF's page, counted from 0
+  std::optional<int> quality;                     // JPEG and WebP output only
+  std::optional<std::string> edges;               // "-": standard input
+  std::optional<std::string> boxes;               // a box list, "-": standard input
+  std::optional<BoxListFormat> boxFormat;         // with --boxes
+  std::optional<OutputPattern> pattern;           // the parsed output, with --edges
+  long long start = 0;                            // the first output's number, with --edges
+  int page = 0;                                   // a TIFF's page, counted from 0
+  PictureBackend backend = PictureBackend::Auto;  // --backend
+  LevelRequest level;                             // --level, --mpp or --magnification
+  std::optional<std::string> slideInfo;           // the picture whose levels to print
   bool info = false;
   bool direction = false;
   bool quiet = false;

@@ -15,6 +15,7 @@
 #include "imaging/batch/box_output.h"
 #include "imaging/exception.h"
 #include "info_json.h"
+#include "level_picture.h"
 #include "progress.h"
 
 namespace {
@@ -23,9 +24,10 @@ namespace {
 // `describe` gives the members that tell what was cut, given the samples on
 // the picture.
 template <typename Describe>
-void CutAndDescribe(const RotateOptions& options, const std::unique_ptr<PictureReader>& stored,
-                    OrientedReader& reader, const BoxMap& map, Progress& progress,
-                    Describe describe) {
+void CutAndDescribe(const RotateOptions& options, const LevelPicture& picture, const BoxMap& map,
+                    Progress& progress, Describe describe) {
+  const std::unique_ptr<PictureReader>& stored = picture.stored;
+  OrientedReader& reader = *picture.reader;
   const int W = reader.Width(), H = reader.Height();
   if (options.output) {
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(options.sampling.interpolation));
@@ -46,59 +48,60 @@ void CutAndDescribe(const RotateOptions& options, const std::unique_ptr<PictureR
   }
   if (options.info) {
     std::printf("{%s, %s, %s}\n", SamplingMembers(options.sampling).c_str(),
-                PictureMembers(reader.Orientation(), W, H, options.page).c_str(),
-                describe(CountBoxInside(W, H, map)).c_str());
+                picture.Members(options.page).c_str(), describe(CountBoxInside(W, H, map)).c_str());
   }
 }
 
-void PrintDirection(const RotateOptions& options, int H) {
+void PrintDirection(const RotateOptions& options, const LevelPicture& picture) {
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
-  std::printf("%s\n", DirectionText(EdgeDirection(PointFromPress(options.X1, options.Y1, H),
-                                                  PointFromPress(options.X2, options.Y2, H),
-                                                  factors.radToDeg))
-                          .c_str());
+  std::printf("%s\n",
+              DirectionText(EdgeDirection(picture.Point(options.X1, options.Y1),
+                                          picture.Point(options.X2, options.Y2), factors.radToDeg))
+                  .c_str());
 }
 
 }  // namespace
 
 int RunSingleBox(const RotateOptions& options) {
-  const BoxCorners corners = CornersOf(options.box);
   const BoxWarp warp = options.Warp();
-  const BoxOutput output = options.Output();
+  if (const std::optional<std::string> fault =
+          BoxFault(CornersOf(options.box), warp, options.margin, options.Output())) {
+    throw Failure{options.output.value_or("box"), *fault};
+  }
+  Progress progress(0, options.quiet);
+  progress.Stage("reading the picture");
+  const LevelPicture picture = OpenLevelPicture(options);
+  // On a pyramid's level, the corners on level 0 divided by its downsample,
+  // and a level between resolutions resampled to the asked one.
+  const BoxCorners corners = picture.Corners(CornersOf(options.box));
+  const BoxOutput output = picture.Output(options);
   if (const std::optional<std::string> fault = BoxFault(corners, warp, options.margin, output)) {
     throw Failure{options.output.value_or("box"), *fault};
   }
   const BoxMap map = BoxMapOf(corners, warp, options.margin, output);
-  Progress progress(0, options.quiet);
-  progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
-  OrientedReader reader(*stored, !options.ignoreOrientation);
-  if (options.direction) PrintDirection(options, reader.Height());  // of the edge under the box
-  CutAndDescribe(options, stored, reader, map, progress, [&](std::int64_t inside) {
+  if (options.direction) PrintDirection(options, picture);  // of the edge under the box
+  CutAndDescribe(options, picture, map, progress, [&](std::int64_t inside) {
     return BoxMembers(corners, map) + ", \"inside\": " + std::to_string(inside);
   });
   return 0;
 }
 
-bool ScalesEdgeBlock(const RotateOptions& options) {
-  return options.box.kind == BoxKind::Edge && options.boxOutput.rule == BoxSizeRule::Scale &&
-         options.boxOutput.scale != 1;
+bool ScalesEdgeBlock(const LevelPicture& picture, const RotateOptions& options) {
+  const BoxOutput output = picture.Output(options);
+  return options.box.kind == BoxKind::Edge && output.rule == BoxSizeRule::Scale &&
+         output.scale != 1;
 }
 
-int RunScaledEdgeBlock(const RotateOptions& options) {
-  Progress progress(0, options.quiet);
-  progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
-  OrientedReader reader(*stored, !options.ignoreOrientation);
-  const int H = reader.Height();
+int RunScaledEdgeBlock(const RotateOptions& options, const LevelPicture& picture,
+                       Progress& progress) {
+  const int H = picture.reader->Height();
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
-  const FloatPoint first = PointFromPress(options.X1, options.Y1, H);
-  const FloatPoint second = PointFromPress(options.X2, options.Y2, H);
+  const FloatPoint first = picture.Point(options.X1, options.Y1);
+  const FloatPoint second = picture.Point(options.X2, options.Y2);
   const bool wantsBlock = options.output || options.info;
   const Rotation r = wantsBlock ? RotationFromEdge(first, second, factors.radToDeg) : Rotation{};
-  const double scale = options.boxOutput.scale;
+  const BoxOutput output = picture.Output(options);
+  const double scale = output.scale;
   if (wantsBlock) {
     // The unscaled half-size must fit an int even where the scaled block is
     // within the limit.
@@ -106,11 +109,11 @@ int RunScaledEdgeBlock(const RotateOptions& options) {
         r.side < (1LL << 30) ? ScaledBlockFault(r.side, scale) : BlockLimitFault(r);
     if (fault) throw Failure{options.output.value_or("block"), *fault};
   }
-  if (options.direction) PrintDirection(options, H);
+  if (options.direction) PrintDirection(options, picture);
   if (!wantsBlock) return 0;
   const BoxMap map = ScaledBlockMap(TurnOf(r.angle, factors.degToRad), r.centre.x, r.centre.y, r.N,
-                                    H, scale, options.Output().antialias);
-  CutAndDescribe(options, stored, reader, map, progress, [&](std::int64_t inside) {
+                                    H, scale, output.antialias);
+  CutAndDescribe(options, picture, map, progress, [&](std::int64_t inside) {
     return InfoMembers(first, second, r, inside) + ", " + ScaledBlockMembers(scale, map);
   });
   return 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "geometry/colour.h"
 #include "geometry/pixel_region.h"
 #include "geometry/raster_surface.h"
+#include "imaging/read/tiff_levels.h"
 
 // The pixels one read may decode, by default: every pixel a read must decode
 // or pass through counts, not the picture's declared size (PictureReader).
@@ -47,12 +49,34 @@ inline constexpr double kMostLimitMegapixels = 1e9;
 // or is over kMostLimitMegapixels.
 std::int64_t LimitPixels(double megapixels);
 
+// Which reader a file is read with: Auto takes this system's own readers
+// (the TIFF reader for a TIFF) where they read the file, and OpenSlide for
+// the scanners' formats they do not (OpenSlide names the format, or the own
+// reader refuses a file OpenSlide knows); Tiff takes the own readers alone,
+// OpenSlide OpenSlide alone. OpenSlide reads files by name only.
+enum class PictureBackend { Auto, Tiff, OpenSlide };
+// "auto", "tiff" or "openslide"; nothing for another word.
+std::optional<PictureBackend> ReadPictureBackend(const std::string& name);
+
 class ByteStream;
+class OpenSlideDecoder;
 class PictureSource;
 class JpegFileDecoder;
 class PngFileDecoder;
 class TiffFileDecoder;
 class WholeFileDecoder;
+
+// Where in a file the picture is: a TIFF's page, counted from 0 along its
+// main chain, or with a `directory` other than 0 the TIFF directory at that
+// offset (a pyramid level's, from PictureReader::Levels). For a slide read
+// through OpenSlide, `directory` is the level's number, as Levels gives it.
+// Other formats have page 0 only.
+struct PicturePage {
+  int page = 0;
+  std::uint64_t directory = 0;
+
+  PicturePage(int p = 0, std::uint64_t d = 0) : page(p), directory(d) {}
+};
 
 // An open picture: its size is known once it is open, its rows come in
 // order. A caller that wants only some rows stops reading after them.
@@ -65,15 +89,16 @@ class WholeFileDecoder;
 class PictureReader {
  public:
   // Opens the file and reads up to the picture's size; refuses a side over
-  // kMaxPictureSide. A TIFF's page `page` is read (counted from 0); other
-  // formats have page 0 only.
-  explicit PictureReader(const std::string& path, const PictureLimits& limits = {}, int page = 0);
+  // kMaxPictureSide. A TIFF's page `page` is read. The file at `path` is
+  // read by `backend`'s reader; the other sources always by the own readers.
+  explicit PictureReader(const std::string& path, const PictureLimits& limits = {},
+                         PicturePage page = {}, PictureBackend backend = PictureBackend::Tiff);
   explicit PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {},
-                         int page = 0);
+                         PicturePage page = {});
   // The same from a file already open (picture_source.h), read from its
   // first byte; the source must outlive the reader.
   explicit PictureReader(const PictureSource& source, const PictureLimits& limits = {},
-                         int page = 0);
+                         PicturePage page = {});
   ~PictureReader();
   PictureReader(const PictureReader&) = delete;
   PictureReader& operator=(const PictureReader&) = delete;
@@ -126,15 +151,22 @@ class PictureReader {
   // the limit (CheckLimit(rect.y1)) is refused before anything is read.
   void ReadRect(const PixelRegion& to);
 
-  // Whether the picture is read by region (a TIFF): ReadRegion then reads
+  // Whether the picture is read by region (a TIFF, or a slide through
+  // OpenSlide, which is asked for exactly the rectangle): ReadRegion then reads
   // any rectangle, any number of times, from many threads at once, each of
   // its tiles or strips decoded once while it stays in the decoder's cache;
   // RegionGrain is the size of one (for an order that keeps the cache small).
-  bool ReadsByRegion() const { return tiff_ != nullptr; }
+  bool ReadsByRegion() const { return tiff_ != nullptr || slide_ != nullptr; }
+  // Whether OpenSlide reads it.
+  bool ReadByOpenSlide() const { return slide_ != nullptr; }
   void ReadRegion(const PixelRegion& to);
   int RegionGrainWidth() const;
   int RegionGrainHeight() const;
-  int Page() const { return page_; }
+  int Page() const { return page_.page; }
+  // The file's pyramid: a TIFF's (tiff_levels.h), with each level's
+  // directory; any other picture is one level of its stored size. Throws
+  // Exception for a pyramid no file has.
+  TiffLevels Levels();
 
   // From now on every read looks at `stopped` between its steps and, once it
   // says so, throws Exception("stopped"): before each read of the file (what
@@ -144,8 +176,17 @@ class PictureReader {
   void StopWhen(std::function<bool()> stopped);
 
  private:
-  void Open(int page);
-  void OpenTiff(int page);
+  void Open(PicturePage page);
+  void OpenTiff(PicturePage page);
+  void OpenSlide(PicturePage page);
+  // The format OpenSlide names for a file Auto may give it; else nothing.
+  std::optional<std::string> SlideVendor() const;
+  // Whether the file's name ends as a MIRAX slide's does (".mrxs").
+  bool NamedMirax() const;
+  // A rectangle of a picture read by region, through the TIFF decoder's cache
+  // or not.
+  void ReadRegionRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride, bool cached);
+  std::int64_t RegionPixels(const PictureRect& rect) const;
   // The bytes of a file that is read whole: the memory given, or the stream
   // held in held_.
   std::span<const std::uint8_t> HoldFile();
@@ -161,6 +202,9 @@ class PictureReader {
   std::unique_ptr<JpegFileDecoder> jpeg_;
   std::unique_ptr<PngFileDecoder> png_;
   std::unique_ptr<TiffFileDecoder> tiff_;
+  std::unique_ptr<OpenSlideDecoder> slide_;
+  std::optional<std::string> path_;  // a file OpenSlide may read
+  PictureBackend backend_ = PictureBackend::Tiff;
   std::unique_ptr<WholeFileDecoder> whole_;
   // A TIFF from a stream that does not seek; a file decoded whole.
   std::vector<std::uint8_t> held_;
@@ -169,7 +213,7 @@ class PictureReader {
   std::vector<Colour> band_;  // a TIFF's rows being handed out by ReadRows
   std::function<bool()> stopped_;
   int bandTop_ = 0;
-  int page_ = 0;
+  PicturePage page_;
   int width_ = 0;
   int height_ = 0;
   int nextRow_ = 0;
