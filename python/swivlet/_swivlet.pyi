@@ -158,3 +158,10 @@ def _write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
 # and a single as the tool prints it in JSON.
 def _output_name(pattern: str, number: int) -> str: ...
 def _json_number(value: float) -> str: ...
+
+
+# For swivlet.torch: (width, height, pixels), the pixels None when over
+# max_bytes or over the pixel limit as a whole read.
+def _read_picture(source: _Source, *, page: int = 0, orientation: _Orientation = "apply",
+                  max_megapixels: Optional[float] = None, max_bytes: int
+                  ) -> tuple[int, int, Optional[npt.NDArray[np.uint8]]]: ...

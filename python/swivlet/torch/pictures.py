@@ -1,0 +1,142 @@
+"""The pictures a dataset cuts its patches from, read lazily where the patches
+are made: a Picture is its path and read options, and pickles as just that,
+so a DataLoader's workers, forked or spawned, each open their own; a
+PictureCache keeps the pictures a process has opened, within a count and a
+number of bytes, the least recently used let go first.
+
+A picture whose pixels fit the cache's bytes is decoded once, whole, and its
+patches are cut from the array by swivlet.straighten; any other is read again
+for each patch by swivlet.read_blocks, which decodes only the rows (or, for a
+TIFF, the tiles) the patch needs. Both give read_blocks's patch, bit for bit,
+and both release the GIL while they decode and sample."""
+from __future__ import annotations
+
+import collections
+import os
+import threading
+from typing import Any, NamedTuple, Optional
+
+import numpy as np
+
+import swivlet
+from swivlet import _swivlet
+
+# The keywords that say how a picture is read, as read_blocks takes them; the
+# others a dataset is given say how patches are sampled from it.
+READ_KEYWORDS = ("page", "orientation", "max_megapixels")
+
+
+def is_path(source: Any) -> bool:
+    return isinstance(source, (str, bytes, os.PathLike))
+
+
+class Picture:
+    """A picture file and how it is read (read_blocks's page=, orientation=
+    and max_megapixels=); nothing is opened until a patch is cut from it."""
+
+    def __init__(self, path: Any, page: int = 0, orientation: str = "apply",
+                 max_megapixels: Optional[float] = None) -> None:
+        if not is_path(path):
+            raise TypeError("a source must be a path (str, bytes or os.PathLike), not "
+                            + type(path).__name__)
+        self.path = path if isinstance(path, (str, bytes)) else os.fspath(path)
+        self.page = page
+        self.orientation = orientation
+        self.max_megapixels = max_megapixels
+
+    def key(self) -> tuple[Any, ...]:
+        return (self.path, self.page, self.orientation, self.max_megapixels)
+
+    def read_options(self) -> dict[str, Any]:
+        return dict(page=self.page, orientation=self.orientation,
+                    max_megapixels=self.max_megapixels)
+
+    def __repr__(self) -> str:
+        return "Picture(%r, page=%r, orientation=%r, max_megapixels=%r)" % self.key()
+
+
+class OpenPicture(NamedTuple):
+    width: int
+    height: int
+    pixels: Optional[np.ndarray]  # the decoded picture, or None: read for each patch
+
+    @property
+    def nbytes(self) -> int:
+        return 0 if self.pixels is None else self.pixels.nbytes
+
+
+def array_fill(fill: Any) -> Any:
+    """The fill as straighten takes it: read_blocks's colour names ("#RRGGBB"
+    or "RRGGBB") as their three values; anything else as given, for the
+    module to judge."""
+    if isinstance(fill, str) and fill != "transparent":
+        digits = fill[1:] if fill.startswith("#") else fill
+        if len(digits) == 6 and all(c in "0123456789abcdefABCDEF" for c in digits):
+            return tuple(int(digits[k:k + 2], 16) for k in (0, 2, 4))
+    return fill
+
+
+class PictureCache:
+    """The pictures one process has open, at most `max_pictures` of them and
+    `max_bytes` of decoded pixels, the least recently used let go first. A
+    picture larger than `max_bytes` is kept by its size alone and read for
+    each patch. Safe to share between threads."""
+
+    def __init__(self, max_pictures: int = 4, max_bytes: int = 1 << 30) -> None:
+        if max_pictures < 1:
+            raise ValueError("max_pictures must be at least 1, not %r" % (max_pictures,))
+        if max_bytes < 0:
+            raise ValueError("max_bytes must be at least 0, not %r" % (max_bytes,))
+        self.max_pictures = max_pictures
+        self.max_bytes = max_bytes
+        self._open: collections.OrderedDict[tuple[Any, ...], OpenPicture] = (
+            collections.OrderedDict())
+        self._lock = threading.Lock()
+
+    @property
+    def nbytes(self) -> int:
+        with self._lock:
+            return sum(p.nbytes for p in self._open.values())
+
+    def __len__(self) -> int:
+        with self._lock:
+            return len(self._open)
+
+    def open(self, picture: Picture) -> OpenPicture:
+        key = picture.key()
+        with self._lock:
+            if key in self._open:
+                self._open.move_to_end(key)
+                return self._open[key]
+        # Decoded with the lock let go (and the GIL released), so other
+        # threads cut patches meanwhile; two threads may decode one picture.
+        opened = OpenPicture(*_swivlet._read_picture(picture.path, max_bytes=self.max_bytes,
+                                                     **picture.read_options()))
+        with self._lock:
+            self._open[key] = opened
+            self._open.move_to_end(key)
+            while (len(self._open) > self.max_pictures
+                   or sum(p.nbytes for p in self._open.values()) > self.max_bytes):
+                self._open.popitem(last=False)
+        return opened
+
+    def cut(self, picture: Picture, box: Any, sampling: dict[str, Any]
+            ) -> tuple[np.ndarray, dict[str, Any]]:
+        """The patch of `box` and its geometry ({"matrix", "mask"}), as
+        read_blocks(picture, [box], return_geometry=True, **sampling) gives
+        them."""
+        opened = self.open(picture)
+        if opened.pixels is not None:
+            given = dict(sampling, fill=array_fill(sampling.get("fill")))
+            return swivlet.straighten(opened.pixels, box, return_geometry=True, **given)
+        [patch], [geometry] = swivlet.read_blocks(picture.path, [box], threads=1,
+                                                  return_geometry=True,
+                                                  **picture.read_options(), **sampling)
+        return patch, geometry
+
+    def __getstate__(self) -> dict[str, Any]:
+        # A process's open pictures stay in it: a copy starts empty.
+        return {"max_pictures": self.max_pictures, "max_bytes": self.max_bytes}
+
+    def __setstate__(self, state: dict[str, Any]) -> None:
+        self.__init__(**state)

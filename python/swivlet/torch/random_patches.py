@@ -1,0 +1,179 @@
+"""RandomRotatedPatches, the iterable dataset of random rotated patches. Item i
+of the sequence is decided by the seed and i alone, through a generator of its
+own, so the patches do not depend on which process makes them: each worker of
+a DataLoader makes its own share, whole batches in turn, and the loader hands
+them out in the sequence's order whatever the number of workers."""
+from __future__ import annotations
+
+import itertools
+import numbers
+from typing import Any, Iterator, Optional, Sequence
+
+import numpy as np
+import torch
+
+from .patches import as_tensor, check_dtype, geometry_of, naming, pictures_of, split_keywords
+from .pictures import PictureCache
+
+# Set by the dataset: each patch is a rotated rectangle, its angle in degrees
+# counter-clockwise, as torchvision's RandomRotation turns.
+_BOX = dict(box_format="rect", angle_convention="ccw-degrees")
+
+
+def _pair(value: Any, name: str) -> tuple[float, float]:
+    if isinstance(value, numbers.Real):
+        return float(value), float(value)
+    low, high = (float(v) for v in value)
+    if not low <= high:
+        raise ValueError("%s must be a number or a range (low, high), not %r" % (name, value))
+    return low, high
+
+
+def _out_size(out_size: Any) -> tuple[int, int]:
+    height, width = (out_size, out_size) if isinstance(out_size, numbers.Integral) else out_size
+    if not (isinstance(height, numbers.Integral) and isinstance(width, numbers.Integral)
+            and height >= 1 and width >= 1):
+        raise ValueError("out_size must be a side or (height, width), whole numbers of at least "
+                         "1, not %r" % (out_size,))
+    return int(height), int(width)
+
+
+def _one_within(within: Any) -> Any:
+    """None, a region (x0, y0, x1, y1) in picture pixels, or a mask (a 2-D
+    bool array laid over the whole picture); anything else raises."""
+    if within is None:
+        return None
+    array = np.asarray(within)
+    if array.dtype == bool and array.ndim == 2:
+        if not array.any():
+            raise ValueError("a mask within= holds no True cell")
+        return array
+    if array.shape == (4,) and array.dtype.kind in "iuf":
+        x0, y0, x1, y1 = (float(v) for v in array)
+        if not (x0 < x1 and y0 < y1):
+            raise ValueError("a region within= is (x0, y0, x1, y1) with x0 < x1 and y0 < y1, "
+                             "not %r" % (tuple(array),))
+        return (x0, y0, x1, y1)
+    raise ValueError("within= takes a region (x0, y0, x1, y1), a 2-D bool mask or one of "
+                     "those for each source")
+
+
+def _withins(within: Any, count: int) -> list[Any]:
+    try:
+        return [_one_within(within)] * count
+    except ValueError:
+        if isinstance(within, np.ndarray) or len(within) != count:
+            raise
+    return [_one_within(w) for w in within]
+
+
+def _centre(within: Any, rng: np.random.Generator, width: int, height: int
+            ) -> tuple[float, float]:
+    if within is None:
+        return rng.uniform(0, width), rng.uniform(0, height)
+    if isinstance(within, tuple):
+        x0, y0, x1, y1 = within
+        return rng.uniform(x0, x1), rng.uniform(y0, y1)
+    rows, columns = within.shape
+    cell = np.flatnonzero(within)[rng.integers(np.count_nonzero(within))]
+    row, column = divmod(int(cell), columns)
+    return ((column + rng.uniform()) * width / columns, (row + rng.uniform()) * height / rows)
+
+
+class RandomRotatedPatches(torch.utils.data.IterableDataset):  # type: ignore[type-arg]
+    """RandomRotatedPatches(sources, *, out_size, angles=(-180, 180), scale=1,
+    within=None, seed=0, length=None, batch_size=1, dtype=torch.uint8,
+    max_pictures=4, max_bytes=1 << 30, **keywords)
+
+An iterable dataset of random rotated patches, each (patch, geometry) as
+RotatedPatches gives them, geometry also holding "box": the patch's rotated
+rectangle (cx, cy, width, height, angle) as read_blocks takes it with
+box_format="rect" and angle_convention="ccw-degrees". A patch is cut from the
+picture around it, so its corners show the picture's own pixels; the fill
+shows only where the patch leaves the picture.
+
+sources: picture paths (str, bytes or os.PathLike), or one path; each patch
+  is from one of them, drawn evenly.
+out_size: the patch's side, or (height, width).
+angles: the range of the angle in degrees, counter-clockwise, drawn evenly
+  (or one angle).
+scale: 1, the patch's pixels the picture's.
+within: where the patch's centre is drawn, evenly: None (the whole
+  picture), a region (x0, y0, x1, y1) in picture pixels, a 2-D bool mask
+  laid over the whole picture (the centre in its True cells), or a list of
+  those, one for each source.
+seed: the sequence's seed: item i depends on the seed and i alone.
+length: the patches in an epoch; None: no end.
+batch_size: the DataLoader's, so that each worker's share is whole batches
+  and the loader's batches come in the sequence's order for any number of
+  workers.
+keywords: read_blocks's page=, orientation=, max_megapixels=, interpolation=
+  and fill=.
+dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
+
+    def __init__(self, sources: Any, *, out_size: Any, angles: Any = (-180.0, 180.0),
+                 scale: Any = 1.0, within: Any = None, seed: int = 0,
+                 length: Optional[int] = None, batch_size: int = 1,
+                 dtype: torch.dtype = torch.uint8, max_pictures: int = 4,
+                 max_bytes: int = 1 << 30, **keywords: Any) -> None:
+        set_here = sorted(set(keywords) & (set(_BOX) | {"margin", "warp"}))
+        if set_here:
+            raise TypeError("unexpected keyword %s: random patches are rotated rectangles"
+                            % ", ".join(set_here))
+        read, self.sampling = split_keywords(keywords)
+        self.sampling.update(_BOX)
+        self.pictures = pictures_of(sources, read)
+        self.height, self.width = _out_size(out_size)
+        self.angles = _pair(angles, "angles")
+        if _pair(scale, "scale") != (1.0, 1.0):
+            raise ValueError("scale= other than 1 needs patches resampled to out_size, which "
+                             "read_blocks does not yet do")
+        self.within = _withins(within, len(self.pictures))
+        if not isinstance(seed, numbers.Integral) or seed < 0:
+            raise ValueError("seed must be a whole number of at least 0, not %r" % (seed,))
+        self.seed = int(seed)
+        if length is not None and length < 0:
+            raise ValueError("length must be at least 0 or None, not %r" % (length,))
+        self.length = length
+        if batch_size < 1:
+            raise ValueError("batch_size must be at least 1, not %r" % (batch_size,))
+        self.batch_size = batch_size
+        self.dtype = check_dtype(dtype)
+        self.cache = PictureCache(max_pictures, max_bytes)
+
+    def __len__(self) -> int:
+        if self.length is None:
+            raise TypeError("a RandomRotatedPatches without length= has no end")
+        return self.length
+
+    def box(self, i: int) -> tuple[int, tuple[float, float, float, float, float]]:
+        """Item i's source (its number) and rotated rectangle."""
+        rng = np.random.default_rng([self.seed, i])
+        source = int(rng.integers(len(self.pictures)))
+        angle = rng.uniform(*self.angles)
+        opened = self.cache.open(self.pictures[source])
+        cx, cy = _centre(self.within[source], rng, opened.width, opened.height)
+        return source, (float(cx), float(cy), float(self.width), float(self.height), float(angle))
+
+    def item(self, i: int) -> tuple[torch.Tensor, dict[str, Any]]:
+        """Item i of the sequence."""
+        with naming(i):
+            source, box = self.box(i)
+            picture = self.pictures[source]
+            patch, geometry = self.cache.cut(picture, box, self.sampling)
+        extra = geometry_of(geometry, picture.path)
+        extra["box"] = torch.tensor(box, dtype=torch.float64)
+        return as_tensor(patch, self.dtype), extra
+
+    def __iter__(self) -> Iterator[tuple[torch.Tensor, dict[str, Any]]]:
+        info = torch.utils.data.get_worker_info()
+        workers, worker = (1, 0) if info is None else (info.num_workers, info.id)
+        for batch in itertools.count(worker, workers):
+            first = batch * self.batch_size
+            last = first + self.batch_size
+            if self.length is not None:
+                if first >= self.length:
+                    return
+                last = min(last, self.length)
+            for i in range(first, last):
+                yield self.item(i)
