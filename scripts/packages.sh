@@ -15,6 +15,10 @@ CLUSTER_PACKAGES=(python3-distributed python3-dask python3-cryptography)
 # A virtual screen: ./run installs it when there is no display to name a way
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)
+# pip's build of the module in a virtual environment (python3-venv brings pip),
+# and the PyTorch that swivlet.torch's datasets are tested in.
+PIP_PACKAGES=(python3-venv python3-pip python3-setuptools python3-wheel)
+TORCH_PACKAGES=(python3-torch python3-torchvision)
 # python3-opencv: cv2.boxPoints, the definition the rect format is tested against.
 TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
@@ -23,7 +27,7 @@ TEST_PACKAGES=(
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy python3-opencv
   man-db groff-base bash clang-format
   webp libheif-examples libjxl-tools libgs-common
-  "${CLUSTER_PACKAGES[@]}"
+  "${CLUSTER_PACKAGES[@]}" "${PIP_PACKAGES[@]}" "${TORCH_PACKAGES[@]}"
 )
 # Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
 # OpenCV anchor.
