@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import collections
 import os
+import re
 import threading
 from typing import Any, NamedTuple, Optional
 
@@ -24,6 +25,8 @@ from swivlet import _swivlet
 # The keywords that say how a picture is read, as read_blocks takes them; the
 # others a dataset is given say how patches are sampled from it.
 READ_KEYWORDS = ("page", "orientation", "max_megapixels")
+# How read_blocks names the box of a failure, the first of a list here.
+_ONE_BOX = re.compile(r"^(box|edge) 0: ")
 
 
 def is_path(source: Any) -> bool:
@@ -129,9 +132,14 @@ class PictureCache:
         if opened.pixels is not None:
             given = dict(sampling, fill=array_fill(sampling.get("fill")))
             return swivlet.straighten(opened.pixels, box, return_geometry=True, **given)
-        [patch], [geometry] = swivlet.read_blocks(picture.path, [box], threads=1,
-                                                  return_geometry=True,
-                                                  **picture.read_options(), **sampling)
+        try:
+            [patch], [geometry] = swivlet.read_blocks(picture.path, [box], threads=1,
+                                                      return_geometry=True,
+                                                      **picture.read_options(), **sampling)
+        except ValueError as e:
+            # The one box's number in the list it was read in says nothing:
+            # the words are straighten's, whichever way the patch is made.
+            raise ValueError(_ONE_BOX.sub("", str(e), count=1)) from None
         return patch, geometry
 
     def __getstate__(self) -> dict[str, Any]:
