@@ -15,6 +15,7 @@ from PIL import Image
 
 import swivlet
 from swivlet.torch import PictureCache, RandomRotatedPatches, RotatedPatches
+from swivlet.torch.pictures import Picture
 from conftest import random_picture
 
 # Boxes of each format, some leaving the picture.
@@ -122,6 +123,7 @@ def test_datasets_pickle_as_their_paths_and_open_afresh(pictures):
     mapped = RotatedPatches(pictures[1], BOXES["edge"])
     for dataset, first in ((random, lambda d: d.item(3)), (mapped, lambda d: d[2])):
         patch, _ = first(dataset)
+        assert torch.equal(first(dataset)[0], patch)
         assert dataset.cache.nbytes > 0
         data = pickle.dumps(dataset)
         assert len(data) < 4000
@@ -130,33 +132,38 @@ def test_datasets_pickle_as_their_paths_and_open_afresh(pictures):
         assert torch.equal(first(copy)[0], patch)
 
 
-# Pictures of 1800, 3600, 6000 and 10800 bytes decoded; each row opens them in
-# its order under its bounds and names those held after each open, the most
-# recently used last, and those held by their size alone.
+# Pictures of 1800, 3600, 6000 and 10800 bytes decoded. Each row cuts from them
+# in its order under its bounds and names those held after each cut, the
+# least recently used first: in capitals those held decoded, in small letters
+# those held by their size alone (seen once, or too large for max_bytes).
 CACHE_CASES = [
-    # max_pictures, max_bytes, the order of opening, held after each, size alone
-    (2, 1 << 20, "ABCA", ["A", "AB", "BC", "CA"], ""),
-    (4, 1 << 20, "ABAC", ["A", "AB", "BA", "BAC"], ""),
-    (4, 9600, "ABCD", ["A", "AB", "BC", "BCD"], "D"),
-    (3, 5400, "ABAB", ["A", "AB", "BA", "AB"], ""),
-    (3, 0, "ABC", ["A", "AB", "ABC"], "ABC"),
+    # max_pictures, max_bytes, the order of cutting, held after each cut
+    (2, 1 << 20, "AABCA", ["a", "A", "Ab", "bc", "ca"]),
+    (4, 1 << 20, "ABAB", ["a", "ab", "bA", "AB"]),
+    (4, 9600, "AABBCCDD", ["a", "A", "Ab", "AB", "ABc", "BC", "BCd", "BCd"]),
+    (3, 5400, "AABBA", ["a", "A", "Ab", "AB", "BA"]),
+    (2, 0, "AAB", ["a", "a", "ab"]),
 ]
 
 
-@pytest.mark.parametrize("max_pictures,max_bytes,order,held,sized", CACHE_CASES)
-def test_the_cache_keeps_its_bounds(tmp_path, max_pictures, max_bytes, order, held, sized):
-    paths = {}
+@pytest.mark.parametrize("max_pictures,max_bytes,order,held", CACHE_CASES)
+def test_the_cache_keeps_its_bounds(tmp_path, max_pictures, max_bytes, order, held):
+    pictures = {}
     for name, (height, width) in zip("ABCD", [(20, 30), (30, 40), (40, 50), (60, 60)]):
-        paths[name] = tmp_path / (name + ".png")
-        Image.fromarray(random_picture(height, width, seed=len(paths))).save(paths[name])
+        path = tmp_path / (name + ".png")
+        Image.fromarray(random_picture(height, width, seed=len(pictures))).save(path)
+        pictures[name] = Picture(path)
+    names = {p.key(): name for name, p in pictures.items()}
     cache = PictureCache(max_pictures, max_bytes)
-    from swivlet.torch.pictures import Picture
-    by_key = {Picture(p).key(): name for name, p in paths.items()}
     for name, want in zip(order, held):
-        opened = cache.open(Picture(paths[name]))
-        assert "".join(by_key[k] for k in cache._open) == want
+        patch, _ = cache.cut(pictures[name], (1, 2, 12, 9), {"interpolation": "bilinear"})
+        [block] = swivlet.read_blocks(pictures[name].path, [(1, 2, 12, 9)],
+                                      interpolation="bilinear")
+        np.testing.assert_array_equal(patch, block)
+        got = "".join(names[key].lower() if opened.pixels is None else names[key]
+                      for key, opened in cache.held())
+        assert got == want
         assert len(cache) <= max_pictures and cache.nbytes <= max_bytes
-        assert (opened.pixels is None) == (name in sized)
 
 
 def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, tmp_path):
@@ -203,44 +210,74 @@ def test_bad_arguments_are_refused_when_the_dataset_is_made(pictures, make, mess
         make(pictures[0])
 
 
-# A dataset's first patch from a FIFO no one has opened to write: the picture's
-# opening waits for a writer. This thread sees the reading thread wait there
-# and goes on running Python, which a GIL held by the decoding would stop for
-# good; then it writes the FIFO and the patch is made.
-FIFO_PATCH = r"""
+# A dataset's patches from a FIFO, opened once for each: the first patch reads
+# the file, the second decodes the picture whole. This thread sees the reading
+# thread wait for a writer at each opening, and the second time also wait on
+# the pipe in the midst of the decoding, and goes on running Python, which a
+# GIL held by the opening or the decoding would stop for good.
+FIFO_PATCHES = r"""
 import os, sys, threading
-import numpy as np, torch
+import numpy as np
 import swivlet
 from swivlet.torch import RotatedPatches
 fifo, picture = sys.argv[1], sys.argv[2]
+data = open(picture, "rb").read()
+dataset = RotatedPatches(fifo, [[2, 2, 90, 50]])
 got = []
-reader = threading.Thread(target=lambda: got.append(RotatedPatches(fifo, [[2, 2, 9, 5]])[0]))
+written = threading.Event()
+
+def read():
+    got.append(dataset[0])
+    written.wait()  # the writer's end closed, so the next opening waits anew
+    got.append(dataset[0])
+
+reader = threading.Thread(target=read)
 reader.start()
 where = f"/proc/self/task/{reader.native_id}/wchan"
-while open(where).read() != "wait_for_partner":
-    assert reader.is_alive(), "the patch was made before its picture waited for a writer"
-    os.sched_yield()
-print("ran while the picture waited", flush=True)
+
+def wait_for(*sleeps):
+    while not open(where).read().endswith(sleeps):
+        assert reader.is_alive(), "the patches were made before they waited on " + sleeps[0]
+        os.sched_yield()
+
+wait_for("wait_for_partner")
+print("ran while the picture was opened", flush=True)
+try:
+    with open(fifo, "wb") as writer:
+        writer.write(data)
+except BrokenPipeError:
+    pass  # read_blocks reads no further than the patch's rows
+written.set()
+wait_for("wait_for_partner")
 with open(fifo, "wb") as writer:
-    writer.write(open(picture, "rb").read())
+    writer.write(data[:len(data) // 2])
+    writer.flush()
+    wait_for("pipe_read")
+    assert dataset.cache.nbytes == 0
+    print("ran while the picture was decoded", flush=True)
+    writer.write(data[len(data) // 2:])
 reader.join()
-[want] = swivlet.read_blocks(picture, [[2, 2, 9, 5]])
-assert np.array_equal(got[0][0].permute(1, 2, 0).numpy(), want)
+[want] = swivlet.read_blocks(picture, [[2, 2, 90, 50]])
+assert dataset.cache.nbytes > 0
+for patch, _ in got:
+    assert np.array_equal(patch.permute(1, 2, 0).numpy(), want)
 """
 
 
-def test_a_picture_being_opened_stops_no_other_python_thread(pictures, tmp_path):
+def test_opening_and_decoding_a_picture_stop_no_other_python_thread(tmp_path):
+    picture = tmp_path / "picture.jpg"
+    Image.fromarray(random_picture(300, 400, seed=6)).save(picture, quality=95)
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)
     # The run is ordered by its handshakes alone; the limit only ends a run in
     # which every Python thread has stopped, which would otherwise never end.
     try:
-        done = subprocess.run([sys.executable, "-c", FIFO_PATCH, str(fifo), str(pictures[1])],
+        done = subprocess.run([sys.executable, "-c", FIFO_PATCHES, str(fifo), str(picture)],
                               capture_output=True, text=True, timeout=120)
     except subprocess.TimeoutExpired:
-        pytest.fail("every Python thread stopped while a picture was being opened")
+        pytest.fail("every Python thread stopped while a picture was opened or decoded")
     assert done.returncode == 0, done.stderr
-    assert done.stdout == "ran while the picture waited\n"
+    assert done.stdout == "ran while the picture was opened\nran while the picture was decoded\n"
 
 
 def test_swivlet_imports_without_torch_and_swivlet_torch_says_it_needs_it():

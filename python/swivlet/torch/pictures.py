@@ -4,10 +4,10 @@ so a DataLoader's workers, forked or spawned, each open their own; a
 PictureCache keeps the pictures a process has opened, within a count and a
 number of bytes, the least recently used let go first.
 
-A picture whose pixels fit the cache's bytes is decoded once, whole, and its
-patches are cut from the array by swivlet.straighten; any other is read again
-for each patch by swivlet.read_blocks, which decodes only the rows (or, for a
-TIFF, the tiles) the patch needs. Both give read_blocks's patch, bit for bit,
+A picture's first patch is read by swivlet.read_blocks, which decodes only
+the rows (or, for a TIFF, the tiles) the patch needs; a picture held when a
+patch is cut from it again, whose pixels fit the cache's bytes, is decoded
+once, whole, and its patches are cut from the array by swivlet.straighten. Both give read_blocks's patch, bit for bit,
 and both release the GIL while they decode and sample."""
 from __future__ import annotations
 
@@ -59,9 +59,10 @@ class Picture:
 
 
 class OpenPicture(NamedTuple):
-    width: int
-    height: int
+    width: Optional[int]  # None: not read yet
+    height: Optional[int]
     pixels: Optional[np.ndarray]  # the decoded picture, or None: read for each patch
+    cut_from: bool = False  # whether a patch has been cut from it
 
     @property
     def nbytes(self) -> int:
@@ -81,9 +82,13 @@ def array_fill(fill: Any) -> Any:
 
 class PictureCache:
     """The pictures one process has open, at most `max_pictures` of them and
-    `max_bytes` of decoded pixels, the least recently used let go first. A
-    picture larger than `max_bytes` is kept by its size alone and read for
-    each patch. Safe to share between threads."""
+    `max_bytes` of decoded pixels, the least recently used let go first. Safe
+    to share between threads.
+
+    A picture's first patch is read from its file; from its second on, while
+    it is still held, it is decoded whole, if its pixels fit max_bytes, and
+    cut from. A picture seen once costs a read of the rows its patch needs,
+    as much as it can; one seen often costs one decoding."""
 
     def __init__(self, max_pictures: int = 4, max_bytes: int = 1 << 30) -> None:
         if max_pictures < 1:
@@ -105,16 +110,12 @@ class PictureCache:
         with self._lock:
             return len(self._open)
 
-    def open(self, picture: Picture) -> OpenPicture:
-        key = picture.key()
+    def held(self) -> list[tuple[tuple[Any, ...], OpenPicture]]:
+        """The pictures held, the least recently used first."""
         with self._lock:
-            if key in self._open:
-                self._open.move_to_end(key)
-                return self._open[key]
-        # Decoded with the lock let go (and the GIL released), so other
-        # threads cut patches meanwhile; two threads may decode one picture.
-        opened = OpenPicture(*_swivlet._read_picture(picture.path, max_bytes=self.max_bytes,
-                                                     **picture.read_options()))
+            return list(self._open.items())
+
+    def _keep(self, key: tuple[Any, ...], opened: OpenPicture) -> OpenPicture:
         with self._lock:
             self._open[key] = opened
             self._open.move_to_end(key)
@@ -123,12 +124,42 @@ class PictureCache:
                 self._open.popitem(last=False)
         return opened
 
+    def open(self, picture: Picture, cutting: bool = False) -> OpenPicture:
+        """The picture as held, its size read when it is not known. With
+        `cutting`, for a patch: the first from a picture is read from its file
+        (its size left unread), the next decodes the picture if it fits."""
+        key = picture.key()
+        with self._lock:
+            held = self._open.get(key)
+            if held is not None:
+                self._open.move_to_end(key)
+        if held is None:
+            if cutting:
+                return self._keep(key, OpenPicture(None, None, None, cut_from=True))
+            return self._read(picture, 0, cut_from=False)
+        if not cutting:
+            return held if held.width is not None else self._read(picture, 0, held.cut_from)
+        if held.pixels is not None:
+            return held
+        if not held.cut_from:
+            return self._keep(key, held._replace(cut_from=True))
+        if held.width is not None and 3 * held.width * held.height > self.max_bytes:
+            return held
+        return self._read(picture, self.max_bytes, cut_from=True)
+
+    def _read(self, picture: Picture, max_bytes: int, cut_from: bool) -> OpenPicture:
+        # Opened and decoded with the lock let go (and the GIL released), so
+        # other threads cut patches meanwhile; two may decode one picture.
+        width, height, pixels = _swivlet._read_picture(picture.path, max_bytes=max_bytes,
+                                                       **picture.read_options())
+        return self._keep(picture.key(), OpenPicture(width, height, pixels, cut_from))
+
     def cut(self, picture: Picture, box: Any, sampling: dict[str, Any]
             ) -> tuple[np.ndarray, dict[str, Any]]:
         """The patch of `box` and its geometry ({"matrix", "mask"}), as
         read_blocks(picture, [box], return_geometry=True, **sampling) gives
         them."""
-        opened = self.open(picture)
+        opened = self.open(picture, cutting=True)
         if opened.pixels is not None:
             given = dict(sampling, fill=array_fill(sampling.get("fill")))
             return swivlet.straighten(opened.pixels, box, return_geometry=True, **given)
