@@ -61,8 +61,9 @@ def test_patches_are_read_blocks_s(pictures, kept, interpolation, fill):
         for box_format, boxes in BOXES.items():
             keywords = dict(interpolation=interpolation, fill=fill, box_format=box_format)
             dataset = RotatedPatches(path, boxes, max_bytes=(1 << 30) if kept else 0, **keywords)
-            assert_items_are_read_blocks([dataset[k] for k in range(len(dataset))], path, boxes,
-                                         **keywords)
+            # Twice over: kept, every box is cut from the decoded picture too.
+            items = [dataset[k] for _ in range(2) for k in range(len(dataset))]
+            assert_items_are_read_blocks(items, path, boxes * 2, **keywords)
             assert (dataset.cache.nbytes > 0) == kept
 
 
@@ -123,7 +124,8 @@ def test_datasets_pickle_as_their_paths_and_open_afresh(pictures):
     mapped = RotatedPatches(pictures[1], BOXES["edge"])
     for dataset, first in ((random, lambda d: d.item(3)), (mapped, lambda d: d[2])):
         patch, _ = first(dataset)
-        assert torch.equal(first(dataset)[0], patch)
+        for _ in range(2):
+            assert torch.equal(first(dataset)[0], patch)
         assert dataset.cache.nbytes > 0
         data = pickle.dumps(dataset)
         assert len(data) < 4000
@@ -135,14 +137,16 @@ def test_datasets_pickle_as_their_paths_and_open_afresh(pictures):
 # Pictures of 1800, 3600, 6000 and 10800 bytes decoded. Each row cuts from them
 # in its order under its bounds and names those held after each cut, the
 # least recently used first: in capitals those held decoded, in small letters
-# those held by their size alone (seen once, or too large for max_bytes).
+# those held by their size alone (cut from less than twice, or too large for
+# max_bytes).
 CACHE_CASES = [
     # max_pictures, max_bytes, the order of cutting, held after each cut
-    (2, 1 << 20, "AABCA", ["a", "A", "Ab", "bc", "ca"]),
-    (4, 1 << 20, "ABAB", ["a", "ab", "bA", "AB"]),
-    (4, 9600, "AABBCCDD", ["a", "A", "Ab", "AB", "ABc", "BC", "BCd", "BCd"]),
-    (3, 5400, "AABBA", ["a", "A", "Ab", "AB", "BA"]),
-    (2, 0, "AAB", ["a", "a", "ab"]),
+    (2, 1 << 20, "AAABCA", ["a", "a", "A", "Ab", "bc", "ca"]),
+    (4, 1 << 20, "ABABAB", ["a", "ab", "ba", "ab", "bA", "AB"]),
+    (4, 9600, "AAABBBCCCDDDD",
+     ["a", "a", "A", "Ab", "Ab", "AB", "ABc", "ABc", "BC", "BCd", "BCd", "BCd", "BCd"]),
+    (3, 5400, "AAABBBA", ["a", "a", "A", "Ab", "Ab", "AB", "BA"]),
+    (2, 0, "AAAB", ["a", "a", "a", "ab"]),
 ]
 
 
@@ -210,8 +214,8 @@ def test_bad_arguments_are_refused_when_the_dataset_is_made(pictures, make, mess
         make(pictures[0])
 
 
-# A dataset's patches from a FIFO, opened once for each: the first patch reads
-# the file, the second decodes the picture whole. This thread sees the reading
+# A dataset's patches from a FIFO, opened once for each: the first two read
+# the file, the third decodes the picture whole. This thread sees the reading
 # thread wait for a writer at each opening, and the second time also wait on
 # the pipe in the midst of the decoding, and goes on running Python, which a
 # GIL held by the opening or the decoding would stop for good.
@@ -224,11 +228,12 @@ fifo, picture = sys.argv[1], sys.argv[2]
 data = open(picture, "rb").read()
 dataset = RotatedPatches(fifo, [[2, 2, 90, 50]])
 got = []
-written = threading.Event()
+written = [threading.Event(), threading.Event()]
 
 def read():
-    got.append(dataset[0])
-    written.wait()  # the writer's end closed, so the next opening waits anew
+    for each in written:
+        got.append(dataset[0])
+        each.wait()  # the writer's end closed, so the next opening waits anew
     got.append(dataset[0])
 
 reader = threading.Thread(target=read)
@@ -240,14 +245,15 @@ def wait_for(*sleeps):
         assert reader.is_alive(), "the patches were made before they waited on " + sleeps[0]
         os.sched_yield()
 
-wait_for("wait_for_partner")
+for each in written:
+    wait_for("wait_for_partner")
+    try:
+        with open(fifo, "wb") as writer:
+            writer.write(data)
+    except BrokenPipeError:
+        pass  # read_blocks reads no further than the patch's rows
+    each.set()
 print("ran while the picture was opened", flush=True)
-try:
-    with open(fifo, "wb") as writer:
-        writer.write(data)
-except BrokenPipeError:
-    pass  # read_blocks reads no further than the patch's rows
-written.set()
 wait_for("wait_for_partner")
 with open(fifo, "wb") as writer:
     writer.write(data[:len(data) // 2])

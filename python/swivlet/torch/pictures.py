@@ -4,10 +4,10 @@ so a DataLoader's workers, forked or spawned, each open their own; a
 PictureCache keeps the pictures a process has opened, within a count and a
 number of bytes, the least recently used let go first.
 
-A picture's first patch is read by swivlet.read_blocks, which decodes only
-the rows (or, for a TIFF, the tiles) the patch needs; a picture held when a
-patch is cut from it again, whose pixels fit the cache's bytes, is decoded
-once, whole, and its patches are cut from the array by swivlet.straighten. Both give read_blocks's patch, bit for bit,
+A picture's first patches are read by swivlet.read_blocks, which decodes only
+the rows (or, for a TIFF, the tiles) each patch needs; a picture still held
+after two patches, whose pixels fit the cache's bytes, is decoded once,
+whole, and its next patches are cut from the array by swivlet.straighten. Both give read_blocks's patch, bit for bit,
 and both release the GIL while they decode and sample."""
 from __future__ import annotations
 
@@ -25,6 +25,13 @@ from swivlet import _swivlet
 # The keywords that say how a picture is read, as read_blocks takes them; the
 # others a dataset is given say how patches are sampled from it.
 READ_KEYWORDS = ("page", "orientation", "max_megapixels")
+# A picture is decoded whole once this many patches have been cut from it
+# while it was held. A read of a patch's rows costs about half a decoding on
+# average, so decoding pays once two more patches are cut from the picture
+# before it is let go; a picture seen twice in a row is likely to be seen
+# again, one seen once in a while among many (random patches from more
+# pictures than are held) is not, and stays read a patch at a time.
+CUTS_BEFORE_DECODING = 2
 # How read_blocks names the box of a failure, the first of a list here.
 _ONE_BOX = re.compile(r"^(box|edge) 0: ")
 
@@ -62,7 +69,7 @@ class OpenPicture(NamedTuple):
     width: Optional[int]  # None: not read yet
     height: Optional[int]
     pixels: Optional[np.ndarray]  # the decoded picture, or None: read for each patch
-    cut_from: bool = False  # whether a patch has been cut from it
+    cuts: int = 0  # the patches cut from it while held
 
     @property
     def nbytes(self) -> int:
@@ -85,10 +92,10 @@ class PictureCache:
     `max_bytes` of decoded pixels, the least recently used let go first. Safe
     to share between threads.
 
-    A picture's first patch is read from its file; from its second on, while
-    it is still held, it is decoded whole, if its pixels fit max_bytes, and
-    cut from. A picture seen once costs a read of the rows its patch needs,
-    as much as it can; one seen often costs one decoding."""
+    A picture's first patches are read from its file; once it has given
+    CUTS_BEFORE_DECODING while held, it is decoded whole, if its pixels fit
+    max_bytes, and cut from. A picture seen now and then costs a read of the
+    rows each patch needs; one seen often costs one decoding."""
 
     def __init__(self, max_pictures: int = 4, max_bytes: int = 1 << 30) -> None:
         if max_pictures < 1:
@@ -126,8 +133,8 @@ class PictureCache:
 
     def open(self, picture: Picture, cutting: bool = False) -> OpenPicture:
         """The picture as held, its size read when it is not known. With
-        `cutting`, for a patch: the first from a picture is read from its file
-        (its size left unread), the next decodes the picture if it fits."""
+        `cutting`, for a patch: the first patches from a picture are read from
+        its file (its size left unread), the next decodes it if it fits."""
         key = picture.key()
         with self._lock:
             held = self._open.get(key)
@@ -135,24 +142,23 @@ class PictureCache:
                 self._open.move_to_end(key)
         if held is None:
             if cutting:
-                return self._keep(key, OpenPicture(None, None, None, cut_from=True))
-            return self._read(picture, 0, cut_from=False)
+                return self._keep(key, OpenPicture(None, None, None, cuts=1))
+            return self._read(picture, 0, cuts=0)
         if not cutting:
-            return held if held.width is not None else self._read(picture, 0, held.cut_from)
+            return held if held.width is not None else self._read(picture, 0, held.cuts)
         if held.pixels is not None:
             return held
-        if not held.cut_from:
-            return self._keep(key, held._replace(cut_from=True))
-        if held.width is not None and 3 * held.width * held.height > self.max_bytes:
-            return held
-        return self._read(picture, self.max_bytes, cut_from=True)
+        if held.cuts < CUTS_BEFORE_DECODING or (
+                held.width is not None and 3 * held.width * held.height > self.max_bytes):
+            return self._keep(key, held._replace(cuts=held.cuts + 1))
+        return self._read(picture, self.max_bytes, held.cuts + 1)
 
-    def _read(self, picture: Picture, max_bytes: int, cut_from: bool) -> OpenPicture:
+    def _read(self, picture: Picture, max_bytes: int, cuts: int) -> OpenPicture:
         # Opened and decoded with the lock let go (and the GIL released), so
         # other threads cut patches meanwhile; two may decode one picture.
         width, height, pixels = _swivlet._read_picture(picture.path, max_bytes=max_bytes,
                                                        **picture.read_options())
-        return self._keep(picture.key(), OpenPicture(width, height, pixels, cut_from))
+        return self._keep(picture.key(), OpenPicture(width, height, pixels, cuts))
 
     def cut(self, picture: Picture, box: Any, sampling: dict[str, Any]
             ) -> tuple[np.ndarray, dict[str, Any]]:
