@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "block/inside_run.h"
 #include "box_sample.h"
@@ -53,11 +54,16 @@ PictureRect BlockReadRect(int W, int H, float CentreX, float CentreY, int N, flo
 PictureRect BoxReadRect(int W, int H, const BoxMap& map, int reach) {
   // Along each output row and column a coordinate is monotone (the map is
   // affine, or projective with a positive denominator), so its extremes are
-  // at the output's corner samples; the extra pixel covers their rounding.
+  // at the output's corner samples (the outer sub-samples of the corner
+  // pixels); the extra pixel covers their rounding.
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (const int i : {0, map.OutputWidth() - 1}) {
-    for (const int j : {0, map.OutputHeight() - 1}) {
-      const SamplePosition p = BoxSampleAt(map, i, j, W, H);
+  const int sx = map.samplesX, sy = map.samplesY;
+  for (const auto& [i, du] : {std::pair(0, BoxSubOffset(0, sx)),
+                              std::pair(map.OutputWidth() - 1, BoxSubOffset(sx - 1, sx))}) {
+    for (const auto& [j, dv] : {std::pair(0, BoxSubOffset(0, sy)),
+                                std::pair(map.OutputHeight() - 1, BoxSubOffset(sy - 1, sy))}) {
+      const SamplePosition p =
+          BoxSampleFrom(map, BoxColumnU(map, i, du), BoxRowTermsAt(map, j, dv), W, H);
       x0 = std::fmin(x0, p.sx), x1 = std::fmax(x1, p.sx);
       y0 = std::fmin(y0, p.sy), y1 = std::fmax(y1, p.sy);
     }

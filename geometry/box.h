@@ -5,8 +5,10 @@
 // Corners p0 .. p3 are the output's top-left, top-right, bottom-right and
 // bottom-left, in picture pixels with y down: pixel (c, r) covers
 // [c, c + 1) x [r, r + 1). The output is W x H, W and H the longer of each
-// pair of opposite sides rounded (halves away from zero), at least 1, with
-// `margin` more samples of context on every side.
+// pair of opposite sides rounded (halves away from zero), at least 1, or the
+// size the size options ask for (box_size.h), with `margin` more samples of
+// context on every side. A shrinking map with antialiasing averages a grid of
+// samples a pixel.
 //
 // Numbers: corners, side lengths and the matrix are doubles, formed once from
 // the corners and never rounded to singles. The sample positions formed from
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "box_size.h"
 
 struct BoxPoint {
   double x = 0;
@@ -30,14 +34,10 @@ enum class BoxWarp {
   Perspective,  // the four output corners onto p0 .. p3
 };
 
-// The output size without margins, by the rule above, in 64 bits: judged
-// against the block limit before it is used as an int. INT64_MAX for a side
-// whose length is not finite or does not fit.
-struct BoxSize {
-  std::int64_t width = 1;
-  std::int64_t height = 1;
-};
-BoxSize BoxSizeOf(const BoxCorners& corners);
+// The output size without margins, by the rule above and then the size
+// options, in 64 bits: judged against the block limit before it is used as
+// an int. INT64_MAX for a side whose length is not finite or does not fit.
+BoxSize BoxSizeOf(const BoxCorners& corners, const BoxOutput& output = {});
 
 // The map from output coordinates (u, v), origin at the box's top-left corner
 // without margins, to picture coordinates: x = (a u + (b v + c)) / (g u + (h v
@@ -51,6 +51,10 @@ struct BoxMap {
   int height = 1;
   int margin = 0;
   bool perspective = false;
+  // Each output pixel is the mean of samplesX x samplesY samples at the
+  // centres of as many equal parts of it (box_sample.h).
+  int samplesX = 1;
+  int samplesY = 1;
 
   int OutputWidth() const { return width + 2 * margin; }
   int OutputHeight() const { return height + 2 * margin; }
@@ -60,10 +64,14 @@ struct BoxMap {
 // a corner that is not finite, sides that cross, zero area, corners that do
 // not go clockwise from the top-left, an output over the block limit, or a
 // perspective map whose horizon crosses the output (margins included).
-std::optional<std::string> BoxFault(const BoxCorners& corners, BoxWarp warp, int margin);
+// `output` is one BoxOutputFault passes.
+std::optional<std::string> BoxFault(const BoxCorners& corners, BoxWarp warp, int margin,
+                                    const BoxOutput& output = {});
 
-// The map of a box BoxFault passes; margin >= 0.
-BoxMap BoxMapOf(const BoxCorners& corners, BoxWarp warp, int margin);
+// The map of a box BoxFault passes; margin >= 0. The output's axes scale the
+// box's own map: pixel (i, j) still samples at its centre, mapped, and
+// margins count in output pixels.
+BoxMap BoxMapOf(const BoxCorners& corners, BoxWarp warp, int margin, const BoxOutput& output = {});
 
 // The 3 x 3 matrix, row-major, from output coordinates with the origin at the
 // output's top-left corner, margins included, to picture coordinates (divide

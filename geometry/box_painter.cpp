@@ -101,44 +101,77 @@ BoxPainter::BoxPainter(const RegionView& picture, const BoxMap& map, const Block
       smoothVectors_(path != BlockPath::Scalar && HasAvx2() && VectorsCanIndex(job_) &&
                      rule_ != Interpolation::Nearest) {}
 
+void BoxPainter::PaintSamples(const BoxRowTerms& terms, double offset, std::uint32_t* row) const {
+  const int width = map_.OutputWidth();
+  int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (vectors_) i = PaintBoxSpanAvx2(job_, terms.x, terms.y, terms.z, offset, 0, width - 1, row);
+  // Smooth: the stored positions a chunk at a time by the plain formula,
+  // their taps and sums four at a time.
+  constexpr int kChunk = 256;
+  while (smoothVectors_ && width - i >= 4) {
+    float sx[kChunk], sy[kChunk];
+    std::uint32_t inside[kChunk];
+    const int count = std::min(kChunk, (width - i) / 4 * 4);
+    for (int k = 0; k < count; ++k) {
+      const SamplePosition p =
+          BoxSampleFrom(map_, BoxColumnU(map_, i + k, offset), terms, job_.W, job_.H);
+      sx[k] = p.sx, sy[k] = p.sy, inside[k] = p.inside ? ~0u : 0u;
+    }
+    i += PaintPlacedSmoothAvx2(smoothJob_, sx, sy, inside, count, row + i);
+  }
+#endif
+  for (; i < width; ++i) {
+    row[i] = SampleWord(job_, rule_,
+                        BoxSampleFrom(map_, BoxColumnU(map_, i, offset), terms, job_.W, job_.H));
+  }
+}
+
 void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdiff_t stride) const {
   const int width = map_.OutputWidth();
-  for (int j = firstRow; j <= lastRow; ++j) {
-    std::uint32_t* const row = out + (j - firstRow) * stride;
+  const int sx = map_.samplesX, sy = map_.samplesY;
+  if (sx * sy == 1) {
     // The row's terms once, as box_sample.h allows.
-    const BoxRowTerms terms = BoxRowTermsAt(map_, j);
-    int i = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    if (vectors_) i = PaintBoxSpanAvx2(job_, terms.x, terms.y, terms.z, 0, width - 1, row);
-    // Smooth: the stored positions a chunk at a time by the plain formula,
-    // their taps and sums four at a time.
-    constexpr int kChunk = 256;
-    while (smoothVectors_ && width - i >= 4) {
-      float sx[kChunk], sy[kChunk];
-      std::uint32_t inside[kChunk];
-      const int count = std::min(kChunk, (width - i) / 4 * 4);
-      for (int k = 0; k < count; ++k) {
-        const SamplePosition p =
-            BoxSampleFrom(map_, BoxColumnU(map_, i + k), terms, job_.W, job_.H);
-        sx[k] = p.sx, sy[k] = p.sy, inside[k] = p.inside ? ~0u : 0u;
+    for (int j = firstRow; j <= lastRow; ++j) {
+      PaintSamples(BoxRowTermsAt(map_, j), 0.5, out + (j - firstRow) * stride);
+    }
+    return;
+  }
+  // Each sub-sample grid's row is a row of samples at its own offsets, so the
+  // same routines paint it; the sums are the plain routine's integers.
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(width));
+  std::vector<BoxWordSum> sums(static_cast<std::size_t>(width));
+  const auto n = static_cast<std::uint32_t>(sx * sy);
+  for (int j = firstRow; j <= lastRow; ++j) {
+    std::fill(sums.begin(), sums.end(), BoxWordSum{});
+    for (int q = 0; q < sy; ++q) {
+      const BoxRowTerms terms = BoxRowTermsAt(map_, j, BoxSubOffset(q, sy));
+      for (int p = 0; p < sx; ++p) {
+        PaintSamples(terms, BoxSubOffset(p, sx), words.data());
+        for (int i = 0; i < width; ++i) sums[i].Add(words[i]);
       }
-      i += PaintPlacedSmoothAvx2(smoothJob_, sx, sy, inside, count, row + i);
     }
-#endif
-    for (; i < width; ++i) {
-      row[i] =
-          SampleWord(job_, rule_, BoxSampleFrom(map_, BoxColumnU(map_, i), terms, job_.W, job_.H));
-    }
+    std::uint32_t* const row = out + (j - firstRow) * stride;
+    for (int i = 0; i < width; ++i) row[i] = sums[i].Mean(n);
   }
 }
 
 void PaintBoxReference(const RegionView& picture, const BoxMap& map, const BlockSampling& sampling,
                        std::uint32_t* out, std::ptrdiff_t stride) {
   const BoxJob job = JobOf(picture, map, sampling);
+  const int sx = map.samplesX, sy = map.samplesY;
   for (int j = 0; j < map.OutputHeight(); ++j) {
     for (int i = 0; i < map.OutputWidth(); ++i) {
-      out[j * stride + i] = SampleWord(job, sampling.interpolation,
-                                       BoxSampleAt(map, i, j, picture.width, picture.height));
+      BoxWordSum sum;
+      for (int q = 0; q < sy; ++q) {
+        for (int p = 0; p < sx; ++p) {
+          const BoxRowTerms row = BoxRowTermsAt(map, j, BoxSubOffset(q, sy));
+          sum.Add(SampleWord(job, sampling.interpolation,
+                             BoxSampleFrom(map, BoxColumnU(map, i, BoxSubOffset(p, sx)), row,
+                                           picture.width, picture.height)));
+        }
+      }
+      out[j * stride + i] = sum.Mean(static_cast<std::uint32_t>(sx * sy));
     }
   }
 }

@@ -2,7 +2,8 @@
 // caller's memory: output pixel (i, j) is the box_sample.h sample of (i, j),
 // nearest or smooth by the sampling rule, the fill where it falls off the
 // picture (a transparent fill gives words with alpha in their top byte, 255
-// inside and all 0 outside).
+// inside and all 0 outside), or with antialiasing the mean of its
+// sub-samples' words.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "block_sampling.h"
 #include "box.h"
 #include "box/box_job.h"
+#include "box_sample.h"
 #include "pixel_region.h"
 #include "surface.h"
 
@@ -32,6 +34,9 @@ class BoxPainter {
   void Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdiff_t stride) const;
 
  private:
+  // The words of one row of samples, every column's at `offset` into it.
+  void PaintSamples(const BoxRowTerms& terms, double offset, std::uint32_t* row) const;
+
   BoxMap map_;
   BoxJob job_;
   Interpolation rule_;
@@ -53,5 +58,6 @@ void PaintBoxReference(const RegionView& picture, const BoxMap& map, const Block
 void DrawBoxBlock(Surface& surface, SampledPicture& image, const BoxMap& map,
                   const BlockSampling& sampling = {});
 
-// How many of the output's samples fall on a W x H picture.
+// How many of the output's pixels have their centre's sample on a W x H
+// picture.
 std::int64_t CountBoxInside(int W, int H, const BoxMap& map);

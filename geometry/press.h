@@ -11,6 +11,15 @@ inline FloatPoint PointFromPress(int X, int Y, int pictureHeight) {
                     static_cast<float>(static_cast<long long>(pictureHeight) - Y)};
 }
 
+// A press counted in a pyramid's full-resolution pixels as a point on a level
+// `downsample` times smaller, `levelHeight` high: the press divided, then
+// turned y-up, formed in double and rounded once. At a downsample of 1 it is
+// PointFromPress's point.
+inline FloatPoint PointFromLevelPress(int X, int Y, double downsample, int levelHeight) {
+  return FloatPoint{static_cast<float>(X / downsample),
+                    static_cast<float>(levelHeight - Y / downsample)};
+}
+
 // A press: the column, and the row counted from the top.
 struct PicturePress {
   long long X = 0;

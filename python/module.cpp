@@ -13,6 +13,7 @@
 #include "picture_source.h"
 #include "read_blocks.h"
 #include "save_block.h"
+#include "source_level.h"
 #include "straighten.h"
 #include "straighten_box.h"
 #include "write_blocks.h"
@@ -157,19 +158,24 @@ A fault in an edge names its index; nothing is painted then.)");
       "read_blocks",
       [](py::handle source, py::handle edges, py::handle fill, py::handle threads,
          const std::string& onError, const std::string& channelOrder,
-         std::optional<double> maxMegapixels, int page, const std::string& orientation,
-         bool returnProfile, const std::string& interpolation, const std::string& boxFormat,
-         int margin, py::handle warp, const std::string& angleConvention, bool returnGeometry) {
+         std::optional<double> maxMegapixels, int page, std::optional<int> level,
+         std::optional<double> mpp, std::optional<double> magnification,
+         const std::string& orientation, bool returnProfile, const std::string& interpolation,
+         const std::string& boxFormat, int margin, py::handle warp,
+         const std::string& angleConvention, bool returnGeometry) {
+        const LevelRequest request = ReadLevelRequest(level, mpp, magnification);
         return ReadBlocks(source, edges, fill, threads, onError, channelOrder, maxMegapixels, page,
                           orientation, returnProfile, interpolation,
-                          ReadBoxArgs(boxFormat, warp, margin, angleConvention), returnGeometry);
+                          ReadBoxArgs(boxFormat, warp, margin, angleConvention), returnGeometry,
+                          request);
       },
       "source"_a, "edges"_a, py::kw_only(), "fill"_a = py::none(), "threads"_a = py::none(),
       "on_error"_a = "raise", "channel_order"_a = "rgb", "max_megapixels"_a = py::none(),
-      "page"_a = 0, "orientation"_a = "apply", "return_profile"_a = false,
-      "interpolation"_a = "nearest", "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
+      "page"_a = 0, "level"_a = py::none(), "mpp"_a = py::none(), "magnification"_a = py::none(),
+      "orientation"_a = "apply", "return_profile"_a = false, "interpolation"_a = "nearest",
+      "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
       "angle_convention"_a = "opencv", "return_geometry"_a = false,
-      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
+      R"(read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb", max_megapixels=None, page=0, level=None, mpp=None, magnification=None, orientation="apply", return_profile=False, interpolation="nearest", box_format="edge", margin=0, warp=None, angle_convention="opencv", return_geometry=False)
 --
 
 The uint8 RGB blocks of many edges of a JPEG, PNG, TIFF, WebP, HEIF or JPEG XL
@@ -197,6 +203,11 @@ max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   block reads count, or the whole picture if progressive or interlaced.
 page: a TIFF's page, counted from 0 (only the tiles the blocks read are
   decoded, each once); other pictures have page 0 only.
+level, mpp, magnification: one of them reads a pyramid's level, as
+  swivlet-rotate --level, --mpp and --magnification do: level K, or the level
+  within 1 % of the asked microns per pixel or magnification; the presses and
+  boxes still count in level 0's pixels, divided by the level's downsample,
+  and the geometry is on the level read.
 orientation: "apply": the picture as viewers show it, its Exif orientation
   applied, the edges' presses counted in its shown pixels; "ignore": the
   stored pixel grid, as swivlet-rotate --ignore-orientation takes it.
@@ -276,22 +287,31 @@ icc_profile: the bytes of an RGB ICC profile (as read_blocks(...,
       "_write_blocks",
       [](py::handle source, py::handle edges, py::handle outputs, py::handle threads,
          std::optional<int> quality, std::optional<double> maxMegapixels, int page,
+         std::optional<int> level, std::optional<double> mpp, std::optional<double> magnification,
          const std::string& orientation, const std::string& interpolation, py::handle fill,
          const std::string& boxFormat, int margin, py::handle warp,
          const std::string& angleConvention) {
         return WriteBlocks(source, edges, outputs, threads, quality, maxMegapixels, page,
-                           orientation, interpolation, fill,
-                           ReadBoxArgs(boxFormat, warp, margin, angleConvention));
+                           ReadLevelRequest(level, mpp, magnification), orientation, interpolation,
+                           fill, ReadBoxArgs(boxFormat, warp, margin, angleConvention));
       },
       "source"_a, "edges"_a, "outputs"_a, py::kw_only(), "threads"_a = py::none(),
       "quality"_a = py::none(), "max_megapixels"_a = py::none(), "page"_a = 0,
+      "level"_a = py::none(), "mpp"_a = py::none(), "magnification"_a = py::none(),
       "orientation"_a = "apply", "interpolation"_a = "nearest", "fill"_a = py::none(),
       "box_format"_a = "edge", "margin"_a = 0, "warp"_a = py::none(),
       "angle_convention"_a = "opencv",
-      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0, orientation="apply", interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv")
+      R"(_write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None, page=0, level=None, mpp=None, magnification=None, orientation="apply", interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None, angle_convention="opencv")
 --
 
 swivlet.write_blocks's work: (per-edge dicts, width, height, orientation).)");
+
+  // Wrapped by swivlet.Slide.
+  m.def("_slide_levels", &SlideLevelsOf, "source"_a, R"(_slide_levels(source)
+--
+
+A picture's pyramid: {"levels": [{"size", "downsample", "tile"}, ...], "mpp",
+"objective_power"}, as swivlet-rotate --slide-info prints it.)");
 
   // For swivlet.torch, whose readers keep pictures decoded between patches.
   m.def("_read_picture", &ReadPicturePixels, "source"_a, py::kw_only(), "page"_a = 0,

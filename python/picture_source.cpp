@@ -75,8 +75,9 @@ std::unique_ptr<PictureReader> OpenPictureSource(const PictureSource& s,
   return Naming(s.name, [&] {
     try {
       py::gil_scoped_release release;
-      return s.path ? std::make_unique<PictureReader>(*s.path, limits, s.page)
-                    : std::make_unique<PictureReader>(s.bytes, limits, s.page);
+      const PicturePage page(s.page, s.directory);
+      return s.path ? std::make_unique<PictureReader>(*s.path, limits, page)
+                    : std::make_unique<PictureReader>(s.bytes, limits, page);
     } catch (const EFileError& e) {
       throw FileFault{e.Error(), std::strerror(e.Error()), s.name};
     } catch (const Exception& e) {

@@ -30,7 +30,8 @@ struct PictureSource {
   std::optional<std::string> path;
   pybind11::object owner;  // keeps the bytes alive
   std::span<const std::uint8_t> bytes;
-  int page = 0;  // a TIFF's page, from 0
+  int page = 0;                 // a TIFF's page, from 0
+  std::uint64_t directory = 0;  // a pyramid level's TIFF directory (PicturePage)
 };
 
 // Call with the GIL held; throws TypeFault for anything but a path or a

@@ -24,6 +24,7 @@
 #include "picture_array.h"
 #include "picture_source.h"
 #include "press_edge.h"
+#include "source_level.h"
 #include "thread_count.h"
 
 namespace py = pybind11;
@@ -81,7 +82,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
                       const std::string& onError, const std::string& channelOrder,
                       std::optional<double> maxMegapixels, int page, const std::string& orientation,
                       bool returnProfile, const std::string& interpolation, const BoxArgs& args,
-                      bool returnGeometry) {
+                      bool returnGeometry, const LevelRequest& level) {
   if (onError != "raise" && onError != "skip") {
     throw ValueFault{"on_error must be \"raise\" or \"skip\", not \"" + onError + "\""};
   }
@@ -99,10 +100,12 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
-  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
+  const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
+  const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
+  const bool scaled = opened.Resampled() && !boxes;
   py::list blocks(count);
   std::vector<Rotation> rotations(count);
   std::vector<BoxMap> maps(count);
@@ -110,7 +113,8 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   std::vector<std::uint8_t*> outs(count, nullptr);
   for (std::size_t k = 0; k < count && boxes; ++k) {
     try {
-      maps[k] = Naming("box " + std::to_string(k), [&] { return PlaceBox(corners[k], args); });
+      maps[k] =
+          Naming("box " + std::to_string(k), [&] { return opened.PlaceBox(corners[k], args); });
     } catch (const ValueFault&) {
       if (onError == "raise") throw;
       blocks[k] = py::none();
@@ -125,7 +129,24 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
   }
   for (std::size_t k = 0; k < count && !boxes; ++k) {
-    const Rotation& r = rotations[k] = PlaceEdge(rows[k], H).rotation;
+    const Rotation& r = rotations[k] = PlaceEdge(opened.OnLevel(rows[k]), H).rotation;
+    if (scaled) {
+      // A level between resolutions: the block at its scale, painted as a box.
+      try {
+        maps[k] = Naming("edge " + std::to_string(k), [&] { return *opened.ScaledEdge(r, H); });
+      } catch (const ValueFault&) {
+        if (onError == "raise") throw;
+        blocks[k] = py::none();
+        continue;
+      }
+      py::array_t<std::uint8_t> block(
+          {py::ssize_t{maps[k].OutputHeight()}, py::ssize_t{maps[k].OutputWidth()}, channels});
+      outs[k] = block.mutable_data();
+      blocks[k] = std::move(block);
+      const PictureRect rect = BoxReadRect(W, H, maps[k], TapReach(sampling.interpolation));
+      batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1, 0, rect};
+      continue;
+    }
     if (const std::optional<std::string> fault = BlockLimitFault(r)) {
       if (onError == "raise") throw ValueFault{"edge " + std::to_string(k) + ": " + *fault};
       blocks[k] = py::none();
@@ -157,7 +178,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
           return;
         }
         try {
-          if (boxes) {
+          if (boxes || scaled) {
             MakeBox(p.view, maps[k], sampling, bgr, outs[k]);
           } else {
             MakeBlock(p.view, rotations[k], sampling, bgr, outs[k]);
@@ -185,7 +206,7 @@ py::object ReadBlocks(py::handle source, py::handle edges, py::handle fill, py::
   for (std::size_t k = 0; k < count && returnGeometry; ++k) {
     if (outs[k] == nullptr) {
       geometry[k] = py::none();
-    } else if (boxes) {
+    } else if (boxes || scaled) {
       geometry[k] = BoxGeometry(maps[k], W, H);
     } else {
       const Rotation& r = rotations[k];

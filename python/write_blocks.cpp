@@ -20,6 +20,7 @@
 #include "picture_source.h"
 #include "press_edge.h"
 #include "quality.h"
+#include "source_level.h"
 #include "thread_count.h"
 
 namespace py = pybind11;
@@ -65,8 +66,8 @@ std::vector<std::string> OutputNames(py::handle outputs, std::size_t count) {
 
 py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, py::handle threads,
                       std::optional<int> quality, std::optional<double> maxMegapixels, int page,
-                      const std::string& orientation, const std::string& interpolation,
-                      py::handle fill, const BoxArgs& args) {
+                      const LevelRequest& level, const std::string& orientation,
+                      const std::string& interpolation, py::handle fill, const BoxArgs& args) {
   const bool boxes = args.shape != BoxShape::Edge;
   const bool apply = ApplyOrientation(orientation);
   const BlockSampling sampling{ReadInterpolation(interpolation),
@@ -93,24 +94,42 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
   const PictureLimits limits = SourceLimits(maxMegapixels);
   PictureSource s = ReadPictureSource(source);
   s.page = page;
-  const std::unique_ptr<PictureReader> stored = OpenPictureSource(s, limits);
+  const SourceLevel opened = OpenSourceLevel(s, limits, level, apply);
+  const std::unique_ptr<PictureReader>& stored = opened.stored;
   OrientedReader reader(*stored, apply);
   const int W = reader.Width(), H = reader.Height();
 
+  const bool scaled = opened.Resampled() && !boxes;
   std::vector<BatchBlock> batch(count);
   for (std::size_t k = 0; k < count && boxes; ++k) {
-    jobs[k].corners = corners[k];
-    if (const std::optional<std::string> fault = BoxFault(corners[k], args.warp, args.margin)) {
-      jobs[k].error = *fault;  // fails its own box, as in swivlet-rotate --boxes
+    jobs[k].corners = opened.OnLevel(corners[k]);
+    try {
+      jobs[k].map = opened.PlaceBox(corners[k], args);
+    } catch (const ValueFault& fault) {
+      jobs[k].error = fault.message;  // fails its own box, as in swivlet-rotate --boxes
       continue;
     }
-    const BoxMap& map = *(jobs[k].map = BoxMapOf(corners[k], args.warp, args.margin));
+    const BoxMap& map = *jobs[k].map;
     const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
     batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
                           std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
   }
   for (std::size_t k = 0; k < count && !boxes; ++k) {
-    const Rotation& r = (jobs[k].placed = PlaceEdge(rows[k], H)).rotation;
+    const Rotation& r = (jobs[k].placed = PlaceEdge(opened.OnLevel(rows[k]), H)).rotation;
+    if (scaled) {
+      // A level between resolutions: the block at its scale, written as a box.
+      try {
+        jobs[k].map = opened.ScaledEdge(r, H);
+      } catch (const ValueFault& fault) {
+        jobs[k].error = fault.message;
+        continue;
+      }
+      const BoxMap& map = *jobs[k].map;
+      const PictureRect rect = BoxReadRect(W, H, map, TapReach(sampling.interpolation));
+      batch[k] = BatchBlock{rect.Empty() ? -1 : rect.y1,
+                            std::int64_t{map.OutputWidth()} * map.OutputHeight(), rect};
+      continue;
+    }
     // Held as words and as encoded rows while written, as the tool counts them.
     if (BlockWithinLimit(r.side)) {
       batch[k] =
@@ -124,7 +143,7 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
       // Rows are filled in as they come; no block reads one before it has.
       RegionPicture picture(W, H, BatchRect(reader, batch));
       RunBlockBatch(reader, picture, batch, workers, [&](std::size_t k, const BatchPicture& p) {
-        if (boxes && !jobs[k].map) return;
+        if ((boxes || scaled) && !jobs[k].map) return;
         if (!p.failure.empty()) {
           jobs[k].error = p.failure;
           return;
@@ -133,10 +152,10 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
                                            .webpQuality = quality.value_or(0),
                                            .iccProfile = stored->IccProfile()};
         BatchBlockOutcome outcome =
-            boxes ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output, jobs[k].format,
-                                 fileOptions, sampling)
-                  : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
-                                   jobs[k].output, jobs[k].format, fileOptions, sampling);
+            boxes || scaled ? MakeBatchBox(p.view, *jobs[k].map, true, jobs[k].output,
+                                           jobs[k].format, fileOptions, sampling)
+                            : MakeBatchBlock(p.view, jobs[k].placed.rotation, DegToRad(), true,
+                                             jobs[k].output, jobs[k].format, fileOptions, sampling);
         jobs[k].inside = outcome.inside;
         jobs[k].error = std::move(outcome.error);
       });
@@ -153,18 +172,23 @@ py::tuple WriteBlocks(py::handle source, py::handle edges, py::handle outputs, p
     if (!output) throw py::error_already_set();
     result["output"] = output;
     // In the order of the tool's --info line.
-    AddPictureFields(result, sampling, reader.Orientation(), W, H);
+    AddPictureFields(result, sampling, reader.Orientation(), opened.width0, opened.height0);
     if (boxes) {
       result["page"] = page;
+      opened.AddFields(result);
       result["box"] = jobs[k].map ? py::object(BoxFields(jobs[k].corners, *jobs[k].map))
                                   : py::object(py::none());
       result["inside"] = jobs[k].inside ? py::object(py::int_(*jobs[k].inside)) : py::none();
     } else {
-      for (const auto& [key, value] : InfoFields(jobs[k].placed, jobs[k].inside, page))
-        result[key] = value;
+      py::dict info = InfoFields(jobs[k].placed, jobs[k].inside, page);
+      result["page"] = info["page"];
+      opened.AddFields(result);
+      for (const auto& [key, value] : info) result[key] = value;
+      if (scaled && jobs[k].map)
+        SourceLevel::AddScaledFields(result, *jobs[k].map, opened.choice->scale);
     }
     if (!jobs[k].error.empty()) result["error"] = jobs[k].error;
     results[k] = std::move(result);
   }
-  return py::make_tuple(std::move(results), W, H, reader.Orientation());
+  return py::make_tuple(std::move(results), opened.width0, opened.height0, reader.Orientation());
 }

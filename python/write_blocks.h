@@ -8,6 +8,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "imaging/read/slide_levels.h"
+
 #include "box_args.h"
 
 // (list of per-edge dicts, picture width, picture height). For boxes (args
@@ -16,6 +18,6 @@
 pybind11::tuple WriteBlocks(pybind11::handle source, pybind11::handle edges,
                             pybind11::handle outputs, pybind11::handle threads,
                             std::optional<int> quality, std::optional<double> maxMegapixels,
-                            int page, const std::string& orientation,
+                            int page, const LevelRequest& level, const std::string& orientation,
                             const std::string& interpolation, pybind11::handle fill,
                             const BoxArgs& args = {});

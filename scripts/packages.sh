@@ -20,18 +20,22 @@ HEADLESS_PACKAGES=(xvfb xauth)
 PIP_PACKAGES=(python3-venv python3-pip python3-setuptools python3-wheel)
 TORCH_PACKAGES=(python3-torch python3-torchvision)
 # python3-opencv: cv2.boxPoints, the definition the rect format is tested against.
+# python3-tifffile makes the SVS-style pyramid the slide tests read, and
+# python3-openslide reads each pyramid's levels for them to compare against.
 TEST_PACKAGES=(
   "${HEADLESS_PACKAGES[@]}" xdotool x11-apps x11-utils imagemagick libjpeg-turbo-progs
   python3 python3-xlib xclip file
   clang libclang-rt-14-dev libbenchmark-dev libopencv-dev
   libvips-tools python3-numpy python3-pil python3-pytest python3-hypothesis mypy python3-opencv
   man-db groff-base bash clang-format
-  webp libheif-examples libjxl-tools libgs-common
+  webp libheif-examples libjxl-tools libgs-common python3-tifffile python3-openslide
   "${CLUSTER_PACKAGES[@]}" "${PIP_PACKAGES[@]}" "${TORCH_PACKAGES[@]}"
 )
-# Only for bench/batch_bench.py and bench/python_bench.py, run by hand: their
-# OpenCV anchor.
-BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools)
+# Only for bench/batch_bench.py, bench/python_bench.py, bench/slide_bench.py and
+# bench/torch_bench.py, run by hand: their OpenCV, OpenSlide and torchvision
+# anchors, and the slide's maker.
+BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools python3-openslide python3-tifffile
+  "${TORCH_PACKAGES[@]}")
 
 ensure_packages() {
   local missing=()

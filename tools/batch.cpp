@@ -16,6 +16,7 @@
 #include "imaging/batch/block_output.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
+#include "level_picture.h"
 #include "progress.h"
 
 std::string ListName(const std::string& edges) {
@@ -139,9 +140,10 @@ int RunBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(edges.size()), options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
-  OrientedReader reader(*stored, !options.ignoreOrientation);
+  const LevelPicture level = OpenLevelPicture(options);
+  RefuseResampling(level, options, "--edges");
+  const std::unique_ptr<PictureReader>& stored = level.stored;
+  OrientedReader& reader = *level.reader;
   const int W = reader.Width(), H = reader.Height();
 
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
@@ -151,8 +153,8 @@ int RunBatch(const RotateOptions& options) {
     const Edge& e = edges[k];
     Job job;
     job.edge = e;
-    job.first = PointFromPress(e.X1, e.Y1, H);
-    job.second = PointFromPress(e.X2, e.Y2, H);
+    job.first = level.Point(e.X1, e.Y1);
+    job.second = level.Point(e.X2, e.Y2);
     job.rotation = RotationFromEdge(job.first, job.second, factors.radToDeg);
     if (options.pattern)
       job.output = options.pattern->Name(options.start + static_cast<long long>(k));
@@ -175,6 +177,6 @@ int RunBatch(const RotateOptions& options) {
   AsPictureFailure(options.picture, [&] { picture.emplace(W, H, BatchRect(reader, blocks)); });
   progress.Stage("");
   return Batch(options, std::move(jobs), *picture, factors.degToRad, progress,
-               PictureMembers(reader.Orientation(), W, H, options.page), stored->IccProfile())
+               level.Members(options.page), stored->IccProfile())
       .Run(reader, blocks);
 }

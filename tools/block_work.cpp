@@ -29,7 +29,7 @@ auto Reading(const std::optional<std::string>& picture, Step step) {
 }  // namespace
 
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
-                                                 const PictureLimits& limits, int page) {
+                                                 const PictureLimits& limits, PicturePage page) {
   return Reading(picture, [&] {
     if (!picture) {
       const ParsedPayload carried = ParsePicturePayload(CarriedPicturePayload());

@@ -22,9 +22,10 @@ std::string PictureName(const std::optional<std::string>& picture);
 
 // A file, "-" for standard input, or (absent) the carried picture, opened: its
 // size is known, its rows come in order, under `limits`; of a TIFF, its page
-// `page`. Throws Failure naming the picture.
+// `page` (a pyramid level's directory too). Throws Failure naming the picture.
 std::unique_ptr<PictureReader> OpenSourcePicture(const std::optional<std::string>& picture,
-                                                 const PictureLimits& limits, int page = 0);
+                                                 const PictureLimits& limits,
+                                                 PicturePage page = {});
 // Only the shown rectangle's pixels, held in memory of the rectangle's size
 // within the shown picture's extent.
 std::unique_ptr<RegionPicture> ReadSourceRegion(OrientedReader& reader,

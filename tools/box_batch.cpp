@@ -14,6 +14,7 @@
 #include "imaging/batch/box_output.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
+#include "level_picture.h"
 #include "progress.h"
 
 namespace {
@@ -120,33 +121,37 @@ int RunBoxBatch(const RotateOptions& options) {
 
   Progress progress(static_cast<long long>(lines.size()), options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
-  OrientedReader reader(*stored, !options.ignoreOrientation);
+  const LevelPicture level = OpenLevelPicture(options);
+  const std::unique_ptr<PictureReader>& stored = level.stored;
+  OrientedReader& reader = *level.reader;
   const int W = reader.Width(), H = reader.Height();
 
   KeepBlockBuffersInHeap();
   const BoxWarp warp = ListWarp(options);
+  // A level between resolutions resampled to the asked one.
+  const BoxOutput output = level.Output(options);
   const int reach = TapReach(options.sampling.interpolation);
   std::vector<BoxJob> jobs(lines.size());
   std::vector<BatchBlock> blocks(lines.size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
     BoxJob& job = jobs[k];
     job.box = std::move(lines[k]);
-    job.corners =
-        CornersOf(BoxRequestOf(job.box, *options.boxFormat, options.box.convention, W, H));
+    // Boxes count in level 0's pixels (a YOLO box in fractions of its size).
+    job.corners = level.Corners(CornersOf(BoxRequestOf(
+        job.box, *options.boxFormat, options.box.convention, level.width0, level.height0)));
     if (options.pattern) {
       job.output =
           options.pattern->Name(options.start + static_cast<long long>(k), job.box.category);
     }
-    if (const std::optional<std::string> fault = BoxFault(job.corners, warp, options.margin)) {
+    if (const std::optional<std::string> fault =
+            BoxFault(job.corners, warp, options.margin, output)) {
       job.error = *fault;
       continue;
     }
     if (!job.output.empty()) job.error = MakeFolderOf(job.output);
     if (!job.error.empty()) continue;
     job.cut = true;
-    job.map = BoxMapOf(job.corners, warp, options.margin);
+    job.map = BoxMapOf(job.corners, warp, options.margin, output);
     const PictureRect rect = BoxReadRect(W, H, job.map, reach);
     const bool writes = !job.output.empty();
     blocks[k] =
@@ -157,7 +162,6 @@ int RunBoxBatch(const RotateOptions& options) {
   std::optional<RegionPicture> picture;
   AsPictureFailure(options.picture, [&] { picture.emplace(W, H, BatchRect(reader, blocks)); });
   progress.Stage("");
-  return BoxBatch(options, jobs, progress, PictureMembers(reader.Orientation(), W, H, options.page),
-                  stored->IccProfile())
+  return BoxBatch(options, jobs, progress, level.Members(options.page), stored->IccProfile())
       .Run(reader, *picture, blocks);
 }

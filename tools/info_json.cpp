@@ -13,14 +13,14 @@ std::string PointJson(FloatPoint p) {
   return "{\"x\": " + JsonNumber(p.x) + ", \"y\": " + JsonNumber(p.y) + "}";
 }
 
+}  // namespace
+
 std::string DoubleJson(double value) {
   if (!std::isfinite(value)) return "null";
   char text[32];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : "null";
 }
-
-}  // namespace
 
 std::string BoxMembers(const BoxCorners& corners, const BoxMap& map) {
   std::string json = "\"box\": {\"corners\": [";
@@ -31,7 +31,12 @@ std::string BoxMembers(const BoxCorners& corners, const BoxMap& map) {
           std::to_string(map.OutputHeight()) + "], \"matrix\": [";
   const std::array<double, 9> m = OutputToPicture(map);
   for (std::size_t k = 0; k < m.size(); ++k) json += (k ? ", " : "") + DoubleJson(m[k]);
-  return json + "]}";
+  json += "]";
+  if (map.samplesX * map.samplesY > 1) {
+    json += ", \"samples\": [" + std::to_string(map.samplesX) + ", " +
+            std::to_string(map.samplesY) + "]";
+  }
+  return json + "}";
 }
 
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,

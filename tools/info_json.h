@@ -17,12 +17,17 @@
 std::string InfoMembers(FloatPoint first, FloatPoint second, const Rotation& r,
                         std::optional<std::int64_t> inside);
 
+// A double as the shortest text that reads back as the same double; null if
+// not finite.
+std::string DoubleJson(double value);
+
 // "box": the corners p0 .. p3 ([x, y], picture pixels, y down), the output's
 // "size" [width, height] with margins, and "matrix", row-major 3 x 3, from
 // output coordinates (origin at the output's top-left corner, margins
 // included) to picture coordinates. Corners and matrix are doubles, written
 // as the shortest text that reads back as the same double; null if not
-// finite.
+// finite. "samples" [x, y] follows when an output pixel averages more than
+// one sample.
 std::string BoxMembers(const BoxCorners& corners, const BoxMap& map);
 
 // "orientation" (the Exif orientation applied, 1 to 8), "picture" (the

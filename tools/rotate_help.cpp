@@ -85,6 +85,17 @@ output pixel (i, j) samples the picture at (i + 0.5, j + 0.5) mapped onto it.
   --warp MAP       affine (p0, p1 and p3 only; the default but for --quad) or
                    perspective (all four corners; the default for --quad)
   --margin M       M more output pixels of context on every side
+  --size WxH       the box onto exactly W x H output pixels (aspect not kept)
+  --height H       H pixels high, the width following the box's aspect
+  --width W        W pixels wide, the height following the box's aspect
+  --max-width W    with --height: a wider box is squeezed to W, never cut
+  --scale S        round(S W0) x round(S H0); on the edge block, the whole
+                   2N + 1 neighbourhood at S
+  --antialias auto|off
+                   auto (the default with a size option): a shrunk output
+                   pixel is the mean of a grid of samples; off: one sample
+  --corners opencv OpenCV's convention: pixel centres at whole numbers, the
+                   size int() of the longer sides
 
   --picture FILE   a JPEG, PNG, TIFF, WebP, HEIF (HEIC, AVIF) or JPEG XL
                    picture, "-" for standard input;
@@ -92,6 +103,19 @@ output pixel (i, j) samples the picture at (i + 0.5, j + 0.5) mapped onto it.
   --page K         a TIFF's page K, counted from 0 along its main chain of
                    pages (default 0); only the tiles or strips a block reads
                    are decoded
+  --level K        a pyramid's level K, counted from 0 at full resolution (a
+                   TIFF's tiled pages, SVS's thumbnail, label and macro left
+                   out, or its first page's SubIFDs); presses and boxes still
+                   count in level 0's pixels, divided by the level's
+                   downsample
+  --mpp M          the level within 1 % of M microns per pixel (from an
+                   Aperio description or the resolution tags)
+  --magnification X
+                   the level within 1 % of X times magnification (the
+                   scanner's objective power from an Aperio description)
+  --slide-info FILE
+                   prints FILE's levels (size, downsample, tile) and its
+                   resolution as one JSON object
   --ignore-orientation
                    the picture's stored pixel grid, whatever its orientation
                    tag says (see "Orientation" below)
@@ -137,7 +161,9 @@ constexpr char kAfterFormat[] =
                    list's line), "output" and, if the edge failed, "error";
                    each object also has "orientation" (the orientation
                    applied, 1 to 8; 1 without a tag), "picture" ({"width",
-                   "height"}: the size the presses count in) and "page"
+                   "height"}: the size the presses count in) and "page";
+                   with a level asked for, "level", "downsample" and "mpp"
+                   (the output's, null when the slide does not say)
                    for a box, "box" instead of the points, centre, N and
                    angle: its "corners" [[x, y] x 4], "size" [W, H] with the
                    margins and "matrix", 9 numbers row-major, from output
@@ -248,8 +274,11 @@ std::string RotateUsage() {
          " [--quality Q]\n"
          "                      [--interpolation RULE] [--fill COLOUR] [--info] [--direction]\n"
          "                      [--ignore-orientation] [--depth D [--margin M] [--warp MAP]]\n"
+         "                      [--scale S] [--antialias auto|off]\n"
          "       swivlet-rotate [--picture FILE] --quad|--rect [--angle-convention NAME]\n"
          "                      [--margin M] [--warp MAP] NUMBERS... -o OUT [--info]\n"
+         "                      [--size WxH|--height H [--max-width W]|--width W|--scale S]\n"
+         "                      [--antialias auto|off] [--corners opencv]\n"
          "       swivlet-rotate [--picture FILE] --edges EDGES -o PATTERN [--start K] [--info]\n"
          "                      [--interpolation RULE] [--fill COLOUR] [--ignore-orientation]\n"
          "       swivlet-rotate [--picture FILE] --boxes BOXES --box-format NAME -o PATTERN\n"

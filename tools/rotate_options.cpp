@@ -8,6 +8,7 @@
 
 #include "edge_list.h"
 #include "imaging/shown_name.h"
+#include "size_options.h"
 
 namespace {
 
@@ -45,6 +46,28 @@ int ParsePage(const std::string& text) {
     throw UsageError{"--page takes a whole number from 0 up, not '" + ShownName(text) + "'"};
   }
   return page;
+}
+
+int ParseLevel(const std::string& text) {
+  int level = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, level);
+  if (ec != std::errc() || ptr != end || text.empty() || level < 0) {
+    throw UsageError{"--level takes a whole number from 0 up, not '" + ShownName(text) + "'"};
+  }
+  return level;
+}
+
+// Microns per pixel or a magnification: a finite number above 0.
+double ParseResolution(const char* option, const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || !(value > 0) || !std::isfinite(value)) {
+    throw UsageError{std::string(option) + " takes a number above 0, not '" + ShownName(text) +
+                     "'"};
+  }
+  return value;
 }
 
 int ParseQuality(const std::string& text) {
@@ -150,6 +173,15 @@ constexpr OptionRule kOptions[] = {
     {"max-megapixels", 0, true,
      [](RotateOptions& o, const std::string& v) { o.limits.maxPixels = ParseMegapixels(v); }},
     {"page", 0, true, [](RotateOptions& o, const std::string& v) { o.page = ParsePage(v); }},
+    {"level", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.level.level = ParseLevel(v); }},
+    {"mpp", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.level.mpp = ParseResolution("--mpp", v); }},
+    {"magnification", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.level.magnification = ParseResolution("--magnification", v);
+     }},
+    {"slide-info", 0, true, [](RotateOptions& o, const std::string& v) { o.slideInfo = v; }},
     {"ignore-orientation", 0, false,
      [](RotateOptions& o, const std::string&) { o.ignoreOrientation = true; }},
     {"interpolation", 0, true,
@@ -169,6 +201,33 @@ constexpr OptionRule kOptions[] = {
      [](RotateOptions& o, const std::string& v) { o.box.convention = ParseConvention(v); }},
     {"margin", 0, true, [](RotateOptions& o, const std::string& v) { o.margin = ParseMargin(v); }},
     {"warp", 0, true, [](RotateOptions& o, const std::string& v) { o.warp = ParseWarp(v); }},
+    {"size", 0, true,
+     [](RotateOptions& o, const std::string& v) { ParseSizeOption(o.boxOutput, v); }},
+    {"height", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.rule = BoxSizeRule::Height;
+       o.boxOutput.height = ParseSideOption("--height", v);
+     }},
+    {"width", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.rule = BoxSizeRule::Width;
+       o.boxOutput.width = ParseSideOption("--width", v);
+     }},
+    {"scale", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.rule = BoxSizeRule::Scale;
+       o.boxOutput.scale = ParseScaleOption(v);
+     }},
+    {"max-width", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.maxWidth = ParseSideOption("--max-width", v);
+     }},
+    {"antialias", 0, true,
+     [](RotateOptions& o, const std::string& v) { o.antialias = ParseAntialiasOption(v); }},
+    {"corners", 0, true,
+     [](RotateOptions& o, const std::string& v) {
+       o.boxOutput.opencvCorners = ParseCornersOption(v);
+     }},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -353,6 +412,42 @@ void ReadPresses(RotateOptions& options, const std::vector<std::string>& numbers
   }
 }
 
+// One size option at most; a cap with a height; on the edge block a scale
+// only.
+void CheckSize(const RotateOptions& options, const std::set<const OptionRule*>& seen) {
+  const auto given = [&](std::string_view name) { return seen.contains(FindLong(name)); };
+  const char* sizeGiven = nullptr;
+  for (const char* name : {"size", "height", "width", "scale"}) {
+    if (!given(name)) continue;
+    if (sizeGiven) {
+      throw UsageError{"--" + std::string(sizeGiven) + " and --" + name +
+                       " are two sizes; give one"};
+    }
+    sizeGiven = name;
+  }
+  if (given("max-width") && !given("height")) {
+    throw UsageError{"--max-width caps the width of a --height box; it goes with --height only"};
+  }
+  if (options.edges) {
+    for (const char* name :
+         {"size", "height", "width", "scale", "max-width", "antialias", "corners"}) {
+      if (given(name)) {
+        throw UsageError{"--" + std::string(name) +
+                         " is for one edge's block or boxes, not --edges"};
+      }
+    }
+  }
+  if (options.box.kind == BoxKind::Edge && !options.boxes) {
+    for (const char* name : {"size", "height", "width", "max-width", "corners"}) {
+      if (given(name)) {
+        throw UsageError{"--" + std::string(name) +
+                         " is for a box (--depth above 0, --quad, --rect or --boxes); the edge "
+                         "block takes --scale"};
+      }
+    }
+  }
+}
+
 // What goes with a box, and what a box goes with.
 void CheckBox(const RotateOptions& options, const std::set<const OptionRule*>& seen) {
   const auto given = [&](std::string_view name) { return seen.contains(FindLong(name)); };
@@ -397,6 +492,27 @@ void CheckBox(const RotateOptions& options, const std::set<const OptionRule*>& s
   }
 }
 
+// A level goes with a picture's presses and boxes; --slide-info with nothing.
+void CheckLevel(const RotateOptions& options, const std::set<const OptionRule*>& seen,
+                const std::vector<std::string>& numbers) {
+  const int asked = (options.level.level ? 1 : 0) + (options.level.mpp ? 1 : 0) +
+                    (options.level.magnification ? 1 : 0);
+  if (asked > 1) throw UsageError{"--level, --mpp and --magnification: give one"};
+  if (asked == 1 && seen.contains(FindLong("page"))) {
+    throw UsageError{"--page and " + LevelRequestText(options.level) +
+                     ": a pyramid's levels are its own pages; give one"};
+  }
+  if (!options.slideInfo) return;
+  // --quiet changes nothing here, and scripts pass it everywhere.
+  if (seen.size() != 1 + (seen.contains(FindLong("quiet")) ? 1 : 0)) {
+    throw UsageError{"--slide-info PICTURE goes with no other option"};
+  }
+  if (!numbers.empty()) {
+    throw UsageError{"--slide-info PICTURE takes nothing more; '" + ShownName(numbers.front()) +
+                     "' is one too many"};
+  }
+}
+
 }  // namespace
 
 RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
@@ -419,8 +535,11 @@ RotateOptions ParseRotateOptions(const std::vector<std::string>& args) {
       if (options.help || options.version) return options;
     }
   }
+  CheckLevel(options, seen, numbers);
+  if (options.slideInfo) return options;
   ReadPresses(options, numbers);
   CheckBox(options, seen);
+  CheckSize(options, seen);
   Check(options, seen.contains(FindLong("format")), seen.contains(FindLong("start")));
   return options;
 }

@@ -12,8 +12,10 @@
 #include "box_request.h"
 #include "geometry/block_sampling.h"
 #include "imaging/read/picture_file.h"
+#include "imaging/read/slide_levels.h"
 #include "imaging/write/block_file.h"
 #include "imaging/write/output_pattern.h"
+#include "usage_error.h"
 
 struct RotateOptions {
   bool help = false;
@@ -29,6 +31,8 @@ struct RotateOptions {
   std::optional<OutputPattern> pattern;    // the parsed output, with --edges
   long long start = 0;                     // the first output's number, with --edges
   int page = 0;                            // a TIFF's page, counted from 0
+  LevelRequest level;                      // --level, --mpp or --magnification
+  std::optional<std::string> slideInfo;    // the picture whose levels to print
   bool info = false;
   bool direction = false;
   bool quiet = false;
@@ -40,18 +44,23 @@ struct RotateOptions {
   BoxRequest box;
   int margin = 0;               // samples of context on every side of a box
   std::optional<BoxWarp> warp;  // a box's map, when not its kind's default
+  // The size options and --corners; its antialias is --antialias's.
+  BoxOutput boxOutput;
+  std::optional<bool> antialias;  // --antialias: auto (true) or off
 
   BoxWarp Warp() const { return warp.value_or(DefaultWarp(box.kind)); }
+  // The box's output: antialiased unless told, whenever a size is asked for.
+  BoxOutput Output() const {
+    BoxOutput output = boxOutput;
+    output.antialias = antialias.value_or(boxOutput.rule != BoxSizeRule::Own);
+    return output;
+  }
   // Many blocks or boxes from one picture.
   bool Batch() const { return edges || boxes; }
 };
 
 // Throws UsageError with a one-line message.
 RotateOptions ParseRotateOptions(const std::vector<std::string>& args);
-
-struct UsageError {
-  std::string message;
-};
 
 std::string RotateUsage();
 // The text after the usage, its formats and limits from those applied.

@@ -1,7 +1,7 @@
 # bash completion for swivlet-rotate: its options, picture files after
 # --picture, lists and outputs after --edges, --boxes and -o, the box formats
 # after --box-format, the formats after
-# --format, --interpolation, --warp and --angle-convention, nothing after --start, --quality, --max-megapixels, --page, --fill, --depth and --margin. Installed where bash-completion looks for it by the command's name;
+# --format, --interpolation, --warp and --angle-convention, nothing after --start, --quality, --max-megapixels, --page, --level, --mpp, --magnification, --fill, --depth, --margin and the size options. Installed where bash-completion looks for it by the command's name;
 # works without bash-completion too (source it).
 
 _swivlet_rotate() {
@@ -9,7 +9,7 @@ _swivlet_rotate() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=""
     [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options="--picture --output -o --format --quality --interpolation --fill --edges --start --page --info --direction --ignore-orientation --quiet -q --max-megapixels --boxes --box-format --depth --quad --rect --angle-convention --warp --margin --version --help -h"
+    local options="--picture --output -o --format --quality --interpolation --fill --edges --start --page --level --mpp --magnification --slide-info --info --direction --ignore-orientation --quiet -q --max-megapixels --boxes --box-format --depth --quad --rect --angle-convention --warp --margin --size --height --width --max-width --scale --antialias --corners --version --help -h"
 
     # --name=VALUE: complete the value as if it were a word of its own. Bash
     # splits such a word at the '=' (COMP_WORDBREAKS), or leaves it whole.
@@ -56,7 +56,13 @@ _swivlet_rotate() {
         --angle-convention)
             COMPREPLY=($(compgen -W $'opencv\nccw-degrees\ncw-radians' -- "$cur"))
             return ;;
-        --start|--quality|--max-megapixels|--page|--fill|--depth|--margin)
+        --antialias)
+            COMPREPLY=($(compgen -W $'auto\noff' -- "$cur"))
+            return ;;
+        --corners)
+            COMPREPLY=($(compgen -W $'opencv' -- "$cur"))
+            return ;;
+        --start|--quality|--max-megapixels|--page|--level|--mpp|--magnification|--fill|--depth|--margin|--size|--height|--width|--max-width|--scale)
             COMPREPLY=()
             return ;;
     esac

@@ -28,6 +28,7 @@
 #include "imaging/exception.h"
 #include "imaging/shown_name.h"
 #include "info_json.h"
+#include "level_picture.h"
 #include "progress.h"
 #include "rotate_options.h"
 #include "single_box.h"
@@ -69,15 +70,18 @@ int RunSingle(const RotateOptions& options) {
   StageTimes times;
   Progress progress(0, options.quiet);
   progress.Stage("reading the picture");
-  const std::unique_ptr<PictureReader> stored =
-      OpenSourcePicture(options.picture, options.limits, options.page);
-  // Presses, blocks and --info are in the picture as viewers show it.
-  OrientedReader reader(*stored, !options.ignoreOrientation);
+  // Presses, blocks and --info are in the picture as viewers show it; on a
+  // pyramid's level, the presses on level 0 divided by its downsample.
+  const LevelPicture picture = OpenLevelPicture(options);
+  // At a --scale, or on a level between resolutions: the block through its box map.
+  if (ScalesEdgeBlock(picture, options)) return RunScaledEdgeBlock(options, picture, progress);
+  const std::unique_ptr<PictureReader>& stored = picture.stored;
+  OrientedReader& reader = *picture.reader;
   const int W = reader.Width(), H = reader.Height();
   times.Stage("open");
   const AngleFactors factors = DeriveAngleFactors(SinglePi);
-  const FloatPoint first = PointFromPress(options.X1, options.Y1, H);
-  const FloatPoint second = PointFromPress(options.X2, options.Y2, H);
+  const FloatPoint first = picture.Point(options.X1, options.Y1);
+  const FloatPoint second = picture.Point(options.X2, options.Y2);
 
   // The block is judged before anything is printed, allocated or counted.
   const bool wantsBlock = options.output || options.info;
@@ -119,8 +123,20 @@ int RunSingle(const RotateOptions& options) {
     const std::int64_t inside =
         CountInsideSamples(W, H, r.centre.x, r.centre.y, r.N, r.angle, factors.degToRad);
     std::printf("{%s, %s, %s}\n", SamplingMembers(options.sampling).c_str(),
-                PictureMembers(reader.Orientation(), W, H, options.page).c_str(),
+                picture.Members(options.page).c_str(),
                 InfoMembers(first, second, r, inside).c_str());
+  }
+  return 0;
+}
+
+int RunSlideInfo(const std::string& path) {
+  RotateOptions options;
+  options.picture = path;
+  const std::unique_ptr<PictureReader> stored = OpenSourcePicture(path, options.limits);
+  try {
+    std::printf("%s\n", SlideInfoJson(stored->Levels().slide).c_str());
+  } catch (const Exception& e) {
+    throw Failure{PictureName(options.picture), e.Message()};
   }
   return 0;
 }
@@ -144,6 +160,7 @@ int RotateMain(int argc, char** argv) {
       std::printf("swivlet-rotate %s\n", SWIVLET_VERSION);
       return 0;
     }
+    if (options.slideInfo) return RunSlideInfo(*options.slideInfo);
     if (options.edges) return RunBatch(options);
     if (options.boxes) return RunBoxBatch(options);
     return options.box.kind == BoxKind::Edge ? RunSingle(options) : RunSingleBox(options);

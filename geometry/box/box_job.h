@@ -26,8 +26,9 @@ struct BoxJob {
 };
 
 // Nearest samples i = iFirst .. iLast of output row j into out[0 .. iLast -
-// iFirst], given the row's terms as box_sample.h forms them. Needs AVX2 and a
+// iFirst], given the row's terms as box_sample.h forms them and the samples'
+// offset into their pixels along the row (u = (i - margin) + offset). Needs AVX2 and a
 // picture with W, H <= 2^24 and every held pixel's index below 2^31; returns the
 // number of samples painted, a multiple of four: the caller paints the rest.
-int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, int iFirst,
-                     int iLast, std::uint32_t* out);
+int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, double offset,
+                     int iFirst, int iLast, std::uint32_t* out);

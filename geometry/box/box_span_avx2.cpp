@@ -7,8 +7,8 @@
 
 #include "box_job.h"
 
-int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, int iFirst,
-                     int iLast, std::uint32_t* out) {
+int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, double offset,
+                     int iFirst, int iLast, std::uint32_t* out) {
   const __m256d a = _mm256_set1_pd(job.a), d = _mm256_set1_pd(job.d), g = _mm256_set1_pd(job.g);
   const __m256d rx = _mm256_set1_pd(rowX), ry = _mm256_set1_pd(rowY), rz = _mm256_set1_pd(rowZ);
   // W and H are at most 2^24, so as singles they are exact.
@@ -20,13 +20,15 @@ int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, i
   const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
   const __m128i x0 = _mm_set1_epi32(job.x0), y0 = _mm_set1_epi32(job.y0);
   const __m128i fixedBits = _mm_set1_epi32(static_cast<int>(job.fixedBits));
-  // u = (i - margin) + 0.5 for four consecutive i, exact in double.
-  __m256d u = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(iFirst - job.margin) + 0.5),
-                            _mm256_setr_pd(0, 1, 2, 3));
-  const __m256d four = _mm256_set1_pd(4.0);
+  // u = (i - margin) + offset for four consecutive i: the whole part exact
+  // in double, the offset added once, as the plain formula adds it.
+  __m256d whole = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(iFirst - job.margin)),
+                                _mm256_setr_pd(0, 1, 2, 3));
+  const __m256d four = _mm256_set1_pd(4.0), du = _mm256_set1_pd(offset);
   const int count = iLast - iFirst + 1;
   int k = 0;
   for (; k + 4 <= count; k += 4) {
+    const __m256d u = _mm256_add_pd(whole, du);
     __m256d x = _mm256_add_pd(_mm256_mul_pd(a, u), rx);
     __m256d y = _mm256_add_pd(_mm256_mul_pd(d, u), ry);
     if (job.perspective) {
@@ -49,7 +51,7 @@ int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, i
     colour =
         _mm_blendv_epi8(outside, _mm_or_si128(_mm_and_si128(colour, colourBits), fixedBits), mask);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), colour);
-    u = _mm256_add_pd(u, four);
+    whole = _mm256_add_pd(whole, four);
   }
   return k;
 }

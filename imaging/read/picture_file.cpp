@@ -67,18 +67,19 @@ std::int64_t LimitPixels(double megapixels) {
   return std::llround(megapixels * 1e6);
 }
 
-PictureReader::PictureReader(const std::string& path, const PictureLimits& limits, int page)
+PictureReader::PictureReader(const std::string& path, const PictureLimits& limits, PicturePage page)
     : limits_(limits), stream_(std::make_unique<ByteStream>(path)) {
   Open(page);
 }
 
 PictureReader::PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits,
-                             int page)
+                             PicturePage page)
     : limits_(limits), stream_(std::make_unique<ByteStream>(bytes)) {
   Open(page);
 }
 
-PictureReader::PictureReader(const PictureSource& source, const PictureLimits& limits, int page)
+PictureReader::PictureReader(const PictureSource& source, const PictureLimits& limits,
+                             PicturePage page)
     : limits_(limits), stream_(std::make_unique<ByteStream>(source.Descriptor())) {
   Open(page);
 }
@@ -91,7 +92,7 @@ void PictureReader::StopWhen(std::function<bool()> stopped) {
   stopped_ = std::move(stopped);
 }
 
-void PictureReader::Open(int page) {
+void PictureReader::Open(PicturePage page) {
   stream_->SetBudget(kBytesBeforeSize);
   const std::span<const std::uint8_t> first = stream_->Peek(16);
   if (!stream_->Failure().empty()) throw Exception(stream_->Failure());
@@ -101,7 +102,9 @@ void PictureReader::Open(int page) {
     CheckSides(width_, height_);
     return;
   }
-  if (page != 0) throw Exception("no page " + std::to_string(page) + ": only TIFF has pages");
+  if (page.page != 0 || page.directory != 0) {
+    throw Exception("no page " + std::to_string(page.page) + ": only TIFF has pages");
+  }
   const bool webp = StartsWith(first, {'R', 'I', 'F', 'F'}) && first.size() >= 12 &&
                     std::equal(first.begin() + 8, first.begin() + 12, "WEBP");
   if (webp || HeifFileDecoder::Sniff(first) || JxlFileDecoder::Sniff(first)) {
@@ -138,20 +141,30 @@ void PictureReader::Open(int page) {
   stream_->SetBudget(budgetBase_);
 }
 
-void PictureReader::OpenTiff(int page) {
+void PictureReader::OpenTiff(PicturePage page) {
   page_ = page;
+  const int p = page.page;
+  const std::uint64_t d = page.directory;
   if (const int fd = stream_->SeekableDescriptor(); fd >= 0) {
-    tiff_ = std::make_unique<TiffFileDecoder>(fd, page, kMaxPictureSide);
+    tiff_ = std::make_unique<TiffFileDecoder>(fd, p, kMaxPictureSide, d);
   } else if (!stream_->Memory().empty()) {
-    tiff_ = std::make_unique<TiffFileDecoder>(stream_->Memory(), page, kMaxPictureSide);
+    tiff_ = std::make_unique<TiffFileDecoder>(stream_->Memory(), p, kMaxPictureSide, d);
   } else {
-    tiff_ = std::make_unique<TiffFileDecoder>(HoldFile(), page, kMaxPictureSide);
+    tiff_ = std::make_unique<TiffFileDecoder>(HoldFile(), p, kMaxPictureSide, d);
   }
   width_ = tiff_->Width();
   height_ = tiff_->Height();
   // Carried only where the pixels are the file's own: alpha is laid over white.
   if (!tiff_->HasAlpha()) tiffProfile_ = tiff_->IccProfile();
   if (!IsRgbIccProfile(tiffProfile_)) tiffProfile_.clear();
+}
+
+TiffLevels PictureReader::Levels() {
+  if (tiff_) return tiff_->Levels();
+  TiffLevels one;
+  one.slide.levels.push_back(SlideLevel{width_, height_, 1, width_, height_});
+  one.directories.push_back(0);
+  return one;
 }
 
 std::span<const std::uint8_t> PictureReader::HoldFile() {

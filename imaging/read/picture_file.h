@@ -23,6 +23,7 @@
 #include "geometry/colour.h"
 #include "geometry/pixel_region.h"
 #include "geometry/raster_surface.h"
+#include "imaging/read/tiff_levels.h"
 
 // The pixels one read may decode, by default: every pixel a read must decode
 // or pass through counts, not the picture's declared size (PictureReader).
@@ -54,6 +55,17 @@ class PngFileDecoder;
 class TiffFileDecoder;
 class WholeFileDecoder;
 
+// Where in a file the picture is: a TIFF's page, counted from 0 along its
+// main chain, or with a `directory` other than 0 the TIFF directory at that
+// offset (a pyramid level's, from PictureReader::Levels). Other formats have
+// page 0 only.
+struct PicturePage {
+  int page = 0;
+  std::uint64_t directory = 0;
+
+  PicturePage(int p = 0, std::uint64_t d = 0) : page(p), directory(d) {}
+};
+
 // An open picture: its size is known once it is open, its rows come in
 // order. A caller that wants only some rows stops reading after them.
 //
@@ -65,15 +77,15 @@ class WholeFileDecoder;
 class PictureReader {
  public:
   // Opens the file and reads up to the picture's size; refuses a side over
-  // kMaxPictureSide. A TIFF's page `page` is read (counted from 0); other
-  // formats have page 0 only.
-  explicit PictureReader(const std::string& path, const PictureLimits& limits = {}, int page = 0);
+  // kMaxPictureSide. A TIFF's page `page` is read.
+  explicit PictureReader(const std::string& path, const PictureLimits& limits = {},
+                         PicturePage page = {});
   explicit PictureReader(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {},
-                         int page = 0);
+                         PicturePage page = {});
   // The same from a file already open (picture_source.h), read from its
   // first byte; the source must outlive the reader.
   explicit PictureReader(const PictureSource& source, const PictureLimits& limits = {},
-                         int page = 0);
+                         PicturePage page = {});
   ~PictureReader();
   PictureReader(const PictureReader&) = delete;
   PictureReader& operator=(const PictureReader&) = delete;
@@ -134,7 +146,11 @@ class PictureReader {
   void ReadRegion(const PixelRegion& to);
   int RegionGrainWidth() const;
   int RegionGrainHeight() const;
-  int Page() const { return page_; }
+  int Page() const { return page_.page; }
+  // The file's pyramid: a TIFF's (tiff_levels.h), with each level's
+  // directory; any other picture is one level of its stored size. Throws
+  // Exception for a pyramid no file has.
+  TiffLevels Levels();
 
   // From now on every read looks at `stopped` between its steps and, once it
   // says so, throws Exception("stopped"): before each read of the file (what
@@ -144,8 +160,8 @@ class PictureReader {
   void StopWhen(std::function<bool()> stopped);
 
  private:
-  void Open(int page);
-  void OpenTiff(int page);
+  void Open(PicturePage page);
+  void OpenTiff(PicturePage page);
   // The bytes of a file that is read whole: the memory given, or the stream
   // held in held_.
   std::span<const std::uint8_t> HoldFile();
@@ -169,7 +185,7 @@ class PictureReader {
   std::vector<Colour> band_;  // a TIFF's rows being handed out by ReadRows
   std::function<bool()> stopped_;
   int bandTop_ = 0;
-  int page_ = 0;
+  PicturePage page_;
   int width_ = 0;
   int height_ = 0;
   int nextRow_ = 0;

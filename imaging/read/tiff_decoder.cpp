@@ -1,9 +1,12 @@
 #include "tiff_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <list>
 #include <mutex>
 #include <string>
@@ -82,25 +85,19 @@ struct Chunk {
   std::vector<Colour> pixels;
 };
 
-}  // namespace
-
-struct TiffFileDecoder::State {
+// One libtiff handle on the file, open at the page: its own read position
+// and its own first error, so that threads holding different handles decode
+// at once. libtiff's state is per handle and the file is read with pread (or
+// from memory), so no two handles share anything that moves.
+struct TiffHandle {
   Source source;
   TIFF* tiff = nullptr;
   std::string firstError;  // libtiff's words, until a failure is reported
-  TiffLayout layout;
-  int width = 0, height = 0;
-  int chunkWidth = 0, chunkHeight = 0;
-  bool tiled = false;
-  int orientation = 1;
-  std::vector<std::uint8_t> icc;
 
-  std::mutex mutex;  // libtiff and the cache: one thread at a time
-  std::list<std::pair<std::int64_t, std::shared_ptr<const Chunk>>> recent;  // newest first
-  std::unordered_map<std::int64_t, decltype(recent)::iterator> cached;
-  std::size_t cachedBytes = 0;
-
-  ~State() {
+  TiffHandle() = default;
+  TiffHandle(const TiffHandle&) = delete;
+  TiffHandle& operator=(const TiffHandle&) = delete;
+  ~TiffHandle() {
     if (tiff != nullptr) TIFFClose(tiff);
   }
 
@@ -112,11 +109,53 @@ struct TiffFileDecoder::State {
     std::replace(message.begin(), message.end(), '\n', ' ');
     throw Exception(message);
   }
+};
 
-  void Open(int page, std::int64_t maxSide);
-  void ReadLayout();
+// A tile or strip that one thread is decoding; the others that want it wait
+// for it instead of decoding it again.
+struct PendingChunk {
+  bool done = false;
+  std::shared_ptr<const Chunk> chunk;
+  std::exception_ptr failure;
+};
+
+}  // namespace
+
+struct TiffFileDecoder::State {
+  Source source;  // where every handle reads from, each at its own place
+  int page = 0;
+  TiffLayout layout;
+  int width = 0, height = 0;
+  int chunkWidth = 0, chunkHeight = 0;
+  bool tiled = false;
+  bool jpegYcbcr = false;  // JPEG's YCbCr, which each handle is told to give as RGB
+  int orientation = 1;
+  std::vector<std::uint8_t> icc;
+  std::atomic<std::int64_t> decodes{0};
+
+  // Guards the idle handles, the cache and the chunks being decoded; never
+  // held while a chunk is decoded.
+  std::mutex mutex;
+  std::condition_variable decoded;  // a pending chunk is done
+  std::vector<std::unique_ptr<TiffHandle>> idle;
+  std::unordered_map<std::int64_t, std::shared_ptr<PendingChunk>> pending;
+  std::list<std::pair<std::int64_t, std::shared_ptr<const Chunk>>> recent;  // newest first
+  std::unordered_map<std::int64_t, decltype(recent)::iterator> cached;
+  std::size_t cachedBytes = 0;
+
+  // The directory read, as an offset: asked for, or else the page's; once
+  // the first handle is open, where every later one goes.
+  std::uint64_t directory = 0;
+  bool opened = false;
+
+  void Open(int page, std::int64_t maxSide, std::uint64_t at);
+  std::unique_ptr<TiffHandle> OpenHandle();
+  void ReadLayout(TiffHandle& h);
+  std::unique_ptr<TiffHandle> TakeHandle();
+  void GiveHandle(std::unique_ptr<TiffHandle> h);
   std::shared_ptr<const Chunk> Decode(int column, int row);
   std::shared_ptr<const Chunk> Get(int column, int row, bool keep);
+  void Keep(std::int64_t key, const std::shared_ptr<const Chunk>& chunk);
 };
 
 namespace {
@@ -136,7 +175,7 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 }  // namespace
 
-void TiffFileDecoder::State::Open(int page, std::int64_t maxSide) {
+std::unique_ptr<TiffHandle> TiffFileDecoder::State::OpenHandle() {
   // Handlers that print are switched off for the process: libtiff calls them
   // only where no per-file handler is given, which never happens here.
   static std::once_flag quiet;
@@ -144,36 +183,55 @@ void TiffFileDecoder::State::Open(int page, std::int64_t maxSide) {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
   });
+  auto h = std::make_unique<TiffHandle>();
+  h->source = source;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) throw Exception("out of memory");
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAlloc);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &firstError);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &h->firstError);
   TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, nullptr);
   // "O": tile and strip positions are read as they are needed, so a file
   // declaring millions of tiles costs nothing until one is read.
-  tiff = TIFFClientOpenExt("TIFF", "rO", &source, ReadProc, WriteProc, SeekProc, CloseProc,
-                           SizeProc, MapProc, UnmapProc, options);
+  h->tiff = TIFFClientOpenExt("TIFF", "rO", &h->source, ReadProc, WriteProc, SeekProc, CloseProc,
+                              SizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
-  if (tiff == nullptr) Fail("unreadable TIFF");
-  if (page < 0 || page >= kMaxPages) {
-    throw Exception("no page " + std::to_string(page) + " (pages count from 0, at most " +
-                    std::to_string(kMaxPages) + ")");
+  if (h->tiff == nullptr) h->Fail("unreadable TIFF");
+  if (opened) {
+    // The directory found by the first handle, straight away.
+    if (!TIFFSetSubDirectory(h->tiff, directory)) h->Fail("unreadable TIFF directory");
+  } else {
+    if (page < 0 || page >= kMaxPages) {
+      throw Exception("no page " + std::to_string(page) + " (pages count from 0, at most " +
+                      std::to_string(kMaxPages) + ")");
+    }
+    if (page > 0 && !TIFFSetDirectory(h->tiff, static_cast<tdir_t>(page))) {
+      throw Exception("no page " + std::to_string(page) + " in the file (pages count from 0)");
+    }
+    if (directory != 0 && !TIFFSetSubDirectory(h->tiff, directory)) {
+      h->Fail("unreadable TIFF pyramid level");
+    }
   }
-  if (page > 0 && !TIFFSetDirectory(tiff, static_cast<tdir_t>(page))) {
-    firstError.clear();
-    throw Exception("no page " + std::to_string(page) + " in the file (pages count from 0)");
-  }
-  std::uint32_t w = 0, h = 0;
+  if (jpegYcbcr) TIFFSetField(h->tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  return h;
+}
+
+void TiffFileDecoder::State::Open(int pageAsked, std::int64_t maxSide, std::uint64_t at) {
+  page = pageAsked;
+  directory = at;
+  std::unique_ptr<TiffHandle> h = OpenHandle();
+  TIFF* tiff = h->tiff;
+  directory = TIFFCurrentDirOffset(tiff);
+  std::uint32_t w = 0, h32 = 0;
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-  if (w > maxSide || h > maxSide) {
-    throw Exception("picture of " + std::to_string(w) + " x " + std::to_string(h) +
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h32);
+  if (w > maxSide || h32 > maxSide) {
+    throw Exception("picture of " + std::to_string(w) + " x " + std::to_string(h32) +
                     " pixels has a side over " + std::to_string(maxSide) + " pixels");
   }
-  if (w == 0 || h == 0) throw Exception("TIFF picture of no pixels");
+  if (w == 0 || h32 == 0) throw Exception("TIFF picture of no pixels");
   width = static_cast<int>(w);
-  height = static_cast<int>(h);
-  ReadLayout();
+  height = static_cast<int>(h32);
+  ReadLayout(*h);
 
   std::uint16_t o = 1;
   if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &o) && o >= 1 && o <= 8) orientation = o;
@@ -183,10 +241,13 @@ void TiffFileDecoder::State::Open(int page, std::int64_t maxSide) {
     const auto* begin = static_cast<const std::uint8_t*>(iccData);
     icc.assign(begin, begin + iccSize);
   }
-  firstError.clear();  // what libtiff said of tags it could do without
+  h->firstError.clear();  // what libtiff said of tags it could do without
+  opened = true;
+  idle.push_back(std::move(h));
 }
 
-void TiffFileDecoder::State::ReadLayout() {
+void TiffFileDecoder::State::ReadLayout(TiffHandle& h) {
+  TIFF* tiff = h.tiff;
   std::uint16_t bits = 1, samples = 1, format = SAMPLEFORMAT_UINT, photometric = 0;
   std::uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -194,7 +255,7 @@ void TiffFileDecoder::State::ReadLayout() {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) Fail("TIFF without a colour model");
+  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) h.Fail("TIFF without a colour model");
   if (!TIFFIsCODECConfigured(compression)) {
     throw Exception("TIFF compression " + std::to_string(compression) +
                     " is not one this system's libtiff decodes");
@@ -216,6 +277,7 @@ void TiffFileDecoder::State::ReadLayout() {
       // JPEG's own colour conversion gives RGB; libtiff leaves other YCbCr alone.
       if (compression != COMPRESSION_JPEG)
         throw Exception("TIFF YCbCr is read only JPEG-compressed");
+      jpegYcbcr = true;
       TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
       l.colours = 3;
       break;
@@ -224,7 +286,7 @@ void TiffFileDecoder::State::ReadLayout() {
       l.palette = true;
       std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
       if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) || bits > 8) {
-        Fail("TIFF palette picture without a colour map of up to 8 bits");
+        h.Fail("TIFF palette picture without a colour map of up to 8 bits");
       }
       const std::size_t entries = std::size_t{1} << bits;
       l.colormap = {std::vector<std::uint16_t>(red, red + entries),
@@ -236,7 +298,7 @@ void TiffFileDecoder::State::ReadLayout() {
       throw Exception("TIFF colour model " + std::to_string(photometric) +
                       " is not read (grey, palette, RGB and JPEG's YCbCr are)");
   }
-  if (samples < l.colours) Fail("TIFF with fewer samples than its colour model needs");
+  if (samples < l.colours) h.Fail("TIFF with fewer samples than its colour model needs");
   // Every sample is decoded, so a file declaring thousands would cost
   // thousands of times the pixels the limit counts.
   if (const int most = l.colours + 1 + TiffFileDecoder::kMostExtraSamples; samples > most) {
@@ -274,6 +336,25 @@ void TiffFileDecoder::State::ReadLayout() {
   }
 }
 
+std::unique_ptr<TiffHandle> TiffFileDecoder::State::TakeHandle() {
+  {
+    std::lock_guard lock(mutex);
+    if (!idle.empty()) {
+      std::unique_ptr<TiffHandle> h = std::move(idle.back());
+      idle.pop_back();
+      return h;
+    }
+  }
+  // Every handle is busy: one more, so that no thread waits on another's
+  // decode. There are never more than the threads reading at once.
+  return OpenHandle();
+}
+
+void TiffFileDecoder::State::GiveHandle(std::unique_ptr<TiffHandle> h) {
+  std::lock_guard lock(mutex);
+  idle.push_back(std::move(h));
+}
+
 std::shared_ptr<const Chunk> TiffFileDecoder::State::Decode(int column, int row) {
   auto chunk = std::make_shared<Chunk>();
   chunk->x0 = column * chunkWidth;
@@ -285,6 +366,8 @@ std::shared_ptr<const Chunk> TiffFileDecoder::State::Decode(int column, int row)
   const std::size_t planeBytes = TiffRowBytes(layout, chunk->width) * chunk->height;
   std::vector<std::uint8_t> bytes(planeBytes * planes);
   std::vector<const std::uint8_t*> starts;
+  std::unique_ptr<TiffHandle> handle = TakeHandle();
+  TIFF* tiff = handle->tiff;
   for (int p = 0; p < planes; ++p) {
     std::uint8_t* to = bytes.data() + planeBytes * p;
     starts.push_back(to);
@@ -295,25 +378,18 @@ std::shared_ptr<const Chunk> TiffFileDecoder::State::Decode(int column, int row)
                                : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), to,
                                                       static_cast<tmsize_t>(planeBytes));
     if (got < 0) {
-      Fail("corrupt or truncated TIFF " + std::string(tiled ? "tile at " : "strip at ") +
-           std::to_string(x) + ", " + std::to_string(y));
+      handle->Fail("corrupt or truncated TIFF " + std::string(tiled ? "tile at " : "strip at ") +
+                   std::to_string(x) + ", " + std::to_string(y));
     }
   }
+  GiveHandle(std::move(handle));
+  decodes.fetch_add(1, std::memory_order_relaxed);
   chunk->pixels.resize(static_cast<std::size_t>(chunk->width) * chunk->height);
   TiffChunkColours(layout, starts, chunk->width, chunk->height, chunk->pixels.data());
   return chunk;
 }
 
-std::shared_ptr<const Chunk> TiffFileDecoder::State::Get(int column, int row, bool keep) {
-  const std::int64_t key =
-      static_cast<std::int64_t>(row) * ((width + chunkWidth - 1) / chunkWidth) + column;
-  std::lock_guard lock(mutex);
-  if (const auto found = cached.find(key); found != cached.end()) {
-    recent.splice(recent.begin(), recent, found->second);
-    return found->second->second;
-  }
-  std::shared_ptr<const Chunk> chunk = Decode(column, row);
-  if (!keep) return chunk;
+void TiffFileDecoder::State::Keep(std::int64_t key, const std::shared_ptr<const Chunk>& chunk) {
   recent.emplace_front(key, chunk);
   cached[key] = recent.begin();
   cachedBytes += chunk->pixels.size() * sizeof(Colour);
@@ -322,24 +398,64 @@ std::shared_ptr<const Chunk> TiffFileDecoder::State::Get(int column, int row, bo
     cached.erase(recent.back().first);
     recent.pop_back();
   }
+}
+
+std::shared_ptr<const Chunk> TiffFileDecoder::State::Get(int column, int row, bool keep) {
+  const std::int64_t key =
+      static_cast<std::int64_t>(row) * ((width + chunkWidth - 1) / chunkWidth) + column;
+  std::shared_ptr<PendingChunk> mine;
+  {
+    std::unique_lock lock(mutex);
+    if (const auto found = cached.find(key); found != cached.end()) {
+      recent.splice(recent.begin(), recent, found->second);
+      return found->second->second;
+    }
+    if (const auto found = pending.find(key); found != pending.end()) {
+      const std::shared_ptr<PendingChunk> theirs = found->second;
+      decoded.wait(lock, [&] { return theirs->done; });
+      if (theirs->failure) std::rethrow_exception(theirs->failure);
+      return theirs->chunk;
+    }
+    mine = pending.emplace(key, std::make_shared<PendingChunk>()).first->second;
+  }
+  // Decoded with no lock held: other threads decode other chunks meanwhile,
+  // and those that want this one wait for it above.
+  std::shared_ptr<const Chunk> chunk;
+  std::exception_ptr failure;
+  try {
+    chunk = Decode(column, row);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  {
+    std::lock_guard lock(mutex);
+    mine->done = true;
+    mine->chunk = chunk;
+    mine->failure = failure;
+    pending.erase(key);
+    // A failed chunk is not kept: a later read tries it again, as a first did.
+    if (keep && chunk) Keep(key, chunk);
+  }
+  decoded.notify_all();
+  if (failure) std::rethrow_exception(failure);
   return chunk;
 }
 
-TiffFileDecoder::TiffFileDecoder(int fd, int page, std::int64_t maxSide)
+TiffFileDecoder::TiffFileDecoder(int fd, int page, std::int64_t maxSide, std::uint64_t directory)
     : state_(std::make_unique<State>()) {
   struct stat info {};
   if (fstat(fd, &info) != 0) throw Exception("cannot read the TIFF's size");
   state_->source.fd = fd;
   state_->source.size = static_cast<std::uint64_t>(info.st_size);
-  state_->Open(page, maxSide);
+  state_->Open(page, maxSide, directory);
 }
 
 TiffFileDecoder::TiffFileDecoder(std::span<const std::uint8_t> bytes, int page,
-                                 std::int64_t maxSide)
+                                 std::int64_t maxSide, std::uint64_t directory)
     : state_(std::make_unique<State>()) {
   state_->source.bytes = bytes;
   state_->source.size = bytes.size();
-  state_->Open(page, maxSide);
+  state_->Open(page, maxSide, directory);
 }
 
 TiffFileDecoder::~TiffFileDecoder() = default;
@@ -351,6 +467,9 @@ std::vector<std::uint8_t> TiffFileDecoder::IccProfile() const { return state_->i
 bool TiffFileDecoder::HasAlpha() const { return state_->layout.alpha >= 0; }
 int TiffFileDecoder::ChunkWidth() const { return state_->chunkWidth; }
 int TiffFileDecoder::ChunkHeight() const { return state_->chunkHeight; }
+std::int64_t TiffFileDecoder::ChunksDecoded() const {
+  return state_->decodes.load(std::memory_order_relaxed);
+}
 
 std::int64_t TiffFileDecoder::DecodedPixels(const PictureRect& rect) const {
   if (rect.Empty()) return 0;
@@ -392,4 +511,11 @@ void TiffFileDecoder::ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff
       }
     }
   }
+}
+
+TiffLevels TiffFileDecoder::Levels() {
+  State& s = *state_;
+  // The walk moves the handle's directory, so the handle is not given back.
+  const std::unique_ptr<TiffHandle> h = s.TakeHandle();
+  return ReadTiffLevels(h->tiff, h->firstError);
 }

@@ -3,6 +3,8 @@
 // each into 0x00BBGGRR pixels (tiff_samples.h says how samples become colours),
 // and a decoder shared by a batch's threads keeps recently decoded ones in a
 // cache of bounded size, so each is decoded once while its blocks are made.
+// Threads decode different tiles at once, each through a libtiff handle of
+// its own; a thread wanting a tile another is decoding waits for that one.
 // libtiff needs to seek, so the file is read where it lies (a descriptor that
 // seeks) or from memory; libtiff prints nothing: its first error becomes the
 // Exception's message, its warnings are dropped. Depends on libtiff and
@@ -16,6 +18,7 @@
 
 #include "geometry/block_region.h"
 #include "geometry/colour.h"
+#include "tiff_levels.h"
 
 class TiffFileDecoder {
  public:
@@ -34,9 +37,12 @@ class TiffFileDecoder {
 
   // Reads page `page` (counted from 0 along the main chain) of the file open
   // as `fd`, which must seek and is left open; or of `bytes`, which must
-  // outlive the decoder. Refuses a side over `maxSide`.
-  TiffFileDecoder(int fd, int page, std::int64_t maxSide);
-  TiffFileDecoder(std::span<const std::uint8_t> bytes, int page, std::int64_t maxSide);
+  // outlive the decoder. With a `directory` other than 0, the directory at
+  // that offset instead (a pyramid level's, from Levels). Refuses a side
+  // over `maxSide`.
+  TiffFileDecoder(int fd, int page, std::int64_t maxSide, std::uint64_t directory = 0);
+  TiffFileDecoder(std::span<const std::uint8_t> bytes, int page, std::int64_t maxSide,
+                  std::uint64_t directory = 0);
   ~TiffFileDecoder();
   TiffFileDecoder(const TiffFileDecoder&) = delete;
   TiffFileDecoder& operator=(const TiffFileDecoder&) = delete;
@@ -61,6 +67,12 @@ class TiffFileDecoder {
   // May be called from many threads at once; with `cached`, decoded tiles
   // are kept for later calls. Throws Exception when a tile it needs fails.
   void ReadRect(const PictureRect& rect, Colour* to, std::ptrdiff_t stride, bool cached);
+  // The tiles or strips decoded so far, each decode counted once.
+  std::int64_t ChunksDecoded() const;
+
+  // The file's pyramid (tiff_levels.h). Throws Exception for one no pyramid
+  // has.
+  TiffLevels Levels();
 
  private:
   struct State;

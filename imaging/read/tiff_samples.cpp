@@ -47,6 +47,31 @@ std::size_t TiffRowBytes(const TiffLayout& layout, int width) {
 
 void TiffChunkColours(const TiffLayout& layout, const std::vector<const std::uint8_t*>& planes,
                       int width, int height, Colour* to) {
+  const bool plain8 = layout.bits == 8 && !layout.separate && !layout.palette && layout.alpha < 0 &&
+                      !layout.minIsWhite;
+  if (!plain8 || (layout.colours == 3 && layout.samples < 3)) {
+    TiffChunkColoursBySample(layout, planes, width, height, to);
+    return;
+  }
+  // Each pixel's first samples are its colours, 8 bits each, and rows
+  // follow each other without padding.
+  const std::size_t step = static_cast<std::size_t>(layout.samples);
+  const std::uint8_t* from = planes[0];
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (layout.colours == 3) {
+    for (std::size_t k = 0; k < count; ++k, from += step) {
+      to[k] = RgbColour(from[0], from[1], from[2]);
+    }
+  } else {
+    for (std::size_t k = 0; k < count; ++k, from += step) {
+      to[k] = RgbColour(from[0], from[0], from[0]);
+    }
+  }
+}
+
+void TiffChunkColoursBySample(const TiffLayout& layout,
+                              const std::vector<const std::uint8_t*>& planes, int width, int height,
+                              Colour* to) {
   const std::size_t rowBytes = TiffRowBytes(layout, width);
   const unsigned maxValue = (1u << layout.bits) - 1u;
   const std::size_t entries = layout.colormap[0].size();

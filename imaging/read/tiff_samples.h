@@ -29,6 +29,12 @@ std::size_t TiffRowBytes(const TiffLayout& layout, int width);
 
 // The width x height chunk whose decoded bytes are planes[0] (interleaved) or
 // planes[0 .. samples - 1] (one plane each) to to[y * width + x]. A palette
-// index past the colour map's end is black.
+// index past the colour map's end is black. 8-bit interleaved RGB and grey
+// without alpha (what JPEG-tiled slides hold) take a fast path, the same bits
+// as TiffChunkColoursBySample's.
 void TiffChunkColours(const TiffLayout& layout, const std::vector<const std::uint8_t*>& planes,
                       int width, int height, Colour* to);
+// The same for every layout, one sample at a time.
+void TiffChunkColoursBySample(const TiffLayout& layout,
+                              const std::vector<const std::uint8_t*>& planes, int width, int height,
+                              Colour* to);

@@ -10,17 +10,20 @@ arrays and picture files. Every heavy call releases the GIL.
                     interpolation="nearest", box_format="edge", margin=0, warp=None,
                     angle_convention="opencv", return_geometry=False) -> list
     read_blocks(source, edges, *, fill=None, threads=None, on_error="raise", channel_order="rgb",
-                max_megapixels=None, page=0, orientation="apply", return_profile=False,
-                interpolation="nearest", box_format="edge", margin=0, warp=None,
-                angle_convention="opencv", return_geometry=False) -> list
+                max_megapixels=None, page=0, level=None, mpp=None, magnification=None,
+                orientation="apply", return_profile=False, interpolation="nearest",
+                box_format="edge", margin=0, warp=None, angle_convention="opencv",
+                return_geometry=False) -> list
     write_blocks(source, edges, outputs, *, threads=None, quality=None, max_megapixels=None,
-                 page=0, orientation="apply", interpolation="nearest", fill=None,
-                 box_format="edge", margin=0, warp=None, angle_convention="opencv")
+                 page=0, level=None, mpp=None, magnification=None, orientation="apply",
+                 interpolation="nearest", fill=None, box_format="edge", margin=0, warp=None,
+                 angle_convention="opencv")
         -> WrittenBlocks
     block_info(width, height, edge, *, page=0, interpolation="nearest", fill=None,
                box_format="edge", margin=0, warp=None, angle_convention="opencv") -> dict
     save(block, path, *, quality=None, threads=None, icc_profile=None) -> None
     PictureBytes(data)
+    Slide(path, *, backend="auto")
     to_picture(points, info) -> numpy.ndarray
     to_block(points, info) -> numpy.ndarray
 
@@ -35,7 +38,9 @@ _swivlet.pyi beside this file gives every argument's type.
 
 straighten, straighten_many, read_blocks, write_blocks and block_info also
 cut boxes (box_format="edge-depth", "quad" or "rect", with margin=, warp= and
-angle_convention=); straighten, straighten_many and read_blocks give each
+angle_convention=); read_blocks and write_blocks read a pyramid's level
+(level=, mpp= or magnification=), and Slide holds a pyramid's path, levels
+and resolution for many such reads; straighten, straighten_many and read_blocks give each
 block's geometry with return_geometry=True, and to_picture and to_block map
 points between a block and its picture.
 
@@ -43,20 +48,24 @@ The extension is built for Debian's own Python 3 (/usr/bin/python3).
 """
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence
+import os
+import threading
+
+from typing import TYPE_CHECKING, Any, Mapping, NamedTuple, Optional, Sequence
 
 import numpy as _np
 import numpy.typing as _npt
 
-from ._swivlet import (PictureBytes, __version__, _write_blocks, block_info, read_blocks, save,
-                       straighten, straighten_many)
+from ._swivlet import (PictureBytes, __version__, _slide_levels, _write_blocks, block_info,
+                       read_blocks, save, straighten, straighten_many)
 
 if TYPE_CHECKING:
     from ._swivlet import (_AngleConvention, _BoxFormat, _Boxes, _FileFill, _Interpolation,
                            _Orientation, _Path, _Source, _Warp)
 
 __all__ = ["straighten", "straighten_many", "read_blocks", "write_blocks", "WrittenBlocks",
-           "block_info", "save", "PictureBytes", "to_picture", "to_block", "__version__"]
+           "block_info", "save", "PictureBytes", "Slide", "to_picture", "to_block",
+           "__version__"]
 
 # The window's radians per degree, a single, as the edge block's turn uses it.
 _DEG_TO_RAD = _np.float32(0.01745329238474369049072265625)
@@ -133,7 +142,8 @@ class WrittenBlocks(list[dict[str, Any]]):
 def write_blocks(source: _Source, edges: _Boxes, outputs: Sequence[_Path], *,
                  threads: Optional[int] = None, quality: Optional[int] = None,
                  max_megapixels: Optional[float] = None, page: int = 0,
-                 orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
+                 level: Optional[int] = None, mpp: Optional[float] = None,
+                 magnification: Optional[float] = None, orientation: _Orientation = "apply", interpolation: _Interpolation = "nearest",
                  fill: _FileFill = None, box_format: _BoxFormat = "edge", margin: int = 0,
                  warp: _Warp = None, angle_convention: _AngleConvention = "opencv"
                  ) -> WrittenBlocks:
@@ -156,6 +166,9 @@ quality: the JPEG quality, 1 to 100 (None: 90); for a .webp output, the
 max_megapixels: the limit on the pixels decoded, as swivlet-rotate
   --max-megapixels (None: the tool's default).
 page: a TIFF's page, counted from 0; other pictures have page 0 only.
+level, mpp, magnification: a pyramid's level, as read_blocks takes them;
+  each dict then has "level", "downsample" and "mpp" (the blocks'), its
+  "picture" is level 0's size and its points are on the level read.
 orientation: "apply" (the picture as viewers show it, its Exif orientation
   applied) or "ignore" (the stored pixel grid, as --ignore-orientation).
 interpolation: "nearest", "bilinear" or "bicubic", as swivlet-rotate
@@ -181,6 +194,95 @@ a JPEG or PNG, or is damaged, raises ValueError with the tool's message.
 """
     return WrittenBlocks(*_write_blocks(source, edges, outputs, threads=threads, quality=quality,
                                         max_megapixels=max_megapixels, page=page,
+                                        level=level, mpp=mpp, magnification=magnification,
                                         orientation=orientation, interpolation=interpolation,
                                         fill=fill, box_format=box_format, margin=margin,
                                         warp=warp, angle_convention=angle_convention))
+
+
+# A Slide's pictures are read by swivlet's own readers.
+_BACKENDS = ("auto", "tiff")
+
+
+class SlideLevel(NamedTuple):
+    """One level of a Slide: its (width, height), its downsample (level 0's
+    size over its own, measured from the sizes) and the (width, height) of its
+    tiles (of its strips, for a picture stored in strips)."""
+    size: tuple[int, int]
+    downsample: float
+    tile: tuple[int, int]
+
+
+class Slide:
+    """Slide(path, *, backend="auto")
+
+A pyramid picture (a whole-slide TIFF or SVS; any other picture is a pyramid
+of one level), for many read_blocks at a resolution. It is held as its path
+and options: its levels and resolution are read on first use, and it
+pickles as its path and options alone, read again lazily in whichever
+process unpickles it (Dask tasks and PyTorch DataLoader workers take it as
+it is). Its reads release the GIL, so several threads may read one Slide at
+once.
+
+path: a str, bytes or os.PathLike naming the file.
+backend: "auto" or "tiff": the picture read by swivlet's own readers (a
+  TIFF's pyramid by its pages or SubIFDs).
+
+.levels: the SlideLevel of each level, full resolution first.
+.mpp: level 0's (x, y) microns per pixel, or None when the file does not say.
+.objective_power: the scanner's objective power (20 for 20x), or None.
+"""
+
+    def __init__(self, path: Any, *, backend: str = "auto") -> None:
+        if backend not in _BACKENDS:
+            raise ValueError('backend must be "auto" or "tiff", not %r' % (backend,))
+        self._path: Any = os.fspath(path)
+        self._backend: str = backend
+        self._lock: threading.Lock = threading.Lock()
+        self._info: Optional[dict[str, Any]] = None
+
+    @property
+    def path(self) -> Any:
+        return self._path
+
+    @property
+    def backend(self) -> str:
+        return self._backend
+
+    def _read(self) -> dict[str, Any]:
+        with self._lock:
+            if self._info is None:
+                self._info = _slide_levels(self._path)
+            return self._info
+
+    @property
+    def levels(self) -> tuple[SlideLevel, ...]:
+        return tuple(SlideLevel((l["size"][0], l["size"][1]), l["downsample"],
+                                (l["tile"][0], l["tile"][1])) for l in self._read()["levels"])
+
+    @property
+    def mpp(self) -> Optional[tuple[Optional[float], Optional[float]]]:
+        return self._read()["mpp"]
+
+    @property
+    def objective_power(self) -> Optional[float]:
+        return self._read()["objective_power"]
+
+    def read_blocks(self, boxes: Any, *, level: Optional[int] = None, mpp: Optional[float] = None,
+                    magnification: Optional[float] = None, **kwargs: Any) -> Any:
+        """read_blocks(boxes, *, level=None, mpp=None, magnification=None, **kwargs)
+
+swivlet.read_blocks of this slide's path: the blocks of the edges or boxes
+(counted in level 0's pixels) at level K, or at the level within 1 % of the
+asked microns per pixel or magnification; every other keyword as
+read_blocks takes it."""
+        return read_blocks(self._path, boxes, level=level, mpp=mpp, magnification=magnification,
+                           **kwargs)
+
+    def __reduce__(self) -> Any:
+        # The path and options alone: the file is read again where unpickled.
+        return (_rebuild, (self._path, self._backend))
+
+
+def _rebuild(path: Any, backend: str) -> Slide:
+    return Slide(path, backend=backend)

@@ -96,6 +96,10 @@ VALUES = [
     ("max_megapixels", None, True), ("max_megapixels", 1, True), ("max_megapixels", 0.5, True),
     ("max_megapixels", 0, False), ("max_megapixels", 4e-7, False), ("max_megapixels", 2e9, False),
     ("max_megapixels", "5", False),
+    ("level", 0, True), ("level", None, True), ("level", -1, False), ("level", 1.0, False),
+    ("mpp", None, True), ("mpp", 0, False), ("mpp", "0.5", False), ("mpp", float("inf"), False),
+    ("magnification", None, True), ("magnification", -20, False),
+    ("magnification", True, False),
 ]
 
 
@@ -130,3 +134,23 @@ def test_a_picture_whose_options_fail_on_the_worker_fails_its_own_edges_only(dat
         (str(dataset.folder / "base.jpg"), jobs, {"quality": "high"}),
         (str(dataset.folder / "rgb.png"), [(EDGES[0], str(tmp_path / "b-0.png"))], {})])
     assert refused[0] == "picture" and made is None and info["inside"] > 0
+
+
+def test_a_record_reads_a_pyramids_level_by_its_resolution_as_the_tool_does(dataset, tmp_path):
+    # base.jpg as a libvips pyramid at 2 pixels a millimetre: level 1 is 1000 um a pixel.
+    slide = tmp_path / "slide.tif"
+    subprocess.run(["vips", "tiffsave", str(dataset.folder / "base.jpg"), str(slide), "--tile",
+                    "--pyramid", "--tile-width", "32", "--tile-height", "32", "--xres", "2",
+                    "--yres", "2"], check=True)
+    for key, value in [("mpp", 1000), ("level", 1)]:
+        picture = check_record(record(picture="slide.tif", output="ours-%d.png", **{key: value}),
+                               1, str(tmp_path))
+        [[(info, error)]] = make_blocks([(picture.path, [(EDGES[0], picture.output(0))],
+                                          picture.options)])
+        assert error is None and (info["level"], info["mpp"]) == (1, 1000)
+        done = run_tool("--picture", slide, "--" + key, value, "-o", tmp_path / "tool.png", "--",
+                        *EDGES[0])
+        assert done.returncode == 0, done.stderr
+        assert (tmp_path / "ours-0.png").read_bytes() == (tmp_path / "tool.png").read_bytes()
+    with pytest.raises(ManifestError, match='"level" and "mpp" each ask for a level; give one'):
+        check_record(record(picture="slide.tif", level=1, mpp=1000), 1, str(tmp_path))

@@ -118,24 +118,42 @@ TEST(BoxPainter, EveryPathAndBandPaintsThePlainFormulasBits) {
       {Interpolation::Bicubic, {0, true}},
   };
   const BlockPath paths[] = {BlockPath::Scalar, BlockPath::Avx2, BlockPath::Automatic};
-  int compared = 0;
+  // The box's own size, and sizes that shrink, stretch and squeeze it, with
+  // the sub-sample grids antialiasing gives them.
+  const BoxOutput outputs[] = {
+      {},
+      {.rule = BoxSizeRule::Scale, .scale = 0.3, .antialias = true},
+      {.rule = BoxSizeRule::Exact, .width = 9, .height = 4, .antialias = true},
+      {.rule = BoxSizeRule::Height,
+       .height = 3,
+       .maxWidth = 5,
+       .antialias = true,
+       .opencvCorners = true},
+      {.rule = BoxSizeRule::Scale, .scale = 2.5, .antialias = true},
+  };
+  int compared = 0, averaged = 0;
   for (const BoxCase& b : RandomBoxes(picture.W, picture.H, 120, 11)) {
-    const BoxMap map = BoxMapOf(b.corners, b.warp, b.margin);
-    for (const BlockSampling& sampling : samplings) {
-      const std::vector<std::uint32_t> want = Reference(picture, map, sampling);
-      for (const BlockPath path : paths) {
-        if (!BlockPathAvailable(path)) continue;
-        for (const int band : {1, 7, 1000}) {
-          const BoxPainter painter(picture.View(), map, sampling, path);
-          ASSERT_EQ(Painted(painter, band), want)
-              << "path " << static_cast<int>(path) << " band " << band << " box at "
-              << b.corners[0].x << ", " << b.corners[0].y << " margin " << b.margin;
-          ++compared;
+    for (const BoxOutput& output : outputs) {
+      if (BoxFault(b.corners, b.warp, b.margin, output)) continue;
+      const BoxMap map = BoxMapOf(b.corners, b.warp, b.margin, output);
+      averaged += map.samplesX * map.samplesY > 1;
+      for (const BlockSampling& sampling : samplings) {
+        const std::vector<std::uint32_t> want = Reference(picture, map, sampling);
+        for (const BlockPath path : paths) {
+          if (!BlockPathAvailable(path)) continue;
+          for (const int band : {1, 7, 1000}) {
+            const BoxPainter painter(picture.View(), map, sampling, path);
+            ASSERT_EQ(Painted(painter, band), want)
+                << "path " << static_cast<int>(path) << " band " << band << " box at "
+                << b.corners[0].x << ", " << b.corners[0].y << " margin " << b.margin;
+            ++compared;
+          }
         }
       }
     }
   }
   EXPECT_GT(compared, 0);
+  EXPECT_GT(averaged, 100);
 }
 
 // The float64 reference: the map solved from its corner conditions as a
@@ -230,6 +248,57 @@ TEST(BoxPainter, BothMapsAgreeWithAFloat64Reference) {
     }
   }
   EXPECT_GT(inside, checked / 4);
+}
+
+TEST(BoxPainter, AntialiasedPixelsAreTheMeanOfTheFloat64Rule) {
+  // Shrunk boxes, turned and off the picture in part: each output pixel
+  // against the mean of the rule's exact values at its sub-samples' points
+  // through the reference map, the fill counting for those off the picture.
+  const Picture picture = Noise(83, 71, 0, 13);
+  const std::uint32_t fill = 0x2080C0;
+  const auto channel = [&](int c) {
+    return [&picture, c](int x, int y) {
+      return static_cast<double>(picture.pixels[y * picture.stride + x] >> (8 * c) & 0xFFu);
+    };
+  };
+  std::int64_t checked = 0;
+  int seed = 0;
+  for (const BoxCase& b : RandomBoxes(picture.W, picture.H, 40, 23)) {
+    const BoxOutput output{
+        .rule = BoxSizeRule::Scale, .scale = ++seed % 2 ? 0.2 : 0.45, .antialias = true};
+    if (BoxFault(b.corners, b.warp, b.margin, output)) continue;
+    const BoxMap map = BoxMapOf(b.corners, b.warp, b.margin, output);
+    const ReferenceMap ref = Solve(b.corners, b.warp, map.width, map.height);
+    const int sx = map.samplesX, sy = map.samplesY;
+    for (const Interpolation rule : {Interpolation::Bilinear, Interpolation::Bicubic}) {
+      const std::vector<std::uint32_t> got = Reference(picture, map, {rule, {fill, false}});
+      for (int j = 0; j < map.OutputHeight(); ++j) {
+        for (int i = 0; i < map.OutputWidth(); ++i) {
+          double sum[3] = {};
+          for (int q = 0; q < sy; ++q) {
+            for (int p = 0; p < sx; ++p) {
+              const BoxPoint at =
+                  ref.At(i - map.margin + (p + 0.5) / sx, j - map.margin + (q + 0.5) / sy);
+              const bool in = at.x >= 0 && at.x < picture.W && at.y >= 0 && at.y < picture.H;
+              for (int c = 0; c < 3; ++c) {
+                sum[c] += in ? std::clamp(reference::SmoothAt(rule, at.x, at.y, picture.W,
+                                                              picture.H, channel(c)),
+                                          0.0, 255.0)
+                             : static_cast<double>(fill >> (8 * c) & 0xFFu);
+              }
+            }
+          }
+          const std::uint32_t word = got[j * map.OutputWidth() + i];
+          for (int c = 0; c < 3; ++c) {
+            ASSERT_NEAR(static_cast<double>(word >> (8 * c) & 0xFFu), sum[c] / (sx * sy), 1.0)
+                << i << ", " << j << " channel " << c << " of " << sx << " x " << sy;
+          }
+          checked += sx * sy > 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST(BoxPainter, MarginsExtendTheMapAndCountInside) {

@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <latch>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geometry/colour.h"
@@ -379,6 +382,90 @@ TEST_P(TiffBatchThreads, EachBlockHasItsRectangleAndADamagedTileFailsOnlyItsBloc
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, TiffBatchThreads, testing::Values(1u, 3u));
+
+// Threads reading one decoder at once, all the same rectangles in the same
+// order so that they keep asking for the same tiles together: each gets what
+// one thread alone reads, and every tile is decoded once, however the threads
+// interleave. A damaged tile fails every thread that reads it, those that
+// waited for another's decode of it too.
+class TiffSharedDecoder : public testing::TestWithParam<int> {};
+
+TEST_P(TiffSharedDecoder, EachTileDecodedOnceAndEveryThreadGetsTheSerialPixels) {
+  TiffToWrite p = Tiled(Picture(8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG));
+  p.width = 300;
+  p.height = 200;
+  const Bytes bytes = WriteTiff(p);
+  const int W = p.width, H = p.height;
+  std::vector<PictureRect> rects;
+  for (int k = 0; k < 60; ++k) {
+    const int x = (k * 53) % (W - 40), y = (k * 29) % (H - 30);
+    rects.push_back({x, y, x + 39, y + 29});
+  }
+  std::set<std::pair<int, int>> touched;
+  for (const PictureRect& r : rects) {
+    for (int row = r.y0 / 16; row <= r.y1 / 16; ++row)
+      for (int column = r.x0 / 32; column <= r.x1 / 32; ++column) touched.insert({column, row});
+  }
+  constexpr int kRectPixels = 40 * 30;
+  std::vector<Colour> serial(kRectPixels * rects.size(), kUntouched);
+  TiffFileDecoder alone(bytes, 0, kMaxPictureSide);
+  for (std::size_t k = 0; k < rects.size(); ++k) {
+    alone.ReadRect(rects[k], serial.data() + k * kRectPixels, 40, false);
+  }
+
+  const int threads = GetParam();
+  TiffFileDecoder shared(bytes, 0, kMaxPictureSide);
+  std::vector<std::vector<Colour>> got(threads, std::vector<Colour>(serial.size(), kUntouched));
+  std::latch start(threads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (std::size_t k = 0; k < rects.size(); ++k) {
+        shared.ReadRect(rects[k], got[t].data() + k * kRectPixels, 40, true);
+      }
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
+  EXPECT_EQ(shared.ChunksDecoded(), static_cast<std::int64_t>(touched.size()));
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_TRUE(got[t] == serial) << "thread " << t;
+  }
+}
+
+TEST_P(TiffSharedDecoder, ADamagedTileFailsEveryThreadThatReadsIt) {
+  HandTiff t;
+  t.width = t.height = 512;
+  t.count = [](std::uint32_t k, std::uint32_t size) { return k == 3 ? size / 2 : size; };
+  const Bytes bytes = MakeHandTiff(t);
+  TiffFileDecoder shared(bytes, 0, kMaxPictureSide);
+  const int threads = GetParam();
+  const PictureRect damaged{300, 300, 310, 310}, sound{10, 10, 20, 20};
+  std::vector<std::string> failures(threads);
+  std::vector<Colour> pixels(static_cast<std::size_t>(threads) * 11 * 11);
+  std::latch start(threads);
+  std::vector<std::thread> pool;
+  for (int k = 0; k < threads; ++k) {
+    pool.emplace_back([&, k] {
+      start.arrive_and_wait();
+      try {
+        shared.ReadRect(damaged, pixels.data() + k * 121, 11, true);
+      } catch (const Exception& e) {
+        failures[k] = e.Message();
+      }
+      shared.ReadRect(sound, pixels.data() + k * 121, 11, true);
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
+  for (int k = 0; k < threads; ++k) {
+    EXPECT_NE(failures[k].find("corrupt or truncated TIFF tile at 256, 256"), std::string::npos)
+        << "thread " << k << ": " << failures[k];
+    EXPECT_EQ(pixels[k * 121 + 5 * 11 + 5],
+              RgbColour(t.texture(15, 15, 0), t.texture(15, 15, 1), t.texture(15, 15, 2)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, TiffSharedDecoder, testing::Values(1, 2, 8));
 
 // Files made to cost: each is refused in one line, or read, with bounded work.
 struct Hostile {

@@ -34,7 +34,7 @@ def test_the_reference_shows_every_public_function_with_each_argument():
             for argument in inspect.signature(target).parameters:
                 assert f"    {argument}" in text, (name, argument)
             shown += 1
-    assert shown == 10
+    assert shown == 11
 
 
 def test_a_page_out_of_date_is_found_and_rewritten_leaving_the_rest(tmp_path):

@@ -114,7 +114,7 @@ def listed_signatures(text):
 
 def test_the_package_docstring_lists_each_signature():
     listed = listed_signatures(swivlet.__doc__)
-    assert set(listed) == set(FUNCTIONS) | set(POINT_MAPS) | {"PictureBytes"}
+    assert set(listed) == set(FUNCTIONS) | set(POINT_MAPS) | {"PictureBytes", "Slide"}
     for name, parameters in listed.items():
         assert parameters == parameters_of(getattr(swivlet, name)), name
 

@@ -25,6 +25,14 @@ def _megapixels(value):
                              and value * 1e6 >= 0.5)
 
 
+def _above_zero(value):
+    return value is None or (isinstance(value, (int, float)) and not isinstance(value, bool)
+                             and math.isfinite(value) and value > 0)
+
+
+# A pyramid's level is asked for by one of these at most.
+_LEVEL_KEYS = ("level", "mpp", "magnification")
+
 # Each option: whether a value is taken, and what it takes, in write_blocks's words.
 CHECKS = {
     "quality": (lambda v: _whole(v, 1, 100), "a whole number from 1 to 100"),
@@ -35,6 +43,9 @@ CHECKS = {
     "orientation": (lambda v: v in ("apply", "ignore"), '"apply" or "ignore"'),
     "page": (lambda v: _whole(v, 0, _MOST_INT), "a whole number from 0"),
     "max_megapixels": (_megapixels, "a number above 0 and at most 1e+09, or null"),
+    "level": (lambda v: v is None or _whole(v, 0, _MOST_INT), "a whole number from 0, or null"),
+    "mpp": (_above_zero, "a number above 0, or null"),
+    "magnification": (_above_zero, "a number above 0, or null"),
     # A boxes record's: its format is checked with its boxes, the rest here.
     "box_format": (lambda v: v in ("edge-depth", "quad", "rect"), '"edge-depth", "quad" or "rect"'),
     "margin": (lambda v: _whole(v, 0, _MOST_INT), "a whole number from 0"),
@@ -60,5 +71,9 @@ def check_options(options, pattern):
         good, words = CHECKS[key]
         if not good(value):
             raise ValueError(f"{json.dumps(key)} takes {words}, not {json.dumps(value)}")
+    asked = [key for key in _LEVEL_KEYS if options.get(key) is not None]
+    if len(asked) > 1:
+        raise ValueError(" and ".join(json.dumps(k) for k in asked) +
+                         " each ask for a level; give one")
     if options.get("fill") == "transparent" and not pattern.lower().endswith(".png"):
         raise ValueError('a transparent "fill" needs PNG output, the one format with alpha')
