@@ -83,6 +83,26 @@ def test_one_source_per_box_and_float_patches(pictures):
         dataset[6]
 
 
+def test_a_slide_s_levels_are_read_blocks_s(tmp_path):
+    """A pyramid of 200 x 150, 100 x 75 and 50 x 38 pixels, 250 microns a pixel
+    (4 a millimetre) at full resolution, given as a Slide; its patches at a
+    level or a resolution are read by read_blocks each time."""
+    Image.fromarray(random_picture(150, 200, seed=8)).save(tmp_path / "p.png")
+    subprocess.run(["vips", "tiffsave", str(tmp_path / "p.png"), str(tmp_path / "p.tif"),
+                    "--tile", "--pyramid", "--tile-width", "16", "--tile-height", "16",
+                    "--xres", "4", "--yres", "4"], check=True)
+    slide = swivlet.Slide(tmp_path / "p.tif")
+    assert [level.size for level in slide.levels][:2] == [(200, 150), (100, 75)]
+    boxes = [(60, 50, 40, 30, 20), (190, 140, 30, 30, -75)]
+    for keywords in ({"level": 1}, {"mpp": 2 * slide.mpp[0]}, {}):
+        dataset = RotatedPatches(slide, boxes, box_format="rect", **keywords)
+        items = [dataset[k] for _ in range(3) for k in range(2)]
+        assert_items_are_read_blocks(items, slide.path, boxes * 3, box_format="rect",
+                                     **keywords)
+        assert (dataset.cache.nbytes > 0) == (keywords == {})
+    assert items[0][0].shape == (3, 30, 40)
+
+
 def test_random_patches_are_read_blocks_s_and_take_real_context(pictures):
     path = pictures[0]
     # Centres at least a patch's half-diagonal in from every side: no patch
@@ -197,7 +217,7 @@ def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, t
 
 
 @pytest.mark.parametrize("make,message", [
-    (lambda p: RotatedPatches([p, 3], [(1, 2, 3, 4)] * 2), "source 1: a source must be a path"),
+    (lambda p: RotatedPatches([p, 3], [(1, 2, 3, 4)] * 2), "source 1: a source must be a path .* or a swivlet.Slide"),
     (lambda p: RotatedPatches([p, p], [(1, 2, 3, 4)] * 3), "2 sources for 3 boxes"),
     (lambda p: RotatedPatches(p, [(1, 2, 3, 4)], colour=1), "unexpected keyword colour"),
     (lambda p: RotatedPatches(p, [(1, 2, 3, 4)], dtype=torch.int16), "dtype must be"),
@@ -207,6 +227,7 @@ def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, t
     (lambda p: RandomRotatedPatches(p, out_size=4, within=np.zeros((2, 2), bool)), "no True"),
     (lambda p: RandomRotatedPatches(p, out_size=4, within=(5, 5, 5, 9)), "x0 < x1"),
     (lambda p: RandomRotatedPatches(p, out_size=4, seed=-1), "seed must be"),
+    (lambda p: RandomRotatedPatches(p, out_size=4, mpp=0.5), "mpp: random patches of a"),
     (lambda p: PictureCache(0), "max_pictures must be"),
 ])
 def test_bad_arguments_are_refused_when_the_dataset_is_made(pictures, make, message):

@@ -92,12 +92,13 @@ dtype=torch.float32), and geometry a dict: "matrix" (3 x 3 float64, patch
 to picture coordinates), "mask" (H x W bool, True where the sample is on
 the picture) and "source" (the path of the item's picture).
 
-sources: one picture path (str, bytes or os.PathLike) for every box, or
-  one path per box.
-boxes: the boxes, as read_blocks takes them.
-keywords: read_blocks's page=, orientation=, max_megapixels= and its
-  sampling keywords (box_format=, interpolation=, fill=, margin=, warp=,
-  angle_convention= ...).
+sources: one picture path (str, bytes or os.PathLike) or swivlet.Slide for
+  every box, or one per box.
+boxes: the boxes, as read_blocks takes them (on a Slide, in level 0's
+  pixels).
+keywords: read_blocks's page=, orientation=, max_megapixels=, level=, mpp=,
+  magnification= and its sampling keywords (box_format=, interpolation=,
+  fill=, margin=, warp=, angle_convention= ...).
 max_pictures, max_bytes: the bound on the pictures each process keeps open
   (PictureCache).
 

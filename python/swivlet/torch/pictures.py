@@ -23,8 +23,10 @@ import swivlet
 from swivlet import _swivlet
 
 # The keywords that say how a picture is read, as read_blocks takes them; the
-# others a dataset is given say how patches are sampled from it.
-READ_KEYWORDS = ("page", "orientation", "max_megapixels")
+# others a dataset is given say how patches are sampled from it. A pyramid's
+# level, or a resolution, is read by read_blocks for each patch.
+READ_KEYWORDS = ("page", "orientation", "max_megapixels", "level", "mpp", "magnification")
+LEVEL_KEYWORDS = ("level", "mpp", "magnification")
 # A picture is decoded whole once this many patches have been cut from it
 # while it was held. A read of a patch's rows costs about half a decoding on
 # average, so decoding pays once two more patches are cut from the picture
@@ -37,32 +39,39 @@ _ONE_BOX = re.compile(r"^(box|edge) 0: ")
 
 
 def is_path(source: Any) -> bool:
-    return isinstance(source, (str, bytes, os.PathLike))
+    return isinstance(source, (str, bytes, os.PathLike, swivlet.Slide))
 
 
 class Picture:
-    """A picture file and how it is read (read_blocks's page=, orientation=
-    and max_megapixels=); nothing is opened until a patch is cut from it."""
+    """A picture file, given as a path or a swivlet.Slide, and how it is read
+    (read_blocks's page=, orientation=, max_megapixels=, level=, mpp= and
+    magnification=); nothing is opened until a patch is cut from it."""
 
-    def __init__(self, path: Any, page: int = 0, orientation: str = "apply",
-                 max_megapixels: Optional[float] = None) -> None:
+    def __init__(self, path: Any, **options: Any) -> None:
         if not is_path(path):
-            raise TypeError("a source must be a path (str, bytes or os.PathLike), not "
-                            + type(path).__name__)
+            raise TypeError("a source must be a path (str, bytes or os.PathLike) or a "
+                            "swivlet.Slide, not " + type(path).__name__)
+        if isinstance(path, swivlet.Slide):
+            path = path.path
         self.path = path if isinstance(path, (str, bytes)) else os.fspath(path)
-        self.page = page
-        self.orientation = orientation
-        self.max_megapixels = max_megapixels
+        self.options = {k: options.get(k) for k in READ_KEYWORDS if options.get(k) is not None}
 
     def key(self) -> tuple[Any, ...]:
-        return (self.path, self.page, self.orientation, self.max_megapixels)
+        return (self.path, tuple(sorted(self.options.items())))
 
     def read_options(self) -> dict[str, Any]:
-        return dict(page=self.page, orientation=self.orientation,
-                    max_megapixels=self.max_megapixels)
+        """read_blocks's keywords for the picture."""
+        return dict(self.options)
+
+    def whole_options(self) -> Optional[dict[str, Any]]:
+        """_read_picture's, or None for a level or resolution of a pyramid,
+        which is never decoded whole."""
+        if any(k in self.options for k in LEVEL_KEYWORDS):
+            return None
+        return dict(self.options)
 
     def __repr__(self) -> str:
-        return "Picture(%r, page=%r, orientation=%r, max_megapixels=%r)" % self.key()
+        return "Picture(%r%s)" % (self.path, "".join(", %s=%r" % o for o in self.options.items()))
 
 
 class OpenPicture(NamedTuple):
@@ -148,16 +157,20 @@ class PictureCache:
             return held if held.width is not None else self._read(picture, 0, held.cuts)
         if held.pixels is not None:
             return held
-        if held.cuts < CUTS_BEFORE_DECODING or (
+        if held.cuts < CUTS_BEFORE_DECODING or picture.whole_options() is None or (
                 held.width is not None and 3 * held.width * held.height > self.max_bytes):
             return self._keep(key, held._replace(cuts=held.cuts + 1))
         return self._read(picture, self.max_bytes, held.cuts + 1)
 
     def _read(self, picture: Picture, max_bytes: int, cuts: int) -> OpenPicture:
+        options = picture.whole_options()
+        if options is None:
+            raise ValueError("a level or resolution of a picture (level=, mpp=, "
+                             "magnification=) has no size before a patch is read")
         # Opened and decoded with the lock let go (and the GIL released), so
         # other threads cut patches meanwhile; two may decode one picture.
         width, height, pixels = _swivlet._read_picture(picture.path, max_bytes=max_bytes,
-                                                       **picture.read_options())
+                                                       **options)
         return self._keep(picture.key(), OpenPicture(width, height, pixels, cuts))
 
     def cut(self, picture: Picture, box: Any, sampling: dict[str, Any]

@@ -13,7 +13,7 @@ import numpy as np
 import torch
 
 from .patches import as_tensor, check_dtype, geometry_of, naming, pictures_of, split_keywords
-from .pictures import PictureCache
+from .pictures import LEVEL_KEYWORDS, PictureCache
 
 # Set by the dataset: each patch is a rotated rectangle, its angle in degrees
 # counter-clockwise, as torchvision's RandomRotation turns.
@@ -92,8 +92,8 @@ box_format="rect" and angle_convention="ccw-degrees". A patch is cut from the
 picture around it, so its corners show the picture's own pixels; the fill
 shows only where the patch leaves the picture.
 
-sources: picture paths (str, bytes or os.PathLike), or one path; each patch
-  is from one of them, drawn evenly.
+sources: picture paths (str, bytes or os.PathLike) or swivlet.Slides, or
+  one of those; each patch is from one of them, drawn evenly.
 out_size: the patch's side, or (height, width).
 angles: the range of the angle in degrees, counter-clockwise, drawn evenly
   (or one angle).
@@ -120,6 +120,10 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         if set_here:
             raise TypeError("unexpected keyword %s: random patches are rotated rectangles"
                             % ", ".join(set_here))
+        levels = sorted(set(keywords) & set(LEVEL_KEYWORDS))
+        if levels:
+            raise ValueError("%s: random patches of a pyramid's level need read_blocks to cut "
+                             "them at out_size, which it does not yet do" % ", ".join(levels))
         read, self.sampling = split_keywords(keywords)
         self.sampling.update(_BOX)
         self.pictures = pictures_of(sources, read)
