@@ -180,7 +180,7 @@ def test_the_cache_keeps_its_bounds(tmp_path, max_pictures, max_bytes, order, he
     names = {p.key(): name for name, p in pictures.items()}
     cache = PictureCache(max_pictures, max_bytes)
     for name, want in zip(order, held):
-        patch, _ = cache.cut(pictures[name], (1, 2, 12, 9), {"interpolation": "bilinear"})
+        [patch], _ = cache.cut(pictures[name], [(1, 2, 12, 9)], {"interpolation": "bilinear"})
         [block] = swivlet.read_blocks(pictures[name].path, [(1, 2, 12, 9)],
                                       interpolation="bilinear")
         np.testing.assert_array_equal(patch, block)
@@ -206,6 +206,12 @@ def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, t
     random = RandomRotatedPatches([missing], out_size=4)
     with pytest.raises(FileNotFoundError, match="item 7: "):
         random.item(7)
+    # Items cut together, a picture's patches at once: the failure names the
+    # first item from the damaged picture.
+    random = RandomRotatedPatches([pictures[0], damaged], out_size=4, seed=2)
+    first_damaged = next(i for i in range(3, 20) if random.box(i)[0] == 1)
+    with pytest.raises(ValueError, match="item %d: %s: " % (first_damaged, damaged)):
+        random.items(3, 20)
     for max_bytes in (0, 1 << 30):
         too_big = RotatedPatches(pictures[0], [(1, 1, 5, 5), (0, 0, 20000, 30000)],
                                  max_bytes=max_bytes)

@@ -70,16 +70,19 @@ def geometry_of(geometry: dict[str, Any], source: Any) -> dict[str, Any]:
 
 
 @contextlib.contextmanager
-def naming(item: int) -> Iterator[None]:
-    """The module's failures for an item, their messages behind "item K: "."""
+def naming(*items: int) -> Iterator[None]:
+    """The module's failures for the items of one cut, their messages behind
+    "item K: ", K the item of the box that failed (the first item for a
+    failure of the picture's)."""
     try:
         yield
     except OSError as e:
         if e.errno is None:
-            raise OSError("item %d: %s" % (item, e)) from None
-        raise OSError(e.errno, "item %d: %s" % (item, e.strerror), e.filename) from None
+            raise OSError("item %d: %s" % (items[0], e)) from None
+        raise OSError(e.errno, "item %d: %s" % (items[0], e.strerror), e.filename) from None
     except (ValueError, TypeError) as e:
-        raise type(e)("item %d: %s" % (item, e)) from None
+        box = getattr(e, "box", None)
+        raise type(e)("item %d: %s" % (items[box or 0], e)) from None
 
 
 class RotatedPatches(torch.utils.data.Dataset):  # type: ignore[type-arg]
@@ -130,5 +133,5 @@ user's."""
         k %= len(self)
         picture = self.pictures[self.source_of[k if len(self.source_of) > 1 else 0]]
         with naming(k):
-            patch, geometry = self.cache.cut(picture, self.boxes[k], self.sampling)
+            [patch], [geometry] = self.cache.cut(picture, [self.boxes[k]], self.sampling)
         return as_tensor(patch, self.dtype), geometry_of(geometry, picture.path)

@@ -15,7 +15,7 @@ import collections
 import os
 import re
 import threading
-from typing import Any, NamedTuple, Optional
+from typing import Any, NamedTuple, Optional, Sequence
 
 import numpy as np
 
@@ -34,8 +34,8 @@ LEVEL_KEYWORDS = ("level", "mpp", "magnification")
 # again, one seen once in a while among many (random patches from more
 # pictures than are held) is not, and stays read a patch at a time.
 CUTS_BEFORE_DECODING = 2
-# How read_blocks names the box of a failure, the first of a list here.
-_ONE_BOX = re.compile(r"^(box|edge) 0: ")
+# How read_blocks and straighten_many name the box of a failure.
+_BOX_NUMBER = re.compile(r"^(box|edge) (\d+): ")
 
 
 def is_path(source: Any) -> bool:
@@ -173,24 +173,27 @@ class PictureCache:
                                                        **options)
         return self._keep(picture.key(), OpenPicture(width, height, pixels, cuts))
 
-    def cut(self, picture: Picture, box: Any, sampling: dict[str, Any]
-            ) -> tuple[np.ndarray, dict[str, Any]]:
-        """The patch of `box` and its geometry ({"matrix", "mask"}), as
-        read_blocks(picture, [box], return_geometry=True, **sampling) gives
-        them."""
+    def cut(self, picture: Picture, boxes: Sequence[Any], sampling: dict[str, Any]
+            ) -> tuple[list[np.ndarray], list[dict[str, Any]]]:
+        """The patches of `boxes` and their geometry ({"matrix", "mask"}), as
+        read_blocks(picture, boxes, return_geometry=True, **sampling) gives
+        them: one cut, the picture read at most once. A box that cannot be
+        cut raises a ValueError whose .box is its number."""
         opened = self.open(picture, cutting=True)
-        if opened.pixels is not None:
-            given = dict(sampling, fill=array_fill(sampling.get("fill")))
-            return swivlet.straighten(opened.pixels, box, return_geometry=True, **given)
         try:
-            [patch], [geometry] = swivlet.read_blocks(picture.path, [box], threads=1,
-                                                      return_geometry=True,
-                                                      **picture.read_options(), **sampling)
+            if opened.pixels is not None:
+                given = dict(sampling, fill=array_fill(sampling.get("fill")))
+                return swivlet.straighten_many(opened.pixels, boxes, threads=1,
+                                               return_geometry=True, **given)
+            return swivlet.read_blocks(picture.path, boxes, threads=1, return_geometry=True,
+                                       **picture.read_options(), **sampling)
         except ValueError as e:
-            # The one box's number in the list it was read in says nothing:
-            # the words are straighten's, whichever way the patch is made.
-            raise ValueError(_ONE_BOX.sub("", str(e), count=1)) from None
-        return patch, geometry
+            # The box's number in the list it was cut in is told apart from
+            # the words, which are then the same whichever way it was cut.
+            named = _BOX_NUMBER.match(str(e))
+            fault = ValueError(str(e)[named.end():] if named else str(e))
+            fault.box = int(named.group(2)) if named else None  # type: ignore[attr-defined]
+            raise fault from None
 
     def __getstate__(self) -> dict[str, Any]:
         # A process's open pictures stay in it: a copy starts empty.

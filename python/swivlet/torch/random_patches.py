@@ -2,7 +2,8 @@
 of the sequence is decided by the seed and i alone, through a generator of its
 own, so the patches do not depend on which process makes them: each worker of
 a DataLoader makes its own share, whole batches in turn, and the loader hands
-them out in the sequence's order whatever the number of workers."""
+them out in the sequence's order whatever the number of workers. A batch's
+patches from one picture are cut together, the picture read once for them."""
 from __future__ import annotations
 
 import itertools
@@ -161,23 +162,38 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
 
     def item(self, i: int) -> tuple[torch.Tensor, dict[str, Any]]:
         """Item i of the sequence."""
-        with naming(i):
-            source, box = self.box(i)
+        return self.items(i, i + 1)[0]
+
+    def items(self, first: int, end: int) -> list[tuple[torch.Tensor, dict[str, Any]]]:
+        """Items first to end - 1, each picture read once for all its patches
+        among them."""
+        drawn = []
+        for i in range(first, end):
+            with naming(i):
+                drawn.append(self.box(i))
+        by_source: dict[int, list[int]] = {}
+        for i, (source, _) in enumerate(drawn, first):
+            by_source.setdefault(source, []).append(i)
+        made: dict[int, tuple[torch.Tensor, dict[str, Any]]] = {}
+        for source, items in by_source.items():
             picture = self.pictures[source]
-            patch, geometry = self.cache.cut(picture, box, self.sampling)
-        extra = geometry_of(geometry, picture.path)
-        extra["box"] = torch.tensor(box, dtype=torch.float64)
-        return as_tensor(patch, self.dtype), extra
+            with naming(*items):
+                patches, geometry = self.cache.cut(picture, [drawn[i - first][1] for i in items],
+                                                   self.sampling)
+            for i, patch, each in zip(items, patches, geometry):
+                extra = geometry_of(each, picture.path)
+                extra["box"] = torch.tensor(drawn[i - first][1], dtype=torch.float64)
+                made[i] = as_tensor(patch, self.dtype), extra
+        return [made[i] for i in range(first, end)]
 
     def __iter__(self) -> Iterator[tuple[torch.Tensor, dict[str, Any]]]:
         info = torch.utils.data.get_worker_info()
         workers, worker = (1, 0) if info is None else (info.num_workers, info.id)
         for batch in itertools.count(worker, workers):
             first = batch * self.batch_size
-            last = first + self.batch_size
+            end = first + self.batch_size
             if self.length is not None:
                 if first >= self.length:
                     return
-                last = min(last, self.length)
-            for i in range(first, last):
-                yield self.item(i)
+                end = min(end, self.length)
+            yield from self.items(first, end)
