@@ -17,6 +17,8 @@ PIP_ENV = {**{k: v for k, v in os.environ.items() if not k.startswith("PIP_")},
            "PIP_CONFIG_FILE": os.devnull, "PIP_NO_INDEX": "1",
            "PIP_DISABLE_PIP_VERSION_CHECK": "1"}
 PIP_ENV.pop("PYTHONPATH", None)
+# The module's build runs beside the other tests: a few compilers at once.
+PIP_ENV.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(min(4, len(os.sched_getaffinity(0)))))
 # What the installed module is asked, and the build's answer to compare.
 CHECK = """
 import sys, numpy as np, swivlet, swivlet.torch
