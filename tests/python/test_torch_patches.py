@@ -3,6 +3,7 @@ picture is kept decoded or read again for each patch; they pickle as their
 paths; the cache keeps its bounds; bad sources fail with the module's
 messages naming the item; decoding lets other Python threads run; and the
 package imports without PyTorch, swivlet.torch only with it."""
+import inspect
 import os
 import pickle
 import subprocess
@@ -122,6 +123,22 @@ def test_random_patches_are_read_blocks_s_and_take_real_context(pictures):
             assert bool(geometry["mask"].all()) or not always_inside
         assert len({box for box in boxes}) == 30
     assert not all(bool(g["mask"].all()) for _, g in (anywhere.item(i) for i in range(200)))
+
+
+def test_scaled_random_patches_are_read_blocks_s_at_out_size(pictures):
+    if "out_size" not in inspect.signature(swivlet.read_blocks).parameters:
+        with pytest.raises(ValueError, match="scale= other than 1 needs read_blocks's out_size="):
+            RandomRotatedPatches(pictures[0], out_size=8, scale=(0.5, 2))
+        return
+    dataset = RandomRotatedPatches(pictures[0], out_size=(8, 12), scale=(0.5, 3), seed=4)
+    items = [dataset.item(i) for i in range(20)]
+    boxes = [tuple(geometry["box"].tolist()) for _, geometry in items]
+    assert_items_are_read_blocks(items, pictures[0], boxes, box_format="rect",
+                                 angle_convention="ccw-degrees", out_size=(12, 8))
+    assert dataset.cache.nbytes > 0
+    widths = [box[2] for box in boxes]
+    assert 6 <= min(widths) < 12 < max(widths) <= 36
+    assert all(patch.shape == (3, 8, 12) for patch, _ in items)
 
 
 def test_random_centres_lie_in_the_mask_s_cells(pictures):

@@ -13,12 +13,15 @@ from typing import Any, Iterator, Optional, Sequence
 import numpy as np
 import torch
 
-from .patches import as_tensor, check_dtype, geometry_of, naming, pictures_of, split_keywords
+from .patches import (SAMPLING_KEYWORDS, as_tensor, check_dtype, geometry_of, naming, pictures_of,
+                      split_keywords)
 from .pictures import LEVEL_KEYWORDS, PictureCache
 
 # Set by the dataset: each patch is a rotated rectangle, its angle in degrees
 # counter-clockwise, as torchvision's RandomRotation turns.
 _BOX = dict(box_format="rect", angle_convention="ccw-degrees")
+# What would make a patch other than its rotated rectangle at out_size.
+_SHAPE = {"margin", "warp", "corners", "out_height", "out_width", "out_max_width", "pad_to"}
 
 
 def _pair(value: Any, name: str) -> tuple[float, float]:
@@ -98,7 +101,10 @@ sources: picture paths (str, bytes or os.PathLike) or swivlet.Slides, or
 out_size: the patch's side, or (height, width).
 angles: the range of the angle in degrees, counter-clockwise, drawn evenly
   (or one angle).
-scale: 1, the patch's pixels the picture's.
+scale: how many picture pixels a patch pixel spans, or a range (low, high)
+  drawn evenly: each patch a rectangle of out_size times its scale,
+  resampled and antialiased to out_size (read_blocks's out_size=). At 1 (the
+  default) the patch's pixels are the picture's own samples.
 within: where the patch's centre is drawn, evenly: None (the whole
   picture), a region (x0, y0, x1, y1) in picture pixels, a 2-D bool mask
   laid over the whole picture (the centre in its True cells), or a list of
@@ -117,7 +123,7 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
                  length: Optional[int] = None, batch_size: int = 1,
                  dtype: torch.dtype = torch.uint8, max_pictures: int = 4,
                  max_bytes: int = 1 << 30, **keywords: Any) -> None:
-        set_here = sorted(set(keywords) & (set(_BOX) | {"margin", "warp"}))
+        set_here = sorted(set(keywords) & (set(_BOX) | _SHAPE))
         if set_here:
             raise TypeError("unexpected keyword %s: random patches are rotated rectangles"
                             % ", ".join(set_here))
@@ -130,9 +136,16 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         self.pictures = pictures_of(sources, read)
         self.height, self.width = _out_size(out_size)
         self.angles = _pair(angles, "angles")
-        if _pair(scale, "scale") != (1.0, 1.0):
-            raise ValueError("scale= other than 1 needs patches resampled to out_size, which "
-                             "read_blocks does not yet do")
+        self.scale = _pair(scale, "scale")
+        if not self.scale[0] > 0:
+            raise ValueError("scale must be above 0, not %r" % (scale,))
+        if self.scale != (1.0, 1.0):
+            # Each patch a rectangle of out_size times its scale, resampled
+            # (and antialiased) to out_size.
+            if "out_size" not in SAMPLING_KEYWORDS:
+                raise ValueError("scale= other than 1 needs read_blocks's out_size=, which "
+                                 "this build of the module does not take")
+            self.sampling["out_size"] = (self.width, self.height)
         self.within = _withins(within, len(self.pictures))
         if not isinstance(seed, numbers.Integral) or seed < 0:
             raise ValueError("seed must be a whole number of at least 0, not %r" % (seed,))
@@ -156,9 +169,11 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         rng = np.random.default_rng([self.seed, i])
         source = int(rng.integers(len(self.pictures)))
         angle = rng.uniform(*self.angles)
+        scale = 1.0 if self.scale == (1.0, 1.0) else float(rng.uniform(*self.scale))
         opened = self.cache.open(self.pictures[source])
         cx, cy = _centre(self.within[source], rng, opened.width, opened.height)
-        return source, (float(cx), float(cy), float(self.width), float(self.height), float(angle))
+        return source, (float(cx), float(cy), self.width * scale, self.height * scale,
+                        float(angle))
 
     def item(self, i: int) -> tuple[torch.Tensor, dict[str, Any]]:
         """Item i of the sequence."""
