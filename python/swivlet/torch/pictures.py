@@ -4,10 +4,11 @@ so a DataLoader's workers, forked or spawned, each open their own; a
 PictureCache keeps the pictures a process has opened, within a count and a
 number of bytes, the least recently used let go first.
 
-A picture's first patches are read by swivlet.read_blocks, which decodes only
-the rows (or, for a TIFF, the tiles) each patch needs; a picture still held
-after two patches, whose pixels fit the cache's bytes, is decoded once,
-whole, and its next patches are cut from the array by swivlet.straighten. Both give read_blocks's patch, bit for bit,
+A picture's first cuts (a patch, or a batch's patches from it) are read by
+swivlet.read_blocks, which decodes only the rows (or, for a TIFF, the tiles)
+they need; a picture still held after two cuts, whose pixels fit the cache's
+bytes, is decoded once, whole, and its next patches are cut from the array
+by swivlet.straighten_many. Both give read_blocks's patches, bit for bit,
 and both release the GIL while they decode and sample."""
 from __future__ import annotations
 
@@ -27,12 +28,12 @@ from swivlet import _swivlet
 # level, or a resolution, is read by read_blocks for each patch.
 READ_KEYWORDS = ("page", "orientation", "max_megapixels", "level", "mpp", "magnification")
 LEVEL_KEYWORDS = ("level", "mpp", "magnification")
-# A picture is decoded whole once this many patches have been cut from it
-# while it was held. A read of a patch's rows costs about half a decoding on
-# average, so decoding pays once two more patches are cut from the picture
-# before it is let go; a picture seen twice in a row is likely to be seen
-# again, one seen once in a while among many (random patches from more
-# pictures than are held) is not, and stays read a patch at a time.
+# A picture is decoded whole once it has been cut from this many times while
+# held. A read of a patch's rows costs about half a decoding on average, so
+# decoding pays once the picture is cut from twice more before it is let go;
+# a picture cut from twice in a row is likely to be again, one cut from once
+# in a while among many (random patches from more pictures than are held) is
+# not, and stays read a cut at a time.
 CUTS_BEFORE_DECODING = 2
 # How read_blocks and straighten_many name the box of a failure.
 _BOX_NUMBER = re.compile(r"^(box|edge) (\d+): ")
@@ -78,7 +79,7 @@ class OpenPicture(NamedTuple):
     width: Optional[int]  # None: not read yet
     height: Optional[int]
     pixels: Optional[np.ndarray]  # the decoded picture, or None: read for each patch
-    cuts: int = 0  # the patches cut from it while held
+    cuts: int = 0  # the times it was cut from while held
 
     @property
     def nbytes(self) -> int:
@@ -101,10 +102,10 @@ class PictureCache:
     `max_bytes` of decoded pixels, the least recently used let go first. Safe
     to share between threads.
 
-    A picture's first patches are read from its file; once it has given
-    CUTS_BEFORE_DECODING while held, it is decoded whole, if its pixels fit
-    max_bytes, and cut from. A picture seen now and then costs a read of the
-    rows each patch needs; one seen often costs one decoding."""
+    A picture's first cuts are read from its file; once it has been cut from
+    CUTS_BEFORE_DECODING times while held, it is decoded whole, if its pixels
+    fit max_bytes, and cut from. A picture seen now and then costs a read of
+    the rows each cut needs; one seen often costs one decoding."""
 
     def __init__(self, max_pictures: int = 4, max_bytes: int = 1 << 30) -> None:
         if max_pictures < 1:
@@ -142,8 +143,8 @@ class PictureCache:
 
     def open(self, picture: Picture, cutting: bool = False) -> OpenPicture:
         """The picture as held, its size read when it is not known. With
-        `cutting`, for a patch: the first patches from a picture are read from
-        its file (its size left unread), the next decodes it if it fits."""
+        `cutting`, for a cut: a picture's first cuts are read from its file
+        (its size left unread), the next decodes it if it fits."""
         key = picture.key()
         with self._lock:
             held = self._open.get(key)

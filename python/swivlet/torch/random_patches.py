@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import itertools
 import numbers
-from typing import Any, Iterator, Optional, Sequence
+from typing import Any, Iterator, Optional
 
 import numpy as np
 import torch
