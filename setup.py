@@ -1,4 +1,4 @@
-"""setuptools' part of pip's build (pyproject.toml): the extension swivlet._swivlet
+"""setuptools' share of pip's build (pyproject.toml): the extension swivlet._swivlet
 is made by CMake with the project configured for the Python module alone, for
 the Python that runs the build, and copied where setuptools packs it; the
 package's Python files are setuptools' own. The version is the project's."""
