@@ -9,6 +9,7 @@
 #include "faults.h"
 #include "imaging/json_number.h"
 #include "output_name.h"
+#include "picture_pixels.h"
 #include "picture_source.h"
 #include "read_blocks.h"
 #include "save_block.h"
@@ -377,6 +378,16 @@ swivlet.write_blocks's work: (per-edge dicts, width, height, orientation).)");
 
 A picture's pyramid: {"levels": [{"size", "downsample", "tile"}, ...], "mpp",
 "objective_power"}, as swivlet-rotate --slide-info prints it.)");
+
+  // For swivlet.torch, whose readers keep pictures decoded between patches.
+  m.def("_read_picture", &ReadPicturePixels, "source"_a, py::kw_only(), "page"_a = 0,
+        "orientation"_a = "apply", "max_megapixels"_a = py::none(), "max_bytes"_a,
+        R"(_read_picture(source, *, page=0, orientation="apply", max_megapixels=None, max_bytes)
+--
+
+(width, height, pixels): the picture as shown, its pixels the (H, W, 3) uint8
+RGB array read_blocks samples, or None when they would take more than
+max_bytes or a whole read is over the pixel limit.)");
 
   // For swivlet.cluster, whose manifests name outputs and whose result lines
   // print numbers exactly as swivlet-rotate does.

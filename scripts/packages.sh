@@ -15,6 +15,10 @@ CLUSTER_PACKAGES=(python3-distributed python3-dask python3-cryptography)
 # A virtual screen: ./run installs it when there is no display to name a way
 # round, and the end-to-end tests run the window on it.
 HEADLESS_PACKAGES=(xvfb xauth)
+# pip's build of the module in a virtual environment (python3-venv brings pip),
+# and the PyTorch that swivlet.torch's datasets are tested in.
+PIP_PACKAGES=(python3-venv python3-pip python3-setuptools python3-wheel)
+TORCH_PACKAGES=(python3-torch python3-torchvision)
 # python3-opencv: cv2.boxPoints, the definition the rect format is tested against.
 # python3-tifffile makes the SVS-style pyramid the slide tests read, and
 # python3-openslide reads each pyramid's levels for them to compare against.
@@ -26,11 +30,13 @@ TEST_PACKAGES=(
   python3-torch python3-torchvision
   man-db groff-base bash clang-format
   webp libheif-examples libjxl-tools libgs-common python3-tifffile python3-openslide
-  "${CLUSTER_PACKAGES[@]}"
+  "${CLUSTER_PACKAGES[@]}" "${PIP_PACKAGES[@]}" "${TORCH_PACKAGES[@]}"
 )
-# Only for bench/batch_bench.py, bench/python_bench.py and bench/slide_bench.py,
-# run by hand: their OpenCV and OpenSlide anchors, and the slide's maker.
-BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools python3-openslide python3-tifffile)
+# Only for bench/batch_bench.py, bench/python_bench.py, bench/slide_bench.py and
+# bench/torch_bench.py, run by hand: their OpenCV, OpenSlide and torchvision
+# anchors, and the slide's maker.
+BENCH_PACKAGES=(python3-opencv python3-numpy libvips-tools python3-openslide python3-tifffile
+  "${TORCH_PACKAGES[@]}")
 
 ensure_packages() {
   local missing=()
