@@ -123,14 +123,13 @@ keywords: read_blocks's page=, orientation=, max_megapixels=, backend= (a
   keywords (box_format=, interpolation=, fill=, margin=, warp=,
   angle_convention=, out_size= ...). With a level or resolution the matrix
   and mask are the level's, as read_blocks gives them.
-
-A DataLoader fetches a batch's items together (__getitems__): the boxes of
-each picture among them are cut together, the picture read once for them.
 max_pictures, max_bytes: the bound on the pictures each process keeps open
   (PictureCache).
 
 Patches of different sizes need the DataLoader's collate_fn to be the
-user's."""
+user's. A DataLoader fetches a batch's items together (__getitems__): the
+boxes of each picture among them are cut together, the picture read once
+for them."""
 
     def __init__(self, sources: Any, boxes: Sequence[Any], *, dtype: torch.dtype = torch.uint8,
                  max_pictures: int = 4, max_bytes: int = 1 << 30, **keywords: Any) -> None:

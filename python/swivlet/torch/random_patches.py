@@ -142,9 +142,9 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         if self.scale != (1.0, 1.0) or any(read.get(k) is not None for k in LEVEL_KEYWORDS):
             # Each patch a rectangle of out_size times its scale, in the
             # pixels of the level or resolution asked, resampled (and
-            # antialiased) to out_size; at a scale of 1 on a level read as it
-            # stands, that is the level's own samples, give or take the
-            # rounding of the rectangle's size.
+            # antialiased) to out_size. At a scale of 1 on a level read as it
+            # stands, the rectangle on the level is out_size itself, and the
+            # samples the level's own.
             self.sampling["out_size"] = (self.width, self.height)
         self.within = _withins(within, len(self.pictures))
         if not isinstance(seed, numbers.Integral) or seed < 0:
