@@ -389,6 +389,19 @@ A picture's pyramid: {"levels": [{"size", "downsample", "tile"}, ...], "mpp",
 RGB array read_blocks samples, or None when they would take more than
 max_bytes or a whole read is over the pixel limit.)");
 
+  // For swivlet.torch, whose random patches are sized by a level's pixels.
+  m.def(
+      "_picture_level", &PictureLevelOf, "source"_a, py::kw_only(), "page"_a = 0,
+      "backend"_a = "auto", "level"_a = py::none(), "mpp"_a = py::none(),
+      "magnification"_a = py::none(), "orientation"_a = "apply", "max_megapixels"_a = py::none(),
+      R"(_picture_level(source, *, page=0, backend="auto", level=None, mpp=None, magnification=None, orientation="apply", max_megapixels=None)
+--
+
+Where read_blocks reads the picture with these keywords: {"size": level 0's
+shown (width, height), "scale": the level's pixels to the output's, and with
+a level asked for "level", "level_size", "downsample" and "mpp" as
+write_blocks's records give them}.)");
+
   // For swivlet.cluster, whose manifests name outputs and whose result lines
   // print numbers exactly as swivlet-rotate does.
   m.def("_output_name", &OutputName, "pattern"_a, "number"_a, R"(_output_name(pattern, number)

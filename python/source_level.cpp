@@ -146,3 +146,21 @@ SourceLevel OpenSourceLevel(const PictureSource& source, const PictureLimits& li
   opened.levelHeight = shown.Height();
   return opened;
 }
+
+py::dict PictureLevelOf(py::handle source, int page, const std::string& backend,
+                        std::optional<int> level, std::optional<double> mpp,
+                        std::optional<double> magnification, const std::string& orientation,
+                        std::optional<double> maxMegapixels) {
+  const LevelRequest request = ReadLevelRequest(level, mpp, magnification);
+  const bool apply = ApplyOrientation(orientation);
+  const PictureLimits limits = SourceLimits(maxMegapixels);
+  PictureSource s = ReadPictureSource(source);
+  s.page = page;
+  s.backend = ReadBackend(backend);
+  const SourceLevel opened = OpenSourceLevel(s, limits, request, apply);
+  py::dict record;
+  record["size"] = py::make_tuple(opened.width0, opened.height0);
+  record["scale"] = opened.choice ? opened.choice->scale : 1.0;
+  opened.AddFields(record);
+  return record;
+}

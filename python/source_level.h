@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <pybind11/pybind11.h>
 
@@ -49,6 +50,16 @@ LevelRequest ReadLevelRequest(std::optional<int> level, std::optional<double> mp
 // "downsample": d, "tile": (tw, th)}, ...], "mpp": (x, y) or None,
 // "objective_power": p or None}, as swivlet-rotate --slide-info prints it.
 pybind11::dict SlideLevelsOf(pybind11::handle source, const std::string& backend);
+
+// Where read_blocks reads the picture at the request's level or resolution:
+// {"size": level 0's shown (width, height), in which boxes count, "scale":
+// the level's pixels to the output's (1 when the level is read as it
+// stands), and AddFields's fields with a level asked for}. For callers that
+// size boxes in level 0's pixels by the output's pixels (swivlet.torch).
+pybind11::dict PictureLevelOf(pybind11::handle source, int page, const std::string& backend,
+                              std::optional<int> level, std::optional<double> mpp,
+                              std::optional<double> magnification, const std::string& orientation,
+                              std::optional<double> maxMegapixels);
 
 // Opens the source (its page as set), or the level the request asks for;
 // ValueFault, naming the picture, for a level it cannot give.

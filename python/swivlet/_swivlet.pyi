@@ -236,6 +236,15 @@ def _json_number(value: float) -> str: ...
 def _slide_levels(source: _Source, *, backend: _Backend = "auto") -> dict[str, Any]: ...
 
 
+# For swivlet.torch: where read_blocks reads the picture at a level or
+# resolution ({"size", "scale", and "level", "level_size", "downsample", "mpp"
+# with one asked for}).
+def _picture_level(source: _Source, *, page: int = 0, backend: _Backend = "auto",
+                   level: Optional[int] = None, mpp: Optional[float] = None,
+                   magnification: Optional[float] = None, orientation: _Orientation = "apply",
+                   max_megapixels: Optional[float] = None) -> dict[str, Any]: ...
+
+
 # For swivlet.torch: (width, height, pixels), the pixels None when over
 # max_bytes or over the pixel limit as a whole read.
 def _read_picture(source: _Source, *, page: int = 0, orientation: _Orientation = "apply",

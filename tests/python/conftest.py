@@ -44,6 +44,18 @@ def random_picture(height, width, channels=3, seed=1):
     return np.random.default_rng(seed).integers(0, 256, (height, width, channels), np.uint8)
 
 
+def pyramid_tiff(picture, path, *options, tile=16):
+    """The picture (an array) as a libvips pyramid: a tiled TIFF at path, each
+    level half the last, through a PNG beside it; options are vips
+    tiffsave's (--xres and --yres in pixels a millimetre give its resolution)."""
+    png = path.with_suffix(".png")
+    Image.fromarray(picture).save(png)
+    subprocess.run(["vips", "tiffsave", str(png), str(path), "--tile", "--pyramid",
+                    "--tile-width", str(tile), "--tile-height", str(tile), *map(str, options)],
+                   check=True)
+    return path
+
+
 @pytest.fixture(scope="module")
 def picture_png(tmp_path_factory):
     """A 61 x 83 random RGB picture and its PNG file."""

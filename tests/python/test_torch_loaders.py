@@ -1,14 +1,15 @@
 """A DataLoader over the datasets gives the same batches whatever its number of
 workers and their start method, forked or spawned, and with persistent
 workers epoch after epoch: the random sequence of a seed, in its order, and
-the given boxes' patches."""
+the given boxes' patches, from pictures and from a pyramid's level."""
 import numpy as np
 import pytest
 import torch
 from PIL import Image
 
+import swivlet
 from swivlet.torch import RandomRotatedPatches, RotatedPatches
-from conftest import random_picture
+from conftest import pyramid_tiff, random_picture
 
 BATCH = 3
 LENGTH = 20  # not a whole number of batches for any number of workers
@@ -77,3 +78,16 @@ def test_given_boxes_load_the_same_in_workers(sources, method):
                                          multiprocessing_context=method)
     got = np.concatenate([patch.numpy() for patch, _ in loader])
     np.testing.assert_array_equal(got, want)
+
+
+@pytest.mark.parametrize("method", ["fork", "spawn"])
+def test_random_patches_of_a_slide_s_level_load_the_same_in_workers(tmp_path, method):
+    slide = swivlet.Slide(pyramid_tiff(random_picture(120, 160, seed=30), tmp_path / "p.tif",
+                                       "--xres", 4, "--yres", 4))
+    dataset = RandomRotatedPatches(slide, out_size=(10, 14), seed=12, length=LENGTH,
+                                   batch_size=BATCH, mpp=700.0)
+    want = np.stack([dataset.item(i)[0].numpy() for i in range(LENGTH)])
+    loader = torch.utils.data.DataLoader(dataset, batch_size=BATCH, num_workers=2,
+                                         multiprocessing_context=method)
+    [(patches, _)] = batches_of(loader)
+    np.testing.assert_array_equal(patches, want)

@@ -3,7 +3,6 @@ picture is kept decoded or read again for each patch; they pickle as their
 paths; the cache keeps its bounds; bad sources fail with the module's
 messages naming the item; decoding lets other Python threads run; and the
 package imports without PyTorch, swivlet.torch only with it."""
-import inspect
 import os
 import pickle
 import subprocess
@@ -17,7 +16,7 @@ from PIL import Image
 import swivlet
 from swivlet.torch import PictureCache, RandomRotatedPatches, RotatedPatches
 from swivlet.torch.pictures import Picture
-from conftest import random_picture
+from conftest import pyramid_tiff, random_picture
 
 # Boxes of each format, some leaving the picture.
 BOXES = {
@@ -84,24 +83,82 @@ def test_one_source_per_box_and_float_patches(pictures):
         dataset[6]
 
 
-def test_a_slide_s_levels_are_read_blocks_s(tmp_path):
-    """A pyramid of 200 x 150, 100 x 75 and 50 x 38 pixels, 250 microns a pixel
-    (4 a millimetre) at full resolution, given as a Slide; its patches at a
-    level or a resolution are read by read_blocks each time."""
-    Image.fromarray(random_picture(150, 200, seed=8)).save(tmp_path / "p.png")
-    subprocess.run(["vips", "tiffsave", str(tmp_path / "p.png"), str(tmp_path / "p.tif"),
-                    "--tile", "--pyramid", "--tile-width", "16", "--tile-height", "16",
-                    "--xres", "4", "--yres", "4"], check=True)
-    slide = swivlet.Slide(tmp_path / "p.tif")
-    assert [level.size for level in slide.levels][:2] == [(200, 150), (100, 75)]
-    boxes = [(60, 50, 40, 30, 20), (190, 140, 30, 30, -75)]
-    for keywords in ({"level": 1}, {"mpp": 2 * slide.mpp[0]}, {}):
-        dataset = RotatedPatches(slide, boxes, box_format="rect", **keywords)
-        items = [dataset[k] for _ in range(3) for k in range(2)]
-        assert_items_are_read_blocks(items, slide.path, boxes * 3, box_format="rect",
+@pytest.fixture(scope="module")
+def pyramid(tmp_path_factory):
+    """A Slide of 200 x 150, 100 x 75, 50 x 37 ... pixels, 250 microns a pixel
+    (4 a millimetre) at full resolution."""
+    path = pyramid_tiff(random_picture(150, 200, seed=8),
+                        tmp_path_factory.mktemp("pyramid") / "p.tif", "--xres", 4, "--yres", 4)
+    slide = swivlet.Slide(path)
+    assert [level.size for level in slide.levels][:3] == [(200, 150), (100, 75), (50, 37)]
+    assert slide.mpp == (250.0, 250.0)
+    return slide
+
+
+def counted_reads(monkeypatch):
+    """The boxes of each read_blocks call made from now on."""
+    calls = []
+    read_blocks = swivlet.read_blocks
+
+    def counted(source, boxes, **keywords):
+        calls.append(len(boxes))
+        return read_blocks(source, boxes, **keywords)
+
+    monkeypatch.setattr(swivlet, "read_blocks", counted)
+    return calls
+
+
+def test_a_slide_s_levels_are_read_blocks_s_a_batch_in_one_read(pyramid, monkeypatch):
+    """A Slide's patches at a level or a resolution are read by read_blocks
+    each time, the boxes of a DataLoader's batch in one read."""
+    boxes = [(60, 50, 40, 30, 20), (190, 140, 30, 30, -75), (5, 5, 20, 10, 0),
+             (100, 75, 16, 16, 45), (150, 20, 24, 40, 190)]
+    for keywords in ({"level": 1}, {"mpp": 500.0}, {"mpp": 700.0}, {}):
+        dataset = RotatedPatches(pyramid, boxes, box_format="rect", **keywords)
+        loader = torch.utils.data.DataLoader(dataset, batch_size=3, collate_fn=list)
+        reads = counted_reads(monkeypatch)
+        items = [item for _ in range(2) for batch in loader for item in batch]
+        # Without a level the picture is decoded whole from its third cut on.
+        assert reads == ([3, 2] if keywords == {} else [3, 2, 3, 2]), keywords
+        monkeypatch.undo()
+        assert_items_are_read_blocks(items, pyramid.path, boxes * 2, box_format="rect",
                                      **keywords)
         assert (dataset.cache.nbytes > 0) == (keywords == {})
     assert items[0][0].shape == (3, 30, 40)
+
+
+# The level keywords, and the side of a patch's pixel in level 0's pixels on
+# the pyramid, and whether the level is read as it stands.
+LEVEL_CASES = [
+    ({"level": 1}, 2.0, True),
+    ({"level": 2}, (200 / 50 + 150 / 37) / 2, True),  # the mean of across and down
+    ({"mpp": 500.0}, 2.0, True),  # level 1's resolution
+    ({"mpp": 700.0}, 2.8, False),  # between levels 1 and 2: level 1 resampled
+]
+
+
+@pytest.mark.parametrize("keywords,pixel,as_it_stands", LEVEL_CASES)
+def test_random_patches_of_a_level_are_out_size_at_its_resolution(pyramid, keywords, pixel,
+                                                                   as_it_stands):
+    """Centres and boxes in level 0's pixels, each patch out_size at the level
+    or resolution asked: read_blocks's patch of its box at out_size, and at a
+    scale of 1 on a level read as it stands, the level's own samples."""
+    cut = dict(box_format="rect", angle_convention="ccw-degrees", interpolation="bilinear")
+    for source, scale in ((pyramid, (1, 1.5)), (pyramid.path, 1)):
+        dataset = RandomRotatedPatches(source, out_size=(12, 16), scale=scale, seed=3,
+                                       within=(40, 30, 160, 120), interpolation="bilinear",
+                                       **keywords)
+        items = [dataset.item(i) for i in range(10)]
+        boxes = [tuple(geometry["box"].tolist()) for _, geometry in items]
+        assert_items_are_read_blocks(items, pyramid.path, boxes, out_size=(16, 12), **cut,
+                                     **keywords)
+        for (patch, _), (cx, cy, width, height, _) in zip(items, boxes):
+            assert patch.shape == (3, 12, 16)
+            assert 40 <= cx <= 160 and 30 <= cy <= 120
+            assert width / 16 == pytest.approx(height / 12)
+            assert pixel * 0.999999 <= width / 16 <= pixel * (1.5 if scale != 1 else 1.000001)
+        if scale == 1 and as_it_stands:
+            assert_items_are_read_blocks(items, pyramid.path, boxes, **cut, **keywords)
 
 
 def test_random_patches_are_read_blocks_s_and_take_real_context(pictures):
@@ -126,10 +183,6 @@ def test_random_patches_are_read_blocks_s_and_take_real_context(pictures):
 
 
 def test_scaled_random_patches_are_read_blocks_s_at_out_size(pictures):
-    if "out_size" not in inspect.signature(swivlet.read_blocks).parameters:
-        with pytest.raises(ValueError, match="scale= other than 1 needs read_blocks's out_size="):
-            RandomRotatedPatches(pictures[0], out_size=8, scale=(0.5, 2))
-        return
     dataset = RandomRotatedPatches(pictures[0], out_size=(8, 12), scale=(0.5, 3), seed=4)
     items = [dataset.item(i) for i in range(20)]
     boxes = [tuple(geometry["box"].tolist()) for _, geometry in items]
@@ -207,7 +260,8 @@ def test_the_cache_keeps_its_bounds(tmp_path, max_pictures, max_bytes, order, he
         assert len(cache) <= max_pictures and cache.nbytes <= max_bytes
 
 
-def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, tmp_path):
+def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, pyramid,
+                                                                   tmp_path):
     damaged = tmp_path / "damaged.png"
     damaged.write_bytes(open(pictures[0], "rb").read()[:200])
     missing = tmp_path / "missing.jpg"
@@ -229,6 +283,17 @@ def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, t
     first_damaged = next(i for i in range(3, 20) if random.box(i)[0] == 1)
     with pytest.raises(ValueError, match="item %d: %s: " % (first_damaged, damaged)):
         random.items(3, 20)
+    # A Slide is read by its backend, which cannot read this pyramid.
+    through = RotatedPatches(swivlet.Slide(pyramid.path, backend="openslide"), BOXES["edge"])
+    with pytest.raises(ValueError) as raised:
+        through[0]
+    with pytest.raises(ValueError) as module_s:
+        swivlet.read_blocks(pyramid.path, BOXES["edge"][:1], backend="openslide")
+    assert str(raised.value) == "item 0: " + str(module_s.value).replace("edge 0: ", "")
+    random = RandomRotatedPatches(pyramid, out_size=4, magnification=10)
+    with pytest.raises(ValueError, match="item 2: .*magnification=10: the slide does not say "
+                       "its scanner's objective power"):
+        random.item(2)
     for max_bytes in (0, 1 << 30):
         too_big = RotatedPatches(pictures[0], [(1, 1, 5, 5), (0, 0, 20000, 30000)],
                                  max_bytes=max_bytes)
@@ -250,7 +315,6 @@ def test_bad_sources_fail_with_the_module_s_messages_naming_the_item(pictures, t
     (lambda p: RandomRotatedPatches(p, out_size=4, within=np.zeros((2, 2), bool)), "no True"),
     (lambda p: RandomRotatedPatches(p, out_size=4, within=(5, 5, 5, 9)), "x0 < x1"),
     (lambda p: RandomRotatedPatches(p, out_size=4, seed=-1), "seed must be"),
-    (lambda p: RandomRotatedPatches(p, out_size=4, mpp=0.5), "mpp: random patches of a"),
     (lambda p: PictureCache(0), "max_pictures must be"),
 ])
 def test_bad_arguments_are_refused_when_the_dataset_is_made(pictures, make, message):

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import contextlib
 import inspect
-from typing import Any, Iterator, Sequence
+from typing import Any, Iterator, Optional, Sequence
 
 import numpy as np
 import torch
@@ -85,6 +85,25 @@ def naming(*items: int) -> Iterator[None]:
         raise type(e)("item %d: %s" % (items[box or 0], e)) from None
 
 
+def cut_items(cache: PictureCache, items: Sequence[tuple[int, Picture, Any]],
+              sampling: dict[str, Any], dtype: torch.dtype
+              ) -> list[tuple[torch.Tensor, dict[str, Any]]]:
+    """(patch, geometry) of each (item number, picture, box), in order: the
+    boxes of one picture cut together, the picture read at most once for
+    them, a failure named by its item."""
+    by_picture: dict[tuple[Any, ...], list[int]] = {}
+    for n, (_, picture, _) in enumerate(items):
+        by_picture.setdefault(picture.key(), []).append(n)
+    made: list[Optional[tuple[torch.Tensor, dict[str, Any]]]] = [None] * len(items)
+    for numbers in by_picture.values():
+        picture = items[numbers[0]][1]
+        with naming(*(items[n][0] for n in numbers)):
+            patches, geometry = cache.cut(picture, [items[n][2] for n in numbers], sampling)
+        for n, patch, each in zip(numbers, patches, geometry):
+            made[n] = as_tensor(patch, dtype), geometry_of(each, picture.path)
+    return made  # type: ignore[return-value]
+
+
 class RotatedPatches(torch.utils.data.Dataset):  # type: ignore[type-arg]
     """RotatedPatches(sources, boxes, *, dtype=torch.uint8, max_pictures=4,
     max_bytes=1 << 30, **keywords)
@@ -99,14 +118,18 @@ sources: one picture path (str, bytes or os.PathLike) or swivlet.Slide for
   every box, or one per box.
 boxes: the boxes, as read_blocks takes them (on a Slide, in level 0's
   pixels).
-keywords: read_blocks's page=, orientation=, max_megapixels=, level=, mpp=,
-  magnification= and its sampling keywords (box_format=, interpolation=,
-  fill=, margin=, warp=, angle_convention= ...).
+keywords: read_blocks's page=, orientation=, max_megapixels=, backend= (a
+  Slide is read by its own), level=, mpp=, magnification= and its sampling
+  keywords (box_format=, interpolation=, fill=, margin=, warp=,
+  angle_convention=, out_size= ...). With a level or resolution the matrix
+  and mask are the level's, as read_blocks gives them.
 max_pictures, max_bytes: the bound on the pictures each process keeps open
   (PictureCache).
 
 Patches of different sizes need the DataLoader's collate_fn to be the
-user's."""
+user's. A DataLoader fetches a batch's items together (__getitems__): the
+boxes of each picture among them are cut together, the picture read once
+for them."""
 
     def __init__(self, sources: Any, boxes: Sequence[Any], *, dtype: torch.dtype = torch.uint8,
                  max_pictures: int = 4, max_bytes: int = 1 << 30, **keywords: Any) -> None:
@@ -128,10 +151,16 @@ user's."""
         return len(self.boxes)
 
     def __getitem__(self, k: int) -> tuple[torch.Tensor, dict[str, Any]]:
-        if not -len(self) <= k < len(self):
-            raise IndexError("item %d of %d" % (k, len(self)))
-        k %= len(self)
-        picture = self.pictures[self.source_of[k if len(self.source_of) > 1 else 0]]
-        with naming(k):
-            [patch], [geometry] = self.cache.cut(picture, [self.boxes[k]], self.sampling)
-        return as_tensor(patch, self.dtype), geometry_of(geometry, picture.path)
+        return self.__getitems__([k])[0]
+
+    def __getitems__(self, indices: Sequence[int]) -> list[tuple[torch.Tensor, dict[str, Any]]]:
+        """Items of one batch, as a DataLoader fetches them: the boxes of each
+        picture among them cut together, the picture read once for them."""
+        items = []
+        for k in indices:
+            if not -len(self) <= k < len(self):
+                raise IndexError("item %d of %d" % (k, len(self)))
+            k %= len(self)
+            number = self.source_of[k if len(self.source_of) > 1 else 0]
+            items.append((k, self.pictures[number], self.boxes[k]))
+        return cut_items(self.cache, items, self.sampling, self.dtype)

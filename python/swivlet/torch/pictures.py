@@ -25,8 +25,10 @@ from swivlet import _swivlet
 
 # The keywords that say how a picture is read, as read_blocks takes them; the
 # others a dataset is given say how patches are sampled from it. A pyramid's
-# level, or a resolution, is read by read_blocks for each patch.
-READ_KEYWORDS = ("page", "orientation", "max_megapixels", "level", "mpp", "magnification")
+# level, or a resolution, is read by read_blocks for each cut, as is a
+# picture read through another backend than the module's own.
+READ_KEYWORDS = ("page", "orientation", "max_megapixels", "backend", "level", "mpp",
+                 "magnification")
 LEVEL_KEYWORDS = ("level", "mpp", "magnification")
 # A picture is decoded whole once it has been cut from this many times while
 # held. A read of a patch's rows costs about half a decoding on average, so
@@ -45,17 +47,21 @@ def is_path(source: Any) -> bool:
 
 class Picture:
     """A picture file, given as a path or a swivlet.Slide, and how it is read
-    (read_blocks's page=, orientation=, max_megapixels=, level=, mpp= and
-    magnification=); nothing is opened until a patch is cut from it."""
+    (read_blocks's page=, orientation=, max_megapixels=, backend=, level=,
+    mpp= and magnification=; a Slide is read by its own backend); nothing is
+    opened until a patch is cut from it."""
 
     def __init__(self, path: Any, **options: Any) -> None:
         if not is_path(path):
             raise TypeError("a source must be a path (str, bytes or os.PathLike) or a "
                             "swivlet.Slide, not " + type(path).__name__)
         if isinstance(path, swivlet.Slide):
+            options["backend"] = path.backend
             path = path.path
         self.path = path if isinstance(path, (str, bytes)) else os.fspath(path)
         self.options = {k: options.get(k) for k in READ_KEYWORDS if options.get(k) is not None}
+        if self.options.get("backend") == "auto":
+            del self.options["backend"]  # the default, so that both name one picture
 
     def key(self) -> tuple[Any, ...]:
         return (self.path, tuple(sorted(self.options.items())))
@@ -65,9 +71,10 @@ class Picture:
         return dict(self.options)
 
     def whole_options(self) -> Optional[dict[str, Any]]:
-        """_read_picture's, or None for a level or resolution of a pyramid,
-        which is never decoded whole."""
-        if any(k in self.options for k in LEVEL_KEYWORDS):
+        """_read_picture's, or None for a level or resolution of a pyramid, or
+        a picture read through another backend, which are never decoded
+        whole."""
+        if any(k in self.options for k in LEVEL_KEYWORDS + ("backend",)):
             return None
         return dict(self.options)
 
@@ -80,6 +87,9 @@ class OpenPicture(NamedTuple):
     height: Optional[int]
     pixels: Optional[np.ndarray]  # the decoded picture, or None: read for each patch
     cuts: int = 0  # the times it was cut from while held
+    # The side of a patch's pixel in level 0's pixels (in which width, height
+    # and boxes count): the level's downsample over the scale it is read at.
+    pixel: float = 1.0
 
     @property
     def nbytes(self) -> int:
@@ -166,8 +176,11 @@ class PictureCache:
     def _read(self, picture: Picture, max_bytes: int, cuts: int) -> OpenPicture:
         options = picture.whole_options()
         if options is None:
-            raise ValueError("a level or resolution of a picture (level=, mpp=, "
-                             "magnification=) has no size before a patch is read")
+            # Level 0's size, and the level read_blocks reads, without pixels.
+            level = _swivlet._picture_level(picture.path, **picture.read_options())
+            width, height = level["size"]
+            return self._keep(picture.key(), OpenPicture(
+                width, height, None, cuts, level.get("downsample", 1.0) / level["scale"]))
         # Opened and decoded with the lock let go (and the GIL released), so
         # other threads cut patches meanwhile; two may decode one picture.
         width, height, pixels = _swivlet._read_picture(picture.path, max_bytes=max_bytes,

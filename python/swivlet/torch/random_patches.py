@@ -13,8 +13,7 @@ from typing import Any, Iterator, Optional
 import numpy as np
 import torch
 
-from .patches import (SAMPLING_KEYWORDS, as_tensor, check_dtype, geometry_of, naming, pictures_of,
-                      split_keywords)
+from .patches import check_dtype, cut_items, naming, pictures_of, split_keywords
 from .pictures import LEVEL_KEYWORDS, PictureCache
 
 # Set by the dataset: each patch is a rotated rectangle, its angle in degrees
@@ -101,21 +100,26 @@ sources: picture paths (str, bytes or os.PathLike) or swivlet.Slides, or
 out_size: the patch's side, or (height, width).
 angles: the range of the angle in degrees, counter-clockwise, drawn evenly
   (or one angle).
-scale: how many picture pixels a patch pixel spans, or a range (low, high)
-  drawn evenly: each patch a rectangle of out_size times its scale,
-  resampled and antialiased to out_size (read_blocks's out_size=). At 1 (the
-  default) the patch's pixels are the picture's own samples.
+scale: how many picture pixels (at the level or resolution asked) a patch
+  pixel spans, or a range (low, high) drawn evenly: each patch a rectangle
+  of out_size times its scale, resampled and antialiased to out_size
+  (read_blocks's out_size=). At 1 (the default) the patch's pixels are the
+  picture's own samples (the level's, on a level read as it stands).
 within: where the patch's centre is drawn, evenly: None (the whole
   picture), a region (x0, y0, x1, y1) in picture pixels, a 2-D bool mask
   laid over the whole picture (the centre in its True cells), or a list of
-  those, one for each source.
+  those, one for each source; on a pyramid, in level 0's pixels, as the
+  boxes are.
 seed: the sequence's seed: item i depends on the seed and i alone.
 length: the patches in an epoch; None: no end.
 batch_size: the DataLoader's, so that each worker's share is whole batches
   and the loader's batches come in the sequence's order for any number of
   workers.
-keywords: read_blocks's page=, orientation=, max_megapixels=, interpolation=
-  and fill=.
+keywords: read_blocks's page=, orientation=, max_megapixels=, backend=,
+  interpolation= and fill=, and level=, mpp= or magnification= for sources
+  that are pyramids (Slides or their paths): each patch is out_size at that
+  level or resolution, read by read_blocks, which picks the level and
+  resamples it; its geometry's "matrix" and "mask" are then the level's.
 dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
 
     def __init__(self, sources: Any, *, out_size: Any, angles: Any = (-180.0, 180.0),
@@ -127,10 +131,6 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         if set_here:
             raise TypeError("unexpected keyword %s: random patches are rotated rectangles"
                             % ", ".join(set_here))
-        levels = sorted(set(keywords) & set(LEVEL_KEYWORDS))
-        if levels:
-            raise ValueError("%s: random patches of a pyramid's level need read_blocks to cut "
-                             "them at out_size, which it does not yet do" % ", ".join(levels))
         read, self.sampling = split_keywords(keywords)
         self.sampling.update(_BOX)
         self.pictures = pictures_of(sources, read)
@@ -139,12 +139,12 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         self.scale = _pair(scale, "scale")
         if not self.scale[0] > 0:
             raise ValueError("scale must be above 0, not %r" % (scale,))
-        if self.scale != (1.0, 1.0):
-            # Each patch a rectangle of out_size times its scale, resampled
-            # (and antialiased) to out_size.
-            if "out_size" not in SAMPLING_KEYWORDS:
-                raise ValueError("scale= other than 1 needs read_blocks's out_size=, which "
-                                 "this build of the module does not take")
+        if self.scale != (1.0, 1.0) or any(read.get(k) is not None for k in LEVEL_KEYWORDS):
+            # Each patch a rectangle of out_size times its scale, in the
+            # pixels of the level or resolution asked, resampled (and
+            # antialiased) to out_size. At a scale of 1 on a level read as it
+            # stands, the rectangle on the level is out_size itself, and the
+            # samples the level's own.
             self.sampling["out_size"] = (self.width, self.height)
         self.within = _withins(within, len(self.pictures))
         if not isinstance(seed, numbers.Integral) or seed < 0:
@@ -172,7 +172,8 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         scale = 1.0 if self.scale == (1.0, 1.0) else float(rng.uniform(*self.scale))
         opened = self.cache.open(self.pictures[source])
         cx, cy = _centre(self.within[source], rng, opened.width, opened.height)
-        return source, (float(cx), float(cy), self.width * scale, self.height * scale,
+        side = scale * opened.pixel
+        return source, (float(cx), float(cy), self.width * side, self.height * side,
                         float(angle))
 
     def item(self, i: int) -> tuple[torch.Tensor, dict[str, Any]]:
@@ -186,20 +187,12 @@ dtype, max_pictures, max_bytes: as RotatedPatches takes them."""
         for i in range(first, end):
             with naming(i):
                 drawn.append(self.box(i))
-        by_source: dict[int, list[int]] = {}
-        for i, (source, _) in enumerate(drawn, first):
-            by_source.setdefault(source, []).append(i)
-        made: dict[int, tuple[torch.Tensor, dict[str, Any]]] = {}
-        for source, items in by_source.items():
-            picture = self.pictures[source]
-            with naming(*items):
-                patches, geometry = self.cache.cut(picture, [drawn[i - first][1] for i in items],
-                                                   self.sampling)
-            for i, patch, each in zip(items, patches, geometry):
-                extra = geometry_of(each, picture.path)
-                extra["box"] = torch.tensor(drawn[i - first][1], dtype=torch.float64)
-                made[i] = as_tensor(patch, self.dtype), extra
-        return [made[i] for i in range(first, end)]
+        made = cut_items(self.cache, [(i, self.pictures[source], box)
+                                      for i, (source, box) in enumerate(drawn, first)],
+                         self.sampling, self.dtype)
+        for (_, geometry), (_, box) in zip(made, drawn):
+            geometry["box"] = torch.tensor(box, dtype=torch.float64)
+        return made
 
     def __iter__(self) -> Iterator[tuple[torch.Tensor, dict[str, Any]]]:
         info = torch.utils.data.get_worker_info()
