@@ -106,16 +106,19 @@ void BoxPainter::PaintSamples(const BoxRowTerms& terms, double offset, std::uint
   int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
   if (vectors_) i = PaintBoxSpanAvx2(job_, terms.x, terms.y, terms.z, offset, 0, width - 1, row);
-  // Smooth: the stored positions a chunk at a time by the plain formula,
-  // their taps and sums four at a time.
+  // Smooth: the stored positions a chunk at a time, their taps and sums
+  // four at a time.
   constexpr int kChunk = 256;
   while (smoothVectors_ && width - i >= 4) {
+    double u[kChunk];
     float sx[kChunk], sy[kChunk];
     std::uint32_t inside[kChunk];
     const int count = std::min(kChunk, (width - i) / 4 * 4);
-    for (int k = 0; k < count; ++k) {
-      const SamplePosition p =
-          BoxSampleFrom(map_, BoxColumnU(map_, i + k, offset), terms, job_.W, job_.H);
+    for (int k = 0; k < count; ++k) u[k] = BoxColumnU(map_, i + k, offset);
+    const int placed =
+        PlaceBoxSamplesAvx2(job_, u, terms.x, terms.y, terms.z, count, sx, sy, inside);
+    for (int k = placed; k < count; ++k) {
+      const SamplePosition p = BoxSampleFrom(map_, u[k], terms, job_.W, job_.H);
       sx[k] = p.sx, sy[k] = p.sy, inside[k] = p.inside ? ~0u : 0u;
     }
     i += PaintPlacedSmoothAvx2(smoothJob_, sx, sy, inside, count, row + i);
