@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "geometry/block_region.h"
+#include "geometry/box_footprint.h"
 #include "geometry/box_painter.h"
 
 bool PaintsBoxesAsWords(const StridedPicture& p) { return p.sampleBytes == 1 && p.channels == 3; }
@@ -48,15 +49,66 @@ BoxWords WordsOf(const StridedPicture& p, const PictureRect& rect) {
   return held;
 }
 
+namespace {
+
+// A worker's buffers, kept from box to box: its boxes' own copies and output
+// words. They only grow, so no box pays for allocating or clearing them.
+struct BoxBuffers {
+  std::vector<std::uint32_t> held;
+  std::vector<RowSpan> spans;
+  std::vector<std::uint32_t> painted;
+};
+
+std::uint32_t* Grown(std::vector<std::uint32_t>& words, std::size_t size) {
+  if (words.size() < size) words.resize(size);
+  return words.data();
+}
+
+// The box's own pixels: of its read rectangle, only each row's span, the
+// rest left as it is (no inside sample reads it).
+RegionView OwnWords(const StridedPicture& p, const BoxMap& map, Interpolation rule,
+                    BoxBuffers& buffers) {
+  const PictureRect rect = BoxReadRect(p.width, p.height, map, TapReach(rule));
+  if (rect.Empty()) return RegionView(nullptr, 0, rect, p.width, p.height);
+  BoxRowSpans(p.width, p.height, map, TapReach(rule), rect, buffers.spans);
+  const int w = rect.x1 - rect.x0 + 1, h = rect.y1 - rect.y0 + 1;
+  std::uint32_t* const words = Grown(buffers.held, static_cast<std::size_t>(w) * h);
+  const auto rowAt = [&](int y) {
+    return p.data + static_cast<std::ptrdiff_t>(rect.y0 + y) * p.rowStride;
+  };
+  // Rows far apart in a large picture come from memory: a few rows ahead
+  // are asked for while this one is copied.
+  constexpr int kAhead = 4;
+  const auto prefetch = [&](int y) {
+    const RowSpan span = buffers.spans[static_cast<std::size_t>(y)];
+    if (span.x1 < span.x0 || p.columnStride <= 0) return;
+    const std::byte* first = rowAt(y) + static_cast<std::ptrdiff_t>(span.x0) * p.columnStride;
+    const std::byte* last = rowAt(y) + static_cast<std::ptrdiff_t>(span.x1) * p.columnStride;
+    for (const std::byte* line = first; line <= last; line += 64) __builtin_prefetch(line);
+  };
+  for (int y = 0; y < std::min(kAhead, h); ++y) prefetch(y);
+  for (int y = 0; y < h; ++y) {
+    if (y + kAhead < h) prefetch(y + kAhead);
+    const RowSpan span = buffers.spans[static_cast<std::size_t>(y)];
+    const std::byte* row = rowAt(y);
+    std::uint32_t* to = words + static_cast<std::size_t>(y) * w - rect.x0;
+    for (int x = span.x0; x <= span.x1; ++x) {
+      const std::byte* pixel = row + static_cast<std::ptrdiff_t>(x) * p.columnStride;
+      to[x] = std::to_integer<std::uint32_t>(pixel[0]) |
+              std::to_integer<std::uint32_t>(pixel[p.channelStride]) << 8 |
+              std::to_integer<std::uint32_t>(pixel[2 * p.channelStride]) << 16;
+    }
+  }
+  return RegionView(words, w, rect, p.width, p.height);
+}
+
+}  // namespace
+
 void PaintBoxAsWords(const StridedPicture& picture, const BoxWords& shared, const BoxMap& map,
                      Interpolation rule, bool addAlpha, const std::uint8_t* fill,
                      std::uint8_t* out) {
-  BoxWords own;
-  const BoxWords* words = &shared;
-  if (!shared.view) {
-    own = WordsOf(picture, BoxReadRect(picture.width, picture.height, map, TapReach(rule)));
-    words = &own;
-  }
+  thread_local BoxBuffers buffers;
+  const RegionView words = shared.view ? shared.view : OwnWords(picture, map, rule, buffers);
   BlockSampling sampling{rule, {}};
   if (addAlpha) {
     sampling.fill.transparent = true;
@@ -66,16 +118,20 @@ void PaintBoxAsWords(const StridedPicture& picture, const BoxWords& shared, cons
   // A box wholly off the picture reads no pixel: one word stands for them.
   const std::uint32_t none = 0;
   const RegionView source =
-      words->view ? words->view
-                  : RegionView(&none, 1, PictureRect{0, 0, 0, 0}, picture.width, picture.height);
+      words ? words : RegionView(&none, 1, PictureRect{0, 0, 0, 0}, picture.width, picture.height);
   const BoxPainter painter(source, map, sampling);
-  const int width = painter.Width();
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
-  const int bytes = addAlpha ? 4 : 3;
-  for (int j = 0; j < painter.Height(); ++j) {
-    painter.Paint(j, j, row.data(), width);
-    for (const std::uint32_t word : row) {
-      for (int c = 0; c < bytes; ++c) *out++ = static_cast<std::uint8_t>(word >> (8 * c));
+  const std::size_t count = static_cast<std::size_t>(painter.Width()) * painter.Height();
+  std::uint32_t* const painted = Grown(buffers.painted, count);
+  painter.Paint(0, painter.Height() - 1, painted, painter.Width());
+  if (addAlpha) {
+    for (std::size_t k = 0; k < count; ++k, out += 4) {
+      const std::uint32_t word = painted[k];
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>(word >> (8 * c));
     }
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k, out += 3) {
+    const std::uint32_t word = painted[k];
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(word >> (8 * c));
   }
 }
