@@ -133,8 +133,15 @@ TEST(BoxPainter, EveryPathAndBandPaintsThePlainFormulasBits) {
        .opencvCorners = true},
       {.rule = BoxSizeRule::Scale, .scale = 2.5, .antialias = true},
   };
+  // Long boxes across the picture and off both its sides, wide enough at
+  // every size above for several tiles of columns.
+  std::vector<BoxCase> boxes = RandomBoxes(picture.W, picture.H, 120, 11);
+  boxes.push_back({RectCorners(50, 30, 900, 24, 7, AngleConvention::OpenCv), BoxWarp::Affine, 2});
+  boxes.push_back({{BoxPoint{-300, 5}, BoxPoint{420, 40}, BoxPoint{415, 70}, BoxPoint{-310, 30}},
+                   BoxWarp::Perspective,
+                   0});
   int compared = 0, averaged = 0;
-  for (const BoxCase& b : RandomBoxes(picture.W, picture.H, 120, 11)) {
+  for (const BoxCase& b : boxes) {
     for (const BoxOutput& output : outputs) {
       if (BoxFault(b.corners, b.warp, b.margin, output)) continue;
       const BoxMap map = BoxMapOf(b.corners, b.warp, b.margin, output);
