@@ -73,30 +73,15 @@ RegionView OwnWords(const StridedPicture& p, const BoxMap& map, Interpolation ru
   BoxRowSpans(p.width, p.height, map, TapReach(rule), rect, buffers.spans);
   const int w = rect.x1 - rect.x0 + 1, h = rect.y1 - rect.y0 + 1;
   std::uint32_t* const words = Grown(buffers.held, static_cast<std::size_t>(w) * h);
-  const auto rowAt = [&](int y) {
-    return p.data + static_cast<std::ptrdiff_t>(rect.y0 + y) * p.rowStride;
-  };
-  // Rows far apart in a large picture come from memory: a few rows ahead
-  // are asked for while this one is copied.
-  constexpr int kAhead = 4;
-  const auto prefetch = [&](int y) {
-    const RowSpan span = buffers.spans[static_cast<std::size_t>(y)];
-    if (span.x1 < span.x0 || p.columnStride <= 0) return;
-    const std::byte* first = rowAt(y) + static_cast<std::ptrdiff_t>(span.x0) * p.columnStride;
-    const std::byte* last = rowAt(y) + static_cast<std::ptrdiff_t>(span.x1) * p.columnStride;
-    for (const std::byte* line = first; line <= last; line += 64) __builtin_prefetch(line);
-  };
-  for (int y = 0; y < std::min(kAhead, h); ++y) prefetch(y);
   for (int y = 0; y < h; ++y) {
-    if (y + kAhead < h) prefetch(y + kAhead);
     const RowSpan span = buffers.spans[static_cast<std::size_t>(y)];
-    const std::byte* row = rowAt(y);
-    std::uint32_t* to = words + static_cast<std::size_t>(y) * w - rect.x0;
+    const std::byte* row = p.data + static_cast<std::ptrdiff_t>(rect.y0 + y) * p.rowStride;
+    std::uint32_t* to = words + static_cast<std::size_t>(y) * w;
     for (int x = span.x0; x <= span.x1; ++x) {
       const std::byte* pixel = row + static_cast<std::ptrdiff_t>(x) * p.columnStride;
-      to[x] = std::to_integer<std::uint32_t>(pixel[0]) |
-              std::to_integer<std::uint32_t>(pixel[p.channelStride]) << 8 |
-              std::to_integer<std::uint32_t>(pixel[2 * p.channelStride]) << 16;
+      to[x - rect.x0] = std::to_integer<std::uint32_t>(pixel[0]) |
+                        std::to_integer<std::uint32_t>(pixel[p.channelStride]) << 8 |
+                        std::to_integer<std::uint32_t>(pixel[2 * p.channelStride]) << 16;
     }
   }
   return RegionView(words, w, rect, p.width, p.height);
