@@ -51,12 +51,18 @@ BoxWords WordsOf(const StridedPicture& p, const PictureRect& rect) {
 
 namespace {
 
-// A worker's buffers, kept from box to box: its boxes' own copies and output
-// words. They only grow, so no box pays for allocating or clearing them.
+// A worker's buffers, kept from box to box: its boxes' own copies and a band
+// of output words. They only grow, so no box pays for allocating or clearing
+// them, up to a size past which a thread would hold too much between calls.
 struct BoxBuffers {
   std::vector<std::uint32_t> held;
   std::vector<RowSpan> spans;
   std::vector<std::uint32_t> painted;
+
+  void Trim() {
+    constexpr std::size_t kKept = std::size_t{1} << 22;  // words: 16 MiB
+    if (held.size() > kKept) std::vector<std::uint32_t>().swap(held);
+  }
 };
 
 std::uint32_t* Grown(std::vector<std::uint32_t>& words, std::size_t size) {
@@ -87,6 +93,16 @@ RegionView OwnWords(const StridedPicture& p, const BoxMap& map, Interpolation ru
   return RegionView(words, w, rect, p.width, p.height);
 }
 
+// The low `Bytes` bytes of each word, in order, from `out` on; returns where
+// they end.
+template <int Bytes>
+std::uint8_t* Unpacked(const std::uint32_t* words, std::size_t count, std::uint8_t* out) {
+  for (std::size_t k = 0; k < count; ++k, out += Bytes) {
+    for (int c = 0; c < Bytes; ++c) out[c] = static_cast<std::uint8_t>(words[k] >> (8 * c));
+  }
+  return out;
+}
+
 }  // namespace
 
 void PaintBoxAsWords(const StridedPicture& picture, const BoxWords& shared, const BoxMap& map,
@@ -105,18 +121,16 @@ void PaintBoxAsWords(const StridedPicture& picture, const BoxWords& shared, cons
   const RegionView source =
       words ? words : RegionView(&none, 1, PictureRect{0, 0, 0, 0}, picture.width, picture.height);
   const BoxPainter painter(source, map, sampling);
-  const std::size_t count = static_cast<std::size_t>(painter.Width()) * painter.Height();
-  std::uint32_t* const painted = Grown(buffers.painted, count);
-  painter.Paint(0, painter.Height() - 1, painted, painter.Width());
-  if (addAlpha) {
-    for (std::size_t k = 0; k < count; ++k, out += 4) {
-      const std::uint32_t word = painted[k];
-      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>(word >> (8 * c));
-    }
-    return;
+  // Bands of rows of about kBand words, each unpacked as it is painted.
+  constexpr int kBand = 1 << 16;
+  const int width = painter.Width(), height = painter.Height();
+  const int rows = std::max(1, kBand / width);
+  std::uint32_t* const painted = Grown(buffers.painted, static_cast<std::size_t>(rows) * width);
+  for (int top = 0; top < height; top += rows) {
+    const int last = std::min(height - 1, top + rows - 1);
+    painter.Paint(top, last, painted, width);
+    const std::size_t count = static_cast<std::size_t>(last - top + 1) * width;
+    out = addAlpha ? Unpacked<4>(painted, count, out) : Unpacked<3>(painted, count, out);
   }
-  for (std::size_t k = 0; k < count; ++k, out += 3) {
-    const std::uint32_t word = painted[k];
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(word >> (8 * c));
-  }
+  buffers.Trim();
 }

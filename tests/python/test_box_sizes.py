@@ -109,7 +109,9 @@ def test_the_word_painter_paints_the_strided_painters_samples(interpolation, fil
            (200, 10, 240, 10, 240, 30, 200, 30)]  # the last off the picture
     near = [QUAD, (20, 20, 60, 25, 58, 40, 18, 36)]
     fill4 = fill if fill in (None, "transparent") else (*fill, 255)
-    for keywords in [{"scale": 0.3}, {"out_size": (150, 9)}, {"antialias": "off"}, {}]:
+    # The largest size is painted in more than one band of rows.
+    for keywords in [{"scale": 0.3}, {"out_size": (150, 9)}, {"out_size": (400, 170)},
+                     {"antialias": "off"}, {}]:
         for boxes in (far, near):
             ours = swivlet.straighten_many(rgb, boxes, box_format="quad", fill=fill,
                                            interpolation=interpolation, **keywords)
