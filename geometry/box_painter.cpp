@@ -106,16 +106,19 @@ void BoxPainter::PaintSamples(const BoxRowTerms& terms, double offset, std::uint
   int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
   if (vectors_) i = PaintBoxSpanAvx2(job_, terms.x, terms.y, terms.z, offset, 0, width - 1, row);
-  // Smooth: the stored positions a chunk at a time by the plain formula,
-  // their taps and sums four at a time.
+  // Smooth: the stored positions a chunk at a time, their taps and sums
+  // four at a time.
   constexpr int kChunk = 256;
   while (smoothVectors_ && width - i >= 4) {
+    double u[kChunk];
     float sx[kChunk], sy[kChunk];
     std::uint32_t inside[kChunk];
     const int count = std::min(kChunk, (width - i) / 4 * 4);
-    for (int k = 0; k < count; ++k) {
-      const SamplePosition p =
-          BoxSampleFrom(map_, BoxColumnU(map_, i + k, offset), terms, job_.W, job_.H);
+    for (int k = 0; k < count; ++k) u[k] = BoxColumnU(map_, i + k, offset);
+    const int placed =
+        PlaceBoxSamplesAvx2(job_, u, terms.x, terms.y, terms.z, count, sx, sy, inside);
+    for (int k = placed; k < count; ++k) {
+      const SamplePosition p = BoxSampleFrom(map_, u[k], terms, job_.W, job_.H);
       sx[k] = p.sx, sy[k] = p.sy, inside[k] = p.inside ? ~0u : 0u;
     }
     i += PaintPlacedSmoothAvx2(smoothJob_, sx, sy, inside, count, row + i);
@@ -137,43 +140,53 @@ void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdi
     }
     return;
   }
-  // A row of sub-samples, the sx of each pixel side by side, is placed and
-  // painted in chunks, so that neighbouring samples read neighbouring pixels;
-  // each sample is the plain formula's, and the sums are its integers.
-  constexpr int kChunk = 256;
-  std::vector<BoxWordSum> sums(static_cast<std::size_t>(width));
   const auto n = static_cast<std::uint32_t>(sx * sy);
   double offsets[16];
   for (int p = 0; p < sx; ++p) offsets[p] = BoxSubOffset(p, sx);
-  const long long samples = static_cast<long long>(width) * sx;
-  std::vector<std::uint32_t> rowWords(vectors_ ? static_cast<std::size_t>(width) : 0);
-  for (int j = firstRow; j <= lastRow; ++j) {
-    std::fill(sums.begin(), sums.end(), BoxWordSum{});
-    for (int q = 0; q < sy; ++q) {
-      const BoxRowTerms terms = BoxRowTermsAt(map_, j, BoxSubOffset(q, sy));
-      if (vectors_) {
-        // Nearest samples a pixel apart read few pixels each: a row at a
-        // time for each sub-column, by the span routine.
+  if (vectors_) {
+    // Nearest samples a pixel apart read few pixels each: a row at a time
+    // for each sub-column, by the span routine.
+    std::vector<BoxWordSum> sums(static_cast<std::size_t>(width));
+    std::vector<std::uint32_t> rowWords(static_cast<std::size_t>(width));
+    for (int j = firstRow; j <= lastRow; ++j) {
+      std::fill(sums.begin(), sums.end(), BoxWordSum{});
+      for (int q = 0; q < sy; ++q) {
+        const BoxRowTerms terms = BoxRowTermsAt(map_, j, BoxSubOffset(q, sy));
         for (int p = 0; p < sx; ++p) {
           PaintSamples(terms, offsets[p], rowWords.data());
           for (int i = 0; i < width; ++i) sums[i].Add(rowWords[i]);
         }
-        continue;
       }
-      for (long long k0 = 0; k0 < samples; k0 += kChunk) {
-        const int count = static_cast<int>(std::min<long long>(kChunk, samples - k0));
-        double u[kChunk];
+      std::uint32_t* const row = out + (j - firstRow) * stride;
+      for (int i = 0; i < width; ++i) row[i] = sums[i].Mean(n);
+    }
+    return;
+  }
+  // The rest a tile of columns at a time, down every row before the next
+  // tile, so that the picture under a tile stays in the caches while its
+  // rows are painted. A tile's sub-samples, the sx of each pixel side by
+  // side, sit at the same u in every row: they are formed once, then placed
+  // and painted a sub-row at a time, each sample the plain formula's, and
+  // the sums are its integers.
+  constexpr int kChunk = 256;
+  const int tile = kChunk / sx / 4 * 4;  // sx <= 16: at least 16 columns
+  for (int c0 = 0; c0 < width; c0 += tile) {
+    const int columns = std::min(tile, width - c0);
+    const int count = columns * sx;
+    double u[kChunk];
+    for (int i = 0; i < columns; ++i) {
+      for (int p = 0; p < sx; ++p) u[i * sx + p] = BoxColumnU(map_, c0 + i, offsets[p]);
+    }
+    for (int j = firstRow; j <= lastRow; ++j) {
+      BoxWordSum sums[kChunk];
+      std::fill(sums, sums + columns, BoxWordSum{});
+      for (int q = 0; q < sy; ++q) {
+        const BoxRowTerms terms = BoxRowTermsAt(map_, j, BoxSubOffset(q, sy));
         float px[kChunk], py[kChunk];
         std::uint32_t inside[kChunk], words[kChunk];
-        // Sample k0 + k is sub-sample p of column i; counted, not divided.
-        const int i0 = static_cast<int>(k0 / sx), p0 = static_cast<int>(k0 % sx);
-        for (int k = 0, i = i0, p = p0; k < count; ++k) {
-          u[k] = BoxColumnU(map_, i, offsets[p]);
-          if (++p == sx) p = 0, ++i;
-        }
         int placed = 0, painted = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (vectors_ || smoothVectors_) {
+        if (smoothVectors_) {
           placed = PlaceBoxSamplesAvx2(job_, u, terms.x, terms.y, terms.z, count, px, py, inside);
         }
 #endif
@@ -182,21 +195,20 @@ void BoxPainter::Paint(int firstRow, int lastRow, std::uint32_t* out, std::ptrdi
           px[k] = p.sx, py[k] = p.sy, inside[k] = p.inside ? ~0u : 0u;
         }
 #if defined(__x86_64__) || defined(__i386__)
-        if (vectors_) painted = PaintPlacedNearestAvx2(job_, px, py, inside, count, words);
-        if (smoothVectors_)
+        if (smoothVectors_) {
           painted = PaintPlacedSmoothAvx2(smoothJob_, px, py, inside, count, words);
+        }
 #endif
         for (int k = painted; k < count; ++k) {
           words[k] = SampleWord(job_, rule_, SamplePosition{px[k], py[k], inside[k] != 0});
         }
-        for (int k = 0, i = i0, p = p0; k < count; ++k) {
-          sums[i].Add(words[k]);
-          if (++p == sx) p = 0, ++i;
+        for (int i = 0; i < columns; ++i) {
+          for (int p = 0; p < sx; ++p) sums[i].Add(words[i * sx + p]);
         }
       }
+      std::uint32_t* const row = out + (j - firstRow) * stride + c0;
+      for (int i = 0; i < columns; ++i) row[i] = sums[i].Mean(n);
     }
-    std::uint32_t* const row = out + (j - firstRow) * stride;
-    for (int i = 0; i < width; ++i) row[i] = sums[i].Mean(n);
   }
 }
 

@@ -40,19 +40,33 @@ struct WordsReader {
 
 }  // namespace
 
-int PaintPlacedSmoothAvx2(const BlockJob& job, const float* sx, const float* sy,
-                          const std::uint32_t* inside, int count, std::uint32_t* out) {
-  const bool cubic = job.interpolation == Interpolation::Bicubic;
+namespace {
+
+// The rule fixed at compile time, so that the tap loops unroll and the taps
+// stay in registers.
+template <bool kCubic>
+int PlacedSmooth(const BlockJob& job, const float* sx, const float* sy, const std::uint32_t* inside,
+                 int count, std::uint32_t* out) {
   const WordsReader reader(job);
   int k = 0;
   for (; k + 4 <= count; k += 4) {
     const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + k));
     const __m128i words =
-        SmoothColours4<3>(reader, cubic, job.W, job.H, _mm256_cvtps_pd(_mm_loadu_ps(sx + k)),
+        SmoothColours4<3>(reader, kCubic, job.W, job.H, _mm256_cvtps_pd(_mm_loadu_ps(sx + k)),
                           _mm256_cvtps_pd(_mm_loadu_ps(sy + k)), lanes, job.fixedBits, job.outside);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), words);
   }
   return k;
+}
+
+}  // namespace
+
+int PaintPlacedSmoothAvx2(const BlockJob& job, const float* sx, const float* sy,
+                          const std::uint32_t* inside, int count, std::uint32_t* out) {
+  if (job.interpolation == Interpolation::Bicubic) {
+    return PlacedSmooth<true>(job, sx, sy, inside, count, out);
+  }
+  return PlacedSmooth<false>(job, sx, sy, inside, count, out);
 }
 
 void PaintSpanSmoothAvx2(const BlockJob& job, int i, int jFirst, int jLast, std::uint32_t* out) {

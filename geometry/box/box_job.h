@@ -39,7 +39,3 @@ int PaintBoxSpanAvx2(const BoxJob& job, double rowX, double rowY, double rowZ, d
 // multiple of four. Same needs as PaintBoxSpanAvx2.
 int PlaceBoxSamplesAvx2(const BoxJob& job, const double* u, double rowX, double rowY, double rowZ,
                         int count, float* sx, float* sy, std::uint32_t* inside);
-// The nearest words of placed samples, four at a time; returns how many it
-// painted, a multiple of four.
-int PaintPlacedNearestAvx2(const BoxJob& job, const float* sx, const float* sy,
-                           const std::uint32_t* inside, int count, std::uint32_t* out);

@@ -84,26 +84,3 @@ int PlaceBoxSamplesAvx2(const BoxJob& job, const double* u, double rowX, double 
   }
   return k;
 }
-
-int PaintPlacedNearestAvx2(const BoxJob& job, const float* sx, const float* sy,
-                           const std::uint32_t* inside, int count, std::uint32_t* out) {
-  const __m128i stride = _mm_set1_epi32(static_cast<int>(job.stride));
-  const __m128i outside = _mm_set1_epi32(static_cast<int>(job.outside));
-  const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
-  const __m128i x0 = _mm_set1_epi32(job.x0), y0 = _mm_set1_epi32(job.y0);
-  const __m128i fixedBits = _mm_set1_epi32(static_cast<int>(job.fixedBits));
-  int k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + k));
-    const __m128i index = _mm_add_epi32(
-        _mm_mullo_epi32(
-            _mm_and_si128(_mm_sub_epi32(_mm_cvttps_epi32(_mm_loadu_ps(sy + k)), y0), mask), stride),
-        _mm_and_si128(_mm_sub_epi32(_mm_cvttps_epi32(_mm_loadu_ps(sx + k)), x0), mask));
-    __m128i colour =
-        _mm_mask_i32gather_epi32(outside, reinterpret_cast<const int*>(job.pixels), index, mask, 4);
-    colour =
-        _mm_blendv_epi8(outside, _mm_or_si128(_mm_and_si128(colour, colourBits), fixedBits), mask);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), colour);
-  }
-  return k;
-}

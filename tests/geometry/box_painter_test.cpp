@@ -3,7 +3,8 @@
 // both maps, margins, fills and rules; both maps against a float64 reference
 // map solved from the corners (nearest equal wherever the mapped point is not
 // within 1e-3 px of a pixel border, the smooth rules within 1 level); and the
-// rectangle the box reads holding every inside sample's taps.
+// rectangle the box reads, and each row's span of it, holding every inside
+// sample's taps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "geometry/block_region.h"
 #include "geometry/box.h"
+#include "geometry/box_footprint.h"
 #include "geometry/box_formats.h"
 #include "geometry/box_painter.h"
 #include "geometry/box_sample.h"
@@ -131,8 +133,15 @@ TEST(BoxPainter, EveryPathAndBandPaintsThePlainFormulasBits) {
        .opencvCorners = true},
       {.rule = BoxSizeRule::Scale, .scale = 2.5, .antialias = true},
   };
+  // Long boxes across the picture and off both its sides, wide enough at
+  // every size above for several tiles of columns.
+  std::vector<BoxCase> boxes = RandomBoxes(picture.W, picture.H, 120, 11);
+  boxes.push_back({RectCorners(50, 30, 900, 24, 7, AngleConvention::OpenCv), BoxWarp::Affine, 2});
+  boxes.push_back({{BoxPoint{-300, 5}, BoxPoint{420, 40}, BoxPoint{415, 70}, BoxPoint{-310, 30}},
+                   BoxWarp::Perspective,
+                   0});
   int compared = 0, averaged = 0;
-  for (const BoxCase& b : RandomBoxes(picture.W, picture.H, 120, 11)) {
+  for (const BoxCase& b : boxes) {
     for (const BoxOutput& output : outputs) {
       if (BoxFault(b.corners, b.warp, b.margin, output)) continue;
       const BoxMap map = BoxMapOf(b.corners, b.warp, b.margin, output);
@@ -326,35 +335,56 @@ TEST(BoxPainter, MarginsExtendTheMapAndCountInside) {
   }
 }
 
-TEST(BoxReadRect, HoldsEveryTapOfEveryInsideSample) {
+TEST(BoxReadRect, HoldsEveryTapOfEveryInsideSampleAndSoDoTheRowSpans) {
   const int W = 90, H = 70;
+  const BoxOutput outputs[] = {{}, {.rule = BoxSizeRule::Scale, .scale = 0.4, .antialias = true}};
+  std::vector<RowSpan> spans;
+  int narrower = 0;
   for (const BoxCase& b : RandomBoxes(W, H, 150, 17)) {
-    const BoxMap map = BoxMapOf(b.corners, b.warp, b.margin);
-    for (const Interpolation rule :
-         {Interpolation::Nearest, Interpolation::Bilinear, Interpolation::Bicubic}) {
-      const PictureRect rect = BoxReadRect(W, H, map, TapReach(rule));
-      for (int j = 0; j < map.OutputHeight(); ++j) {
-        for (int i = 0; i < map.OutputWidth(); ++i) {
-          const SamplePosition p = BoxSampleAt(map, i, j, W, H);
-          if (!p.inside) continue;
-          ASSERT_FALSE(rect.Empty());
-          SmoothTaps taps;
-          if (rule == Interpolation::Nearest) {
-            taps.count = 1;
-            taps.column[0] = static_cast<int>(p.sx);
-            taps.row[0] = static_cast<int>(p.sy);
-          } else {
-            taps = TapsAt(rule, p.sx, p.sy, W, H);
-          }
-          for (int k = 0; k < taps.count; ++k) {
-            ASSERT_TRUE(taps.column[k] >= rect.x0 && taps.column[k] <= rect.x1 &&
-                        taps.row[k] >= rect.y0 && taps.row[k] <= rect.y1)
-                << "sample " << i << ", " << j;
+    for (const BoxOutput& output : outputs) {
+      if (BoxFault(b.corners, b.warp, b.margin, output)) continue;
+      const BoxMap map = BoxMapOf(b.corners, b.warp, b.margin, output);
+      for (const Interpolation rule :
+           {Interpolation::Nearest, Interpolation::Bilinear, Interpolation::Bicubic}) {
+        const PictureRect rect = BoxReadRect(W, H, map, TapReach(rule));
+        BoxRowSpans(W, H, map, TapReach(rule), rect, spans);
+        for (const RowSpan& span : spans) narrower += span.x1 - span.x0 < rect.x1 - rect.x0;
+        for (int j = 0; j < map.OutputHeight(); ++j) {
+          for (int q = 0; q < map.samplesY; ++q) {
+            const BoxRowTerms row = BoxRowTermsAt(map, j, BoxSubOffset(q, map.samplesY));
+            for (int i = 0; i < map.OutputWidth(); ++i) {
+              for (int k = 0; k < map.samplesX; ++k) {
+                const SamplePosition p = BoxSampleFrom(
+                    map, BoxColumnU(map, i, BoxSubOffset(k, map.samplesX)), row, W, H);
+                if (!p.inside) continue;
+                ASSERT_FALSE(rect.Empty());
+                SmoothTaps taps;
+                if (rule == Interpolation::Nearest) {
+                  taps.count = 1;
+                  taps.column[0] = static_cast<int>(p.sx);
+                  taps.row[0] = static_cast<int>(p.sy);
+                } else {
+                  taps = TapsAt(rule, p.sx, p.sy, W, H);
+                }
+                for (int t = 0; t < taps.count; ++t) {
+                  for (int c = 0; c < taps.count; ++c) {
+                    const int x = taps.column[c], y = taps.row[t];
+                    ASSERT_TRUE(x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1)
+                        << "sample " << i << ", " << j;
+                    const RowSpan& span = spans[static_cast<std::size_t>(y - rect.y0)];
+                    ASSERT_TRUE(x >= span.x0 && x <= span.x1)
+                        << "sample " << i << ", " << j << " tap " << x << ", " << y;
+                  }
+                }
+              }
+            }
           }
         }
       }
     }
   }
+  // The spans follow tilted boxes rather than their bounding rectangles.
+  EXPECT_GT(narrower, 1000);
 }
 
 }  // namespace

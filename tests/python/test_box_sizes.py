@@ -103,11 +103,15 @@ def test_the_word_painter_paints_the_strided_painters_samples(interpolation, fil
     # copy their own pixels; close ones share one copy.
     rgb = random_picture(120, 160, seed=8)
     rgba = np.dstack([rgb, np.full(rgb.shape[:2], 255, np.uint8)])
+    # Long tilted boxes copy only the slanted rows they read.
     far = [QUAD, (-20, -10, 30, -5, 28, 20, -22, 15), (150, 110, 158, 111, 157, 118, 149, 117),
+           (5, 30, 150, 85, 146, 95, 1, 40), (2, 60, 158, 2, 160, 14, 8, 70),
            (200, 10, 240, 10, 240, 30, 200, 30)]  # the last off the picture
     near = [QUAD, (20, 20, 60, 25, 58, 40, 18, 36)]
     fill4 = fill if fill in (None, "transparent") else (*fill, 255)
-    for keywords in [{"scale": 0.3}, {"out_size": (150, 9)}, {"antialias": "off"}, {}]:
+    # The largest size is painted in more than one band of rows.
+    for keywords in [{"scale": 0.3}, {"out_size": (150, 9)}, {"out_size": (400, 170)},
+                     {"antialias": "off"}, {}]:
         for boxes in (far, near):
             ours = swivlet.straighten_many(rgb, boxes, box_format="quad", fill=fill,
                                            interpolation=interpolation, **keywords)
