@@ -88,24 +88,36 @@ class Batch {
 
   // A picture that fails part way ends the batch after the blocks under way.
   int Run(OrientedReader& reader, const std::vector<BatchBlock>& blocks) {
+    // Blocks that failed before any work (a scaled block over the limit) are
+    // reported first, in the list's order, whichever thread would reach them.
+    std::vector<bool> failedBefore(jobs_.size());
+    for (std::size_t k = 0; k < jobs_.size(); ++k) {
+      failedBefore[k] = !jobs_[k].error.empty();
+      if (failedBefore[k]) Finish(k);
+    }
     AsPictureFailure(options_.picture, [&] {
-      RunBlockBatch(reader, picture_, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
-        Do(jobs_[k], p);
-        report_.Finish(k, jobs_[k].edge.line, jobs_[k].error,
-                       [this](std::size_t i) { return InfoLine(jobs_[i]); });
-        progress_.Done();
-      });
+      RunBlockBatch(reader, picture_, blocks, 0,
+                    [this, &failedBefore](std::size_t k, const BatchPicture& p) {
+                      if (failedBefore[k]) return;
+                      Do(jobs_[k], p);
+                      Finish(k);
+                    });
     });
     return report_.Status();
   }
 
  private:
+  void Finish(std::size_t k) {
+    report_.Finish(k, jobs_[k].edge.line, jobs_[k].error,
+                   [this](std::size_t i) { return InfoLine(jobs_[i]); });
+    progress_.Done();
+  }
+
   void Do(Job& job, const BatchPicture& picture) {
     if (!picture.failure.empty()) {
       job.error = PictureName(options_.picture) + ": " + picture.failure;
       return;
     }
-    if (!job.error.empty()) return;  // a scaled block over the limit
     BatchBlockOutcome outcome =
         job.scaled ? MakeBatchBox(picture.view, *job.scaled, options_.info, job.output,
                                   options_.format, fileOptions_, options_.sampling)

@@ -63,20 +63,29 @@ class BoxBatch {
         report_(jobs.size(), ListName(*options.boxes), options.info, progress) {}
 
   int Run(OrientedReader& reader, RegionPicture& picture, const std::vector<BatchBlock>& blocks) {
+    // Boxes that cannot be cut are reported first, in the list's order, so
+    // their lines do not depend on which thread reaches them.
+    for (std::size_t k = 0; k < jobs_.size(); ++k) {
+      if (!jobs_[k].cut) Finish(k);
+    }
     AsPictureFailure(options_.picture, [&] {
       RunBlockBatch(reader, picture, blocks, 0, [this](std::size_t k, const BatchPicture& p) {
+        if (!jobs_[k].cut) return;
         Do(jobs_[k], p);
-        report_.Finish(k, jobs_[k].box.line, jobs_[k].error,
-                       [this](std::size_t i) { return InfoLine(jobs_[i]); });
-        progress_.Done();
+        Finish(k);
       });
     });
     return report_.Status();
   }
 
  private:
+  void Finish(std::size_t k) {
+    report_.Finish(k, jobs_[k].box.line, jobs_[k].error,
+                   [this](std::size_t i) { return InfoLine(jobs_[i]); });
+    progress_.Done();
+  }
+
   void Do(BoxJob& job, const BatchPicture& picture) {
-    if (!job.cut) return;
     if (!picture.failure.empty()) {
       job.error = PictureName(options_.picture) + ": " + picture.failure;
       return;

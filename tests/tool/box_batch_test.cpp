@@ -144,6 +144,25 @@ TEST_F(BoxBatch, ABoxThatCannotBeCutFailsItsLineAlone) {
       << lines[3];
 }
 
+TEST_F(BoxBatch, BoxesThatCannotBeCutAreReportedInTheListsOrder) {
+  // Uncuttable boxes among boxes to cut, on as many threads as there are
+  // processors: their lines keep the list's order whichever thread is first.
+  std::string list, want;
+  for (int line = 1; line <= 60; ++line) {
+    if (line % 3 == 0) {
+      list += "10 10 30 10 30 20 10 20\n";
+    } else {
+      list += "0 0 0 10 10 10 10 0\n";  // counter-clockwise
+      want += "swivlet-rotate: list.txt:" + std::to_string(line) +
+              ": its corners are out of order (clockwise from the top-left)\n";
+    }
+  }
+  Write("list.txt", list);
+  const CommandResult r = Run("--boxes list.txt --box-format quad -o out-%d.png");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, want);
+}
+
 TEST_F(BoxBatch, MalformedListsAreUsageErrorsBeforeAnyWork) {
   const struct {
     const char* name;
