@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "geometry/scaled_block.h"
 #include "imaging/write/block_file.h"
 #include "tests/support/command.h"
+#include "tests/support/noise_tool.h"
 #include "tests/support/pnm.h"
 
 namespace {
@@ -28,34 +28,13 @@ namespace fs = std::filesystem;
 
 constexpr int kW = 90, kH = 70;
 
-RasterSurface Noise() {
-  RasterSurface picture(kW, kH);
-  std::mt19937 random(31);
-  std::uniform_int_distribution<int> level(0, 255);
-  for (Colour& p : picture.Pixels()) {
-    p = RgbColour(static_cast<std::uint8_t>(level(random)),
-                  static_cast<std::uint8_t>(level(random)),
-                  static_cast<std::uint8_t>(level(random)));
-  }
-  return picture;
-}
+RasterSurface Noise() { return NoisePicture(kW, kH, 31); }
 
-class BoxSizeTool : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new fs::path(FreshDirectory("box-size-tool"));
-    WriteBlockFile((*dir_ / "noise.png").string(), BlockFormat::Png, Noise());
-  }
-  static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
-    delete dir_;
-  }
-  static CommandResult Run(const std::string& args) {
-    return RunCommand(std::string(SWIVLET_ROTATE) + " --picture noise.png " + args, *dir_);
-  }
-  static fs::path* dir_;
+class BoxSizeTool : public NoiseTool<BoxSizeTool> {
+ public:
+  static constexpr const char* kFolder = "box-size-tool";
+  static RasterSurface Picture() { return Noise(); }
 };
-fs::path* BoxSizeTool::dir_ = nullptr;
 
 // The plain routine's output on the picture, with a green fill.
 std::vector<std::uint32_t> Painted(const BoxMap& map, Interpolation rule) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "geometry/raster_surface.h"
 #include "imaging/write/block_file.h"
 #include "tests/support/command.h"
+#include "tests/support/noise_tool.h"
 #include "tests/support/pnm.h"
 
 namespace {
@@ -26,34 +26,13 @@ namespace fs = std::filesystem;
 
 constexpr int kW = 53, kH = 37;
 
-RasterSurface Noise() {
-  RasterSurface picture(kW, kH);
-  std::mt19937 random(23);
-  std::uniform_int_distribution<int> level(0, 255);
-  for (Colour& p : picture.Pixels()) {
-    p = RgbColour(static_cast<std::uint8_t>(level(random)),
-                  static_cast<std::uint8_t>(level(random)),
-                  static_cast<std::uint8_t>(level(random)));
-  }
-  return picture;
-}
+RasterSurface Noise() { return NoisePicture(kW, kH, 23); }
 
-class BoxTool : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new fs::path(FreshDirectory("box-tool"));
-    WriteBlockFile((*dir_ / "noise.png").string(), BlockFormat::Png, Noise());
-  }
-  static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
-    delete dir_;
-  }
-  static CommandResult Run(const std::string& args) {
-    return RunCommand(std::string(SWIVLET_ROTATE) + " --picture noise.png " + args, *dir_);
-  }
-  static fs::path* dir_;
+class BoxTool : public NoiseTool<BoxTool> {
+ public:
+  static constexpr const char* kFolder = "box-tool";
+  static RasterSurface Picture() { return Noise(); }
 };
-fs::path* BoxTool::dir_ = nullptr;
 
 struct BoxRun {
   const char* name;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "imaging/write/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/noise_tool.h"
 #include "tests/support/pnm.h"
 #include "tests/support/smooth_reference.h"
 
@@ -36,16 +36,7 @@ const AngleFactors kFactors = DeriveAngleFactors(SinglePi);
 constexpr int kW = 41, kH = 29;
 
 // Full-range noise, so that bicubic overshoots and is clamped.
-RasterSurface Noise() {
-  RasterSurface picture(kW, kH);
-  std::mt19937 random(17);
-  std::uniform_int_distribution<int> level(0, 3);
-  for (Colour& p : picture.Pixels()) {
-    const auto channel = [&] { return static_cast<std::uint8_t>(level(random) * 85); };
-    p = RgbColour(channel(), channel(), channel());
-  }
-  return picture;
-}
+RasterSurface Noise() { return NoisePicture(kW, kH, 17); }
 
 // An 8-bit PNG as RGBA words (0xAABBGGRR); empty on failure.
 struct RgbaImage {
@@ -68,22 +59,11 @@ RgbaImage ReadPng(const fs::path& path) {
   return out;
 }
 
-class SmoothTool : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new fs::path(FreshDirectory("smooth-tool"));
-    WriteBlockFile((*dir_ / "noise.png").string(), BlockFormat::Png, Noise());
-  }
-  static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
-    delete dir_;
-  }
-  static CommandResult Run(const std::string& args) {
-    return RunCommand(std::string(SWIVLET_ROTATE) + " --picture noise.png " + args, *dir_);
-  }
-  static fs::path* dir_;
+class SmoothTool : public NoiseTool<SmoothTool> {
+ public:
+  static constexpr const char* kFolder = "smooth-tool";
+  static RasterSurface Picture() { return Noise(); }
 };
-fs::path* SmoothTool::dir_ = nullptr;
 
 struct Presses {
   const char* name;
